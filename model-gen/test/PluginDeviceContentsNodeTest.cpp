@@ -203,6 +203,8 @@ protected:
     }
     void TearDown() override {
         node.reset();
+        // The references the node handed back to the contents are let go with their messages.
+        idle();
         NodeChangeFixture::TearDown();
     }
 
@@ -425,7 +427,8 @@ TEST_F(PluginDeviceContentsNodeTest, AFadeInFollowsTheSmoothstepOver960Samples) 
             fadeOut.push_back(out(0, f));
     }
     EXPECT_EQ(journal, (std::vector<std::string>{"stop"}));
-    EXPECT_EQ(fromNode(), (std::vector<std::string>{"model 12"}));
+    // The context goes back to the model (18), which lets go of it off the audio thread.
+    EXPECT_EQ(fromNode(), (std::vector<std::string>{"model 18", "model 12"}));
     EXPECT_EQ(node->getAudioContext(), nullptr);
     EXPECT_FALSE(node->isRestartRequested());
     float const step = 49.999996f / 48000.0f;
@@ -562,7 +565,7 @@ TEST_F(PluginDeviceContentsNodeTest, AnUnloadStopsThePluginAndAnswersWithTheRequ
     message(core::PluginDeviceContents::UNLOAD_PLUGIN, engine::Arguments::createWithInt(31));
     core::NodeManager::setCurrent(nullptr);
     EXPECT_EQ(journal, (std::vector<std::string>{"stop"}));
-    EXPECT_EQ(fromNode(), (std::vector<std::string>{"model 14 31"}));
+    EXPECT_EQ(fromNode(), (std::vector<std::string>{"model 18", "model 14 31"}));
     EXPECT_EQ(node->getAudioContext(), nullptr);
     chunk();
     EXPECT_TRUE(node->isAsleep());

@@ -301,14 +301,19 @@ Lines invocationsBy(pindra::core::ModelObject* root, pindra::core::ClassDefiniti
     return sent;
 }
 
-// A parameter atom whose node writes the messages it receives.
+// A parameter atom whose node writes the messages it receives (message 2 with its three arguments).
 class JournalingParameterNode : public core::PluginDeviceParameterAtomNode {
 public:
     JournalingParameterNode(core::PluginDeviceParameterAtom const* atom, componenttest::Journal* journal)
         : PluginDeviceParameterAtomNode(atom), mJournal(journal) {}
     void onMessage(unsigned int message, engine::Arguments const* arguments) override {
-        char id[16];
-        std::snprintf(id, sizeof id, "0x%X", message);
+        char id[64];
+        if (message == core::PluginDeviceParameterAtom::SET_GUI_VALUE && arguments != nullptr &&
+            arguments->getCount() == 3)
+            std::snprintf(id, sizeof id, "0x%X %g %s %s", message, arguments->getDouble(0),
+                          arguments->getBool(1) ? "true" : "false", arguments->getBool(2) ? "true" : "false");
+        else
+            std::snprintf(id, sizeof id, "0x%X", message);
         mJournal->push_back(id);
         PluginDeviceParameterAtomNode::onMessage(message, arguments);
     }
@@ -372,6 +377,15 @@ protected:
         askToLoad();
         ASSERT_NE(nullptr, proxy.listener);
         proxy.listener->pluginInstanceCreated(11, info);
+    }
+
+    // The destroy requests the host has had.
+    Lines destroys() const {
+        Lines lines;
+        for (auto const& call : proxy.calls)
+            if (call.rfind("destroy", 0) == 0)
+                lines.push_back(call);
+        return lines;
     }
 
     plugintest::FakeHostProxy proxy;
@@ -636,30 +650,39 @@ TEST_F(PluginDeviceContentsTest, ParameterReportsReduceOnlyWhereTheyMay) {
     EXPECT_EQ(0.2, atom->getGuiValue());
 }
 
-TEST_F(PluginDeviceContentsTest, GuiValueChangesReachTheNodeOnlyWhenTheyChangeSomething) {
+TEST_F(PluginDeviceContentsTest, AGuiValueReachesTheNodeEveryTimeAndItsProcessorsWhenItChanged) {
     componenttest::Journal journal;
     auto atom = componenttest::makeJournaling<JournalingParameter>(&journal);
     std::unique_ptr<core::EngineObjectNode> node;
     change([&] { node.reset(atom->createEngineObjectNode()); });
-    auto* parameterNode = dynamic_cast<core::PluginDeviceParameterAtomNode*>(node.get());
+    auto* parameterNode = dynamic_cast<JournalingParameterNode*>(node.get());
     ASSERT_NE(nullptr, parameterNode);
     EXPECT_TRUE(parameterNode->usesParameterIds());
     change([&] { atom->doSetGuiValue(0.3); });
-    EXPECT_EQ(journal, (componenttest::Journal{"0x40000B88", "0x2"}));
+    EXPECT_EQ(journal, (componenttest::Journal{"0x40000B88", "0x2 0.3 false false"}));
     journal.clear();
+    // An equal value still reaches the node; NaN is refused.
     change([&] {
         atom->doSetGuiValue(0.3);
         atom->doSetGuiValue(std::nan(""));
     });
-    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(journal, (componenttest::Journal{"0x2 0.3 false false"}));
     EXPECT_EQ(0.3, atom->getGuiValue());
     EXPECT_FALSE(parameterNode->isGuiValueFromPlugin());
+    journal.clear();
+    // The plug-in's own value, equal to the stored one, outside an edit in its editor: marked as a
+    // preset's, which the node never records.
+    change([&] { atom->updateValueFromPlugin(0.3); });
+    EXPECT_EQ(journal, (componenttest::Journal{"0x2 0.3 true true"}));
+    EXPECT_TRUE(parameterNode->isGuiValueFromPlugin());
+    EXPECT_EQ(0.3, parameterNode->getPendingPluginValue());
+    journal.clear();
     change([&] {
         atom->updateValueFromPlugin(0.6);
         atom->doSetPluginParamIndex(4);
         atom->doSetIsObsolete(true);
     });
-    EXPECT_EQ(journal, (componenttest::Journal{"0x40000B88", "0x2", "0x1A", "0x19"}));
+    EXPECT_EQ(journal, (componenttest::Journal{"0x40000B88", "0x2 0.6 true true", "0x1A", "0x19"}));
     EXPECT_EQ(0.6, parameterNode->getGuiValue());
     EXPECT_TRUE(parameterNode->isGuiValueFromPlugin());
     EXPECT_EQ(4, parameterNode->getPluginParamIndex());
@@ -829,13 +852,6 @@ TEST_F(PluginDeviceContentsTest, TheHostUnloadsAnInstanceOnlyOnceTheNodeHasLetGo
     change([&] { node.reset(contents->createEngineObjectNode()); });
     auto* contentsNode = dynamic_cast<core::PluginDeviceContentsNode*>(node.get());
     ASSERT_NE(nullptr, contentsNode);
-    auto destroys = [&] {
-        Lines lines;
-        for (auto const& call : proxy.calls)
-            if (call.rfind("destroy", 0) == 0)
-                lines.push_back(call);
-        return lines;
-    };
     change([&] { contents->askEngineToUnloadPlugin(12); });
     EXPECT_EQ(12, contentsNode->getUnloadRequestId()) << "the node has stopped and let go";
     EXPECT_EQ(destroys(), Lines{}) << "not while the node may still call the plug-in";
@@ -849,17 +865,42 @@ TEST_F(PluginDeviceContentsTest, TheHostUnloadsAnInstanceOnlyOnceTheNodeHasLetGo
     EXPECT_EQ(sent([&] { proxy.listener->pluginInstanceDestroyed(12); }), Lines{"engine_unloaded_plugin 12"});
     idle();
     EXPECT_EQ(destroys(), Lines{"destroy 7 12"}) << "once";
-
-    // An unload still waiting for its node when the device leaves the document is not left behind in
-    // the host, and the late release finds nothing to unload.
-    load();
-    change([&] { contents->askEngineToUnloadPlugin(13); });
-    auto document = modeltest::withDefaults<core::MavroDocument>(core::MavroDocumentClass::getInstance(), 1);
-    contents->aboutToRemoveFromAncestor(document.get(), true);
-    EXPECT_EQ(destroys(), (Lines{"destroy 7 12", "destroy 7 -1"}));
-    idle();
-    EXPECT_EQ(destroys(), (Lines{"destroy 7 12", "destroy 7 -1"}));
     node.reset();
+}
+
+// Removed from the document, the contents keep the instance (and an unload still waiting for the node)
+// until they are destroyed, which waits for the node to come back from the audio thread; then the host
+// gets one destroy request. A release of the node arriving after the removal unloads nothing.
+TEST_F(PluginDeviceContentsTest, ARemovedContentsDestroysItsInstanceOnceItsNodeCameBack) {
+    struct Case {
+        char const* what;
+        bool unloading;
+    };
+    for (Case const c : {Case{"loaded", false}, Case{"unload waiting for the node", true}}) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        proxy.calls.clear();
+        load();
+        // The node belongs to the contents from here on: the node manager retires it.
+        change([&] { contents->createEngineObjectNode(); });
+        if (c.unloading)
+            change([&] { contents->askEngineToUnloadPlugin(13); });
+        auto document = modeltest::withDefaults<core::MavroDocument>(core::MavroDocumentClass::getInstance(), 1);
+        EXPECT_EQ(sent([&] { contents->aboutToRemoveFromAncestor(document.get(), true); }), Lines{});
+        EXPECT_EQ("stop answering", proxy.calls.back());
+        EXPECT_FALSE(contents->isPluginLoaded());
+        idle();
+        EXPECT_EQ(destroys(), Lines{}) << "the node may still be inside the instance";
+        commit([&] { contents = nullptr; });
+        EXPECT_EQ(destroys(), Lines{}) << "the node's deletion is only queued";
+        manager.processQueue();
+        EXPECT_EQ(destroys(), Lines{}) << "the node is let go on the audio thread, then comes back";
+        idle();
+        EXPECT_EQ(destroys(), Lines{"destroy 7 -1"});
+        idle();
+        EXPECT_EQ(destroys(), Lines{"destroy 7 -1"}) << "once";
+        EXPECT_EQ(nullptr, proxy.listener);
+    }
 }
 
 TEST_F(PluginDeviceContentsTest, AStoppedNodeTellsTheHostAndItsAnswerRestartsTheBuses) {
@@ -1133,13 +1174,24 @@ TEST_F(PluginDeviceContentsTest, AHostThatCannotStartFailsTheLoadWithItsReason) 
 }
 
 TEST_F(PluginDeviceContentsTest, AfterRemovalNoAnswerIsAppliedAndNoCrashIsReported) {
-    load();
+    // A load answered only after the removal: its instance is not applied, and goes with the contents.
+    askToLoad();
     SmartPtr<core::MavroDocument> document(new core::MavroDocument);
     EXPECT_EQ(sent([&] { contents->aboutToRemoveFromAncestor(document.get(), true); }), Lines{});
     EXPECT_TRUE(contents->isRemoved());
+    EXPECT_EQ("stop answering", proxy.calls.back()) << "answers after the removal go nowhere";
+    EXPECT_EQ(sent([&] { proxy.listener->pluginInstanceCreated(11, instance()); }), Lines{});
+    EXPECT_FALSE(contents->isPluginLoaded());
+    EXPECT_EQ("stop answering", proxy.calls.back()) << "nothing goes to the host before the destruction";
+    contents = nullptr;
     EXPECT_EQ("destroy 7 -1", proxy.calls.back()) << "the instance does not stay behind in the host";
-    EXPECT_EQ(nullptr, proxy.listener) << "answers after the removal go nowhere";
-    EXPECT_EQ(sent([&] { contents->hostProxyDied(); }), Lines{});
+
+    SetUp();
+    load();
+    contents->aboutToRemoveFromAncestor(document.get(), true);
+    EXPECT_EQ(sent([&] { contents->hostProxyDied(); }), Lines{}) << "a host ending during a removal";
+    contents = nullptr;
+    EXPECT_EQ("stop answering", proxy.calls.back()) << "a dead host's instance is not destroyed";
 }
 
 TEST_F(PluginDeviceContentsTest, MovingInsideTheDocumentKeepsTheInstance) {
@@ -1303,11 +1355,37 @@ TEST_F(ManagedPluginDeviceContentsTest, AFailedLoadHoldsNoProviderAndALateReplyI
     SmartPtr<core::MavroDocument> document(new core::MavroDocument);
     contents->aboutToRemoveFromAncestor(document.get(), true);
     EXPECT_EQ(1u, mShared->canceled.size()) << "the pending create is cancelled";
-    EXPECT_EQ(PluginHostRequest::DESTROY_PLUGIN_INSTANCE, mShared->requests.back()->getType());
-    EXPECT_EQ(0u, users());
+    EXPECT_EQ(PluginHostRequest::CREATE_PLUGIN_INSTANCE, mShared->requests.back()->getType());
+    EXPECT_EQ(1u, users()) << "the host is held until the contents are destroyed";
     handler->handleReply(created().get());
     EXPECT_EQ(sent([&] { mQueue.runAll(); }), Lines{});
     EXPECT_FALSE(contents->isPluginLoaded());
+    contents = nullptr;
+    EXPECT_EQ(PluginHostRequest::DESTROY_PLUGIN_INSTANCE, mShared->requests.back()->getType());
+    EXPECT_EQ(0u, users());
+}
+
+// Replies and batches already posted when the device is removed are not applied; the host's death during
+// the removal reaches the contents, which report no crash; the contents' destruction then sends nothing.
+TEST_F(ManagedPluginDeviceContentsTest, AHostEndingDuringARemovalIsNotReportedAsACrash) {
+    askInEngine();
+    mShared->handlerOf(PluginHostRequest::CREATE_PLUGIN_INSTANCE)->handleReply(created().get());
+    mQueue.runAll();
+    ASSERT_TRUE(contents->isPluginLoaded());
+    contents->askEngineToLoadPluginPreset(3, String("/tmp/p.fxp"));
+    mShared->handlerOf(PluginHostRequest::LOAD_PRESET)->handleReply(nullptr);
+    SmartPtr<core::MavroDocument> document(new core::MavroDocument);
+    EXPECT_EQ(sent([&] {
+                  contents->aboutToRemoveFromAncestor(document.get(), true);
+                  mQueue.runAll();
+              }),
+              Lines{});
+    auto* provider = PluginManager::getInstance()->getLocalProvider();
+    EXPECT_EQ(sent([&] { provider->proxyDiedOnObjectManagerThread(mShared.get()); }), Lines{});
+    EXPECT_EQ(0u, users());
+    size_t const before = mShared->requests.size();
+    contents = nullptr;
+    EXPECT_EQ(before, mShared->requests.size()) << "nothing goes to a dead host";
 }
 
 // The host names a changed parameter by its place in the instance's list (the plug-in's own list may be

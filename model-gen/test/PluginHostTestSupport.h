@@ -89,6 +89,10 @@ public:
         }
         calls.push_back(line);
     }
+    void stopAnswering(mvr::core::PluginHostProxyListener* removed) override {
+        if (listener == removed)
+            calls.push_back("stop answering");
+    }
     void forgetListener(mvr::core::PluginHostProxyListener* gone) override {
         if (listener == gone)
             listener = nullptr;

@@ -104,30 +104,10 @@ std::vector<std::string> withPrefix(std::vector<std::string> const& lines, std::
     return found;
 }
 
-// The one main track of the bounce tests that play a track, "t1", and its routing: stereo, at unity gain
-// into the master track, whose post-fader source the output bus (the device's first two channels) lists;
-// the master processes after the track it hears, as the application lists it.
 constexpr char TRACK[] = "document:5.track_group.owned_main_tracks[0]";
 
-// A main track of the document, stereo at unity gain into the master track, which processes after it.
-std::string trackIntoTheMaster(std::string const& track, std::string const& name) {
-    return "add document:5.track_group owned_main_tracks track " + name + "\n"
-           "init " + track + ".post_fader_source audio_bus_type stereo\n"
-           "init " + track + ".input_summation_point audio_bus_type stereo\n"
-           "init " + track + ".mixer.volume value 1\n"
-           "init document:5.track_group.master_track.input_summation_point sources " + track + ".post_fader_source\n"
-           "init document:5.track_group.master_track prerequisite_tracks @" + name + "\n";
-}
-
-std::string oneTrackIntoTheBus() {
-    return "init @bus audio_bus_type stereo\n"
-           "init @bus channel_routing 0001\n"
-           "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
-           "init @bus sources document:5.track_group.master_track.post_fader_source\n"
-           "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
-           "init document:5.track_group.master_track.mixer.volume value 1\n" +
-           trackIntoTheMaster(TRACK, "t1");
-}
+using enginetest::oneTrackIntoTheBus;
+using enginetest::trackIntoTheMaster;
 
 // The metronome on, its output the output bus's source (the device's first two channels).
 constexpr char METRONOME_INTO_THE_BUS[] = "init @bus audio_bus_type stereo\n"

@@ -14,6 +14,7 @@
 // transport component into a filter) and deletes it, adds a main track and deletes it again, and stops and
 // restarts the transport, which restarts the recording. A failure prints the first offending call's stack.
 #include "app/engine/test/EngineRunner.h"
+#include "app/engine/test/RealtimeProbeReport.h"
 #include "base/core/SharedMemory.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
 #include "stretch/test/RenderTestSupport.h"
@@ -26,7 +27,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,38 +37,12 @@
 namespace {
 
 using enginetest::EngineRunner;
+using enginetest::ProbeReport;
 using standin::StandIn;
 
 constexpr char CONNECTED[] = "REQUEST document:5 invoke_operation_request object=500001 member=engine_connected";
 constexpr long WARMUP_BLOCKS = 200;
 constexpr long COUNTED_BLOCKS = 2000;
-
-// The probe's report: "key value" lines, then "first <kind>" and the stack of the first offending call.
-struct ProbeReport {
-    std::map<std::string, long> figures;
-    std::string stack;
-
-    static ProbeReport read(std::string const& path) {
-        ProbeReport report;
-        std::vector<std::string> const lines = enginetest::lines(enginetest::readFile(path));
-        bool inStack = false;
-        for (std::string const& line : lines) {
-            if (inStack || line.rfind("first ", 0) == 0) {
-                inStack = true;
-                report.stack += line + "\n";
-                continue;
-            }
-            size_t const blank = line.find(' ');
-            if (blank != std::string::npos)
-                report.figures[line.substr(0, blank)] = std::atol(line.c_str() + blank + 1);
-        }
-        return report;
-    }
-    long get(std::string const& key) const {
-        auto const found = figures.find(key);
-        return found == figures.end() ? -1 : found->second;
-    }
-};
 
 // The stack as the probe wrote it, with the engine program's own frames named by addr2line.
 std::string symbolized(std::string const& stack) {
@@ -330,18 +304,8 @@ struct Configuration {
     int rate;
 };
 
-class EngineRealtimeProofTest : public enginetest::EngineUnderXvfbTest,
-                                public testing::WithParamInterface<Configuration> {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quenda-realtime-proof-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDirectory = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + mDirectory + "'").c_str()); }
-
-    std::string mDirectory;
-};
+class EngineRealtimeProofTest : public enginetest::EngineUnderXvfbWithDirectoryTest,
+                                public testing::WithParamInterface<Configuration> {};
 
 TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksNothing) {
     Configuration const c = GetParam();

@@ -142,6 +142,29 @@ inline std::string servedObjectId(std::vector<std::string> const& lines, std::st
     return std::string();
 }
 
+// A main track of the document, stereo at unity gain into the master track, which processes after it.
+inline std::string trackIntoTheMaster(std::string const& track, std::string const& name) {
+    return "add document:5.track_group owned_main_tracks track " + name + "\n"
+           "init " + track + ".post_fader_source audio_bus_type stereo\n"
+           "init " + track + ".input_summation_point audio_bus_type stereo\n"
+           "init " + track + ".mixer.volume value 1\n"
+           "init document:5.track_group.master_track.input_summation_point sources " + track + ".post_fader_source\n"
+           "init document:5.track_group.master_track prerequisite_tracks @" + name + "\n";
+}
+
+// The one main track, "t1", of the tests that play a track, and its routing: stereo, at unity gain into
+// the master track, whose post-fader source the output bus "bus" (the device's first two channels) lists;
+// the master processes after the track it hears, as the application lists it.
+inline std::string oneTrackIntoTheBus() {
+    return "init @bus audio_bus_type stereo\n"
+           "init @bus channel_routing 0001\n"
+           "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
+           "init @bus sources document:5.track_group.master_track.post_fader_source\n"
+           "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
+           "init document:5.track_group.master_track.mixer.volume value 1\n" +
+           trackIntoTheMaster("document:5.track_group.owned_main_tracks[0]", "t1");
+}
+
 // The stand-in's id of document 5's transport, the one the engine will name.
 inline std::string transportId() {
     int32_t const id = standin::listedTransportId();
@@ -242,6 +265,8 @@ public:
         mPid = -1;
     }
 
+    // The running engine's process id; -1 once it has ended.
+    pid_t pid() const { return mPid; }
     std::string out() const { return readFile(mDirectory + "/stdout"); }
     std::string err() const { return readFile(mDirectory + "/stderr"); }
 
@@ -275,6 +300,19 @@ protected:
     }
 
     static inline plugin_host_test::Xvfb* sXvfb = nullptr;
+};
+
+// The same, with a directory of each test's own (mDirectory), removed after the test.
+class EngineUnderXvfbWithDirectoryTest : public EngineUnderXvfbTest {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quenda-engine-case-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mDirectory = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + mDirectory + "'").c_str()); }
+
+    std::string mDirectory;
 };
 
 } // namespace enginetest

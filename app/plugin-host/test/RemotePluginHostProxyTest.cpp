@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 using base::core::SmartPtr;
@@ -115,6 +117,23 @@ TEST(PluginAudioThreadProxyTest, CommandsAreNineOrFifteenBytesAndOnlyProcessIsAn
     EXPECT_EQ(expected, received);
 }
 
+// A killed host process has no exit code: its line names the signal, so that it does not read as a
+// clean exit.
+TEST(RemotePluginHostProxyExitTest, TheEndOfAHostNamesItsExitCodeOrTheSignalThatKilledIt) {
+    struct Case {
+        int status;
+        char const* line;
+    };
+    Case const cases[] = {{0, "Plugin host process exited with code: 0"},
+                          {3 << 8, "Plugin host process exited with code: 3"},
+                          {SIGKILL, "Plugin host process was killed by signal SIGKILL (9)"},
+                          {SIGSEGV | 0x80, "Plugin host process was killed by signal SIGSEGV (11)"},
+                          {SIGABRT, "Plugin host process was killed by signal SIGABRT (6)"},
+                          {-1, "Plugin host process exited with code: 255"}};
+    for (Case const& c : cases)
+        EXPECT_EQ(c.line, RemotePluginHostProxy::describeExit(c.status).getStdString()) << c.status;
+}
+
 TEST_F(HostProcessTest, HostGetsItsCommandLineAndPipeBasesCountUp) {
     SwitchesAndVariable restore;
     setenv("QUENDA_PLUGIN_HOST_LIBRARY_PATH", "", 1);
@@ -204,7 +223,11 @@ TEST_F(HostProcessTest, DeathReachesThePendingReplyOnceAndTheManagerOnce) {
               late->getErrors()[0]);
     EXPECT_EQ(1u, manager.count());
     EXPECT_EQ(0u, proxy->getAsyncReplyTables().getPendingCount());
+    testing::internal::CaptureStdout();
     proxy->shutdown();
+    std::string const out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("Plugin host process was killed by signal SIGKILL (9)\n")) << out;
+    EXPECT_EQ(std::string::npos, out.find("exited with code")) << out;
 }
 
 TEST_F(HostProcessTest, CancelledReplyGoesNowhere) {
@@ -226,7 +249,10 @@ TEST_F(HostProcessTest, OrderlyShutdownEndsTheHost) {
     SmartPtr<RemotePluginHostProxy> proxy = start(&manager);
     proxy->ping();
     int const pid = proxy->getProcessId();
+    testing::internal::CaptureStdout();
     proxy->shutdown();
+    std::string const out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("Plugin host process exited with code: 0\n")) << out;
     EXPECT_TRUE(proxy->isDead());
     EXPECT_EQ(0u, manager.count()) << "a shutdown is no death";
     EXPECT_NE(0, ::kill(pid, 0)) << "the host has exited and been collected";

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <mutex>
+#include <sys/wait.h>
 #include <thread>
 
 using base::core::IOException;
@@ -516,7 +518,18 @@ void RemotePluginHostProxy::waitForExitWithLimit() {
     // A host that ignores the shutdown request goes the hard way.
     mChild->kill();
     int const status = mChild->waitForExit();
-    writeLine(String(StringBuilder("Plugin host process exited with code: ") + ((status >> 8) & 0xFF)));
+    writeLine(describeExit(status));
+}
+
+String RemotePluginHostProxy::describeExit(int waitStatus) {
+    // -1: nothing could be collected, reported as before.
+    if (waitStatus != -1 && WIFSIGNALED(waitStatus)) {
+        int const signal = WTERMSIG(waitStatus);
+        char const* name = sigabbrev_np(signal);
+        return String(StringBuilder("Plugin host process was killed by signal SIG") + (name != nullptr ? name : "?") +
+                      " (" + signal + ")");
+    }
+    return String(StringBuilder("Plugin host process exited with code: ") + ((waitStatus >> 8) & 0xFF));
 }
 
 bool RemotePluginHostProxy::beforeDestruction() {

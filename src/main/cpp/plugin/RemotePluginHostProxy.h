@@ -121,6 +121,9 @@ public:
     // The process-wide switches of the host's last argument ("debug-trace", "trace" or "debug").
     static void setShouldDebug(bool debug);
     static void setShouldTrace(bool trace);
+    // The line that reports the end of a host process from its waitpid status word: its exit code, or
+    // the signal that killed it by name and number (a killed process has no exit code).
+    static base::core::String describeExit(int waitStatus);
     // The command line of a host process (without the executable's search) and its environment: null
     // when the child inherits the engine's unchanged.
     static std::vector<base::core::String>

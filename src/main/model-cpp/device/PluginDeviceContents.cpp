@@ -57,9 +57,11 @@ PluginDeviceHostProxyProvider* PluginDeviceContents::getHostProxyProvider() {
 }
 
 PluginDeviceContents::~PluginDeviceContents() {
-    // Its instance must not stay behind in the host, and no answer can reach a contents that is gone.
-    if (mHostProxy != nullptr && mInstanceId >= 0)
-        mHostProxy->destroyPluginInstance(mInstanceId, -1);
+    // Destruction waits until the node came back from the audio thread (or there never was an audio
+    // thread): only now can no call of the node be inside the instance. It must not stay behind in the
+    // host, and no answer can reach a contents that is gone.
+    if (mHostProxy != nullptr && mCreatedInstanceId >= 0)
+        mHostProxy->destroyPluginInstance(mCreatedInstanceId, -1);
     dropPendingUnloads();
     forgetHostProxy();
 }
@@ -72,13 +74,15 @@ void PluginDeviceContents::forgetHostProxy() {
 
 void PluginDeviceContents::aboutToRemoveFromAncestor(pindra::core::ModelObject* ancestor, bool deleted) {
     if (deleted && dynamic_cast<MavroDocument*>(ancestor) != nullptr) {
+        // The node may still be running the instance: it is destroyed, with the unloads still waiting
+        // for the node, only when this contents is (after its node came back from the audio thread).
         mRemoved = true;
         mLoadPending = false;
-        if (mHostProxy != nullptr && mInstanceId >= 0)
-            mHostProxy->destroyPluginInstance(mInstanceId, -1);
-        dropPendingUnloads();
+        mEarlyRemoteControls = nullptr;
+        mKeptBackLayout = nullptr;
+        if (mHostProxy != nullptr)
+            mHostProxy->stopAnswering(this);
         endInstance();
-        forgetHostProxy();
     }
     PluginDeviceContentsBase::aboutToRemoveFromAncestor(ancestor, deleted);
 }
@@ -212,6 +216,7 @@ void PluginDeviceContents::askEngineToUnloadPlugin(int32_t requestId) {
     }
     int32_t const instance = mInstanceId;
     endInstance();
+    mCreatedInstanceId = -1;
     if (hasNode() && nodeManager() != nullptr) {
         // The node may be inside a call of the plug-in: the host unloads it once the node has let go.
         mPendingUnloads.push_back({requestId, instance, mHostProxy});
@@ -366,6 +371,12 @@ void PluginDeviceContents::defineInstanceState(int32_t requestId, PluginInstance
 }
 
 void PluginDeviceContents::pluginInstanceCreated(int32_t requestId, PluginInstanceInfo const& instance) {
+    if (mRemoved) {
+        // Not applied: the instance goes with the contents' destruction, as every one of a removed contents.
+        if (requestId == mRequestId && instance.instanceId >= 0)
+            mCreatedInstanceId = instance.instanceId;
+        return;
+    }
     if (!mLoadPending || requestId != mRequestId) {
         // The load was given up meanwhile: the instance has no place here.
         if (mHostProxy != nullptr && instance.instanceId >= 0)
@@ -374,6 +385,7 @@ void PluginDeviceContents::pluginInstanceCreated(int32_t requestId, PluginInstan
     }
     mLoadPending = false;
     mInstanceId = instance.instanceId;
+    mCreatedInstanceId = instance.instanceId;
     applyNoteSupport(instance);
     setHasEditor(instance.hasEditor);
     setPluginLatency(instance.io ? instance.io->getLatency() : 0);
@@ -472,6 +484,7 @@ void PluginDeviceContents::hostProxyDied() {
     mEarlyRemoteControls = nullptr;
     mKeptBackLayout = nullptr;
     endInstance();
+    mCreatedInstanceId = -1;
     mHostProxy = nullptr;
     if (hadInstance && !mRemoved)
         pluginHostCrashed(requestId);
@@ -623,6 +636,16 @@ void PluginDeviceContents::onMessage(unsigned int message, engine::Arguments con
             delete static_cast<NotAutomatableValues*>(arguments->getPointer(0));
         return;
     }
+    if (message == RETURN_HOST) {
+        // The node's references, let go here, where a dead host's proxy may end (and joins its threads).
+        if (arguments != nullptr && arguments->getCount() >= 2) {
+            if (auto* context = static_cast<PluginAudioContext*>(arguments->getPointer(0)))
+                context->decrementRefCount();
+            if (auto* proxy = static_cast<::PluginHostProxy*>(arguments->getPointer(1)))
+                proxy->decrementRefCount();
+        }
+        return;
+    }
     if (message == READY_TO_RESTART_PROCESSING) {
         base::core::getOut()->writeLine(base::core::String("PluginDeviceContents ready to restart processing"));
         if (isPluginLoaded() && mHostProxy != nullptr)
@@ -630,7 +653,8 @@ void PluginDeviceContents::onMessage(unsigned int message, engine::Arguments con
         return;
     }
     if (message == PLUGIN_RELEASED) {
-        if (arguments != nullptr && arguments->getCount() >= 1)
+        // Removed: the contents' destruction ends every unload still waiting.
+        if (!mRemoved && arguments != nullptr && arguments->getCount() >= 1)
             unloadReleasedInstance(arguments->getInt(0));
         return;
     }

@@ -54,6 +54,9 @@ public:
     static constexpr unsigned int PLUGIN_RELEASED = 14;
     // From the node: a list it no longer needs, to be freed here (pointer).
     static constexpr unsigned int RETURN_NOT_AUTOMATABLE_VALUES = 16;
+    // From the node: an audio context and a host proxy it let go of (pointers, one reference each,
+    // either may be null), so that the last references never go on the audio thread.
+    static constexpr unsigned int RETURN_HOST = 18;
     // {plug-in parameter index, normalized value}, one entry per index.
     using NotAutomatableValues = std::vector<std::pair<int32_t, float>>;
     // The child type of the parameters' nodes below the contents' node.
@@ -77,7 +80,8 @@ public:
 
     EngineObjectNode* doCreateNode() override;
     // Taken out of the document for good: no answer of the host is applied any more, and a crash of the
-    // host is no longer reported.
+    // host is no longer reported. The instance (and an unload still waiting for the node) ends with the
+    // contents' destruction, which waits until the node came back from the audio thread.
     void aboutToRemoveFromAncestor(pindra::core::ModelObject* ancestor, bool deleted) override;
     bool isRemoved() const noexcept { return mRemoved; }
 
@@ -202,6 +206,9 @@ private:
     void forgetHostProxy();
 
     int32_t mInstanceId = -1;
+    // The instance the destruction destroys: the loaded one, kept through the removal; -1 once an unload
+    // or the host's death ended it.
+    int32_t mCreatedInstanceId = -1;
     int32_t mRequestId = -1;
     bool mLoadPending = false;
     bool mRemoved = false;

@@ -271,9 +271,24 @@ void PluginDeviceContentsNode::stopPlugin() {
         sendReadyToRestart();
 }
 
-void PluginDeviceContentsNode::dropAudioContext() {
-    mAudioContext = nullptr;
+void PluginDeviceContentsNode::dropAudioContext(bool alsoHostProxy) {
+    // The references go back to the contents, which let them go on the object-manager thread: they may be
+    // the last ones of a context or of a dead host's proxy, whose destruction frees, locks and joins.
+    PluginAudioContext* context = mAudioContext.get();
+    ::PluginHostProxy* proxy = alsoHostProxy ? mHostProxy.get() : nullptr;
     mNoteToMidi.setAudioContext(nullptr);
+    if (context == nullptr && proxy == nullptr)
+        return;
+    if (context != nullptr)
+        context->incrementRefCount();
+    if (proxy != nullptr)
+        proxy->incrementRefCount();
+    mAudioContext = nullptr;
+    if (alsoHostProxy)
+        mHostProxy = nullptr;
+    // A message the contents never take (they are being destroyed) keeps the two: a leak of a host that is
+    // gone anyway, rather than its destruction here.
+    sendMessage(PluginDeviceContents::RETURN_HOST, engine::Arguments::createWithPointer(context)->addPointer(proxy));
 }
 
 void PluginDeviceContentsNode::sendReadyToRestart() {
@@ -400,8 +415,7 @@ void PluginDeviceContentsNode::onMessage(unsigned int message, engine::Arguments
         break;
     case PluginDeviceContents::HOST_PROXY_DIED:
         if (hasValue && arguments->getPointer(0) == mHostProxy.get() && mHostProxy) {
-            mHostProxy = nullptr;
-            dropAudioContext();
+            dropAudioContext(true);
             mHostDied = true;
             mStarted = false;
         }
@@ -423,8 +437,7 @@ void PluginDeviceContentsNode::onMessage(unsigned int message, engine::Arguments
                 }
             }
             mStarted = false;
-            dropAudioContext();
-            mHostProxy = nullptr;
+            dropAudioContext(true);
             sendMessage(PluginDeviceContents::PLUGIN_RELEASED, engine::Arguments::createWithInt(mUnloadRequestId));
         }
         break;

@@ -135,7 +135,8 @@ private:
     void sleep();
     // Tells a started plug-in to stop and answers a pending restart; the output stays as it is.
     void stopPlugin();
-    void dropAudioContext();
+    // Lets go of the audio context (and the host proxy) by handing the references to the contents.
+    void dropAudioContext(bool alsoHostProxy = false);
     // Ends the chunk silent and asleep: no plug-in, a dead host, or a failed call into the context.
     void silenceAndSleep();
     void rebuildChildFunctions();

@@ -258,7 +258,7 @@ int32_t HostedPluginHostProxy::pluginIndexAt(int32_t position) const noexcept {
 }
 
 void HostedPluginHostProxy::deliver(std::function<void(PluginHostProxyListener*)> const& function) {
-    if (mListener != nullptr)
+    if (mListener != nullptr && mAnswering)
         function(mListener);
 }
 
@@ -432,6 +432,15 @@ void HostedPluginHostProxy::computeNormalizedValueFromText(int32_t instanceId, i
 void HostedPluginHostProxy::createdContextMenu(int32_t instanceId, ContextMenuInfo* menu) {
     if (mShared)
         mShared->createdContextMenu(instanceId, menu);
+}
+
+void HostedPluginHostProxy::stopAnswering(PluginHostProxyListener* listener) {
+    if (listener != mListener)
+        return;
+    mAnswering = false;
+    // A create reply still on its way goes nowhere; the instance it names is the one destroyed later.
+    if (mShared && mInstanceId >= 0)
+        mShared->cancelAsyncReplies(mInstanceId);
 }
 
 void HostedPluginHostProxy::forgetListener(PluginHostProxyListener* listener) {

@@ -56,6 +56,7 @@ public:
     void computeNormalizedValueFromText(int32_t instanceId, int32_t parameterIndex, int32_t requestId,
                                         base::core::String const& text) override;
     void createdContextMenu(int32_t instanceId, ContextMenuInfo* menu) override;
+    void stopAnswering(PluginHostProxyListener* listener) override;
     void forgetListener(PluginHostProxyListener* listener) override;
     ::PluginHostProxy* getPluginHost() const override { return mShared.get(); }
     // A host process's remote context; the engine's own host: the IO state's context.
@@ -69,7 +70,8 @@ public:
     ::PluginHostProxy* getSharedProxy() const noexcept { return mShared.get(); }
     ::PluginHostProxyProvider* getProvider() const noexcept { return mProvider.get(); }
     PluginHostProxyListener* getListener() const noexcept { return mListener; }
-    // Object-manager thread: runs the function with the listener unless the proxy was forgotten.
+    // Object-manager thread: runs the function with the listener unless the proxy was forgotten or the
+    // listener has stopped taking answers.
     void deliver(std::function<void(PluginHostProxyListener*)> const& function);
     // The plug-in's parameter indices by their place in the instance's list, from a create reply or a
     // reported new parameter list (object-manager thread); -1 for a place the list does not have.
@@ -87,6 +89,8 @@ private:
     base::core::SmartPtr<::PluginHostProxyProvider> mProvider;
     base::core::SmartPtr<::PluginHostProxy> mShared;
     PluginHostProxyListener* mListener = nullptr;
+    // Cleared for good when the listener left the document.
+    bool mAnswering = true;
     std::vector<int32_t> mPluginIndices;
     // The instance in the host that no destroy or unload has let go yet; -1 when none.
     int32_t mInstanceId = -1;

@@ -12,6 +12,8 @@
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/hardware/HardwareControl.h"
 
+#include <cmath>
+
 namespace mvr::core {
 
 PluginDeviceParameterAtom::~PluginDeviceParameterAtom() = default;
@@ -31,11 +33,14 @@ void PluginDeviceParameterAtom::doSetGuiValue(double guiValue) {
 }
 
 void PluginDeviceParameterAtom::applyGuiValue(double value, bool fromPlugin) {
-    double const stored = getGuiValue();
-    if (!(value < stored || value > stored))
+    if (std::isnan(value))
         return;
-    // Stores and sends the member message (GUI_VALUE_CHANGED); the plug-in's own message follows.
-    PluginDeviceParameterAtomBase::doSetGuiValue(value);
+    // Stores and sends the member message (GUI_VALUE_CHANGED) when the value changed. The plug-in's own
+    // message goes every time: the node's value may have moved away from the stored one meanwhile (an
+    // automation or a hardware control), and the value set here must win again.
+    double const stored = getGuiValue();
+    if (value < stored || value > stored)
+        PluginDeviceParameterAtomBase::doSetGuiValue(value);
     // The plug-in's own value outside an edit in its editor is taken like a preset's: never recorded.
     bool const preset = fromPlugin && !mEditingInPluginGUI ? true : MavroDocument::isAssigningPresetToAPluginDevice();
     sendMessage(SET_GUI_VALUE,

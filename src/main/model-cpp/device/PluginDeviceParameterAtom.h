@@ -37,7 +37,8 @@ public:
 
     void doSetPluginParamIndex(int32_t pluginParamIndex) override;
     void doSetIsObsolete(bool isObsolete) override;
-    // An equal value or NaN changes nothing and sends nothing.
+    // NaN changes nothing and sends nothing. A changed value is stored and goes to the processors as the
+    // member message; the node gets the value (message 2) every time, also an equal one.
     void doSetGuiValue(double guiValue) override;
     void updateValueFromPlugin(double value) override;
     // The plug-in's editor began or ended an edit of this parameter (message 27 with the flag).

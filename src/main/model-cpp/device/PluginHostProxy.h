@@ -99,6 +99,10 @@ public:
     // The menu the application made for the parameter the plug-in asked about; the host's main thread
     // waits for it, so every such question gets exactly one answer (an empty menu when there is none).
     virtual void createdContextMenu(int32_t instanceId, ContextMenuInfo* menu) = 0;
+    // The listener left the document for good: the pending replies of its instance are cancelled, and no
+    // answer or notification reaches it afterwards, but for the host's death. The instance stays in the
+    // host, since the listener's node may still be inside one of its calls.
+    virtual void stopAnswering(PluginHostProxyListener* listener) = 0;
     // The listener goes away: no answer reaches it afterwards.
     virtual void forgetListener(PluginHostProxyListener* listener) = 0;
     // The host proxy that the contents' node drives the plug-in's audio through, and the engine-side

@@ -1,0 +1,274 @@
+// A plug-in host process that dies under a loaded device in the running engine program, against the
+// stand-in application on the dummy device in real time: dpf-plugins-vst's Kars, loaded into a host
+// process (plugin-host64, or plugin-host32 with the i386 Kars), plays a note on every beat of a track's
+// clip while the engine bounces the output in real time; the test kills the host process with SIGKILL. The
+// engine keeps running and its audio thread its period (the real-time probe, test/realtime-probe, counts
+// the blocks), the application hears "plugin_host_crashed" once with the load's request id, the engine
+// names the signal that ended the host, the device's output is digital silence from then on (also over
+// the beats whose notes come meanwhile), a second load of the same plug-in on the same device is answered,
+// and the engine ends with status 0 when the stand-in closes the configuration connection. The probe's
+// figures over the crash, whether the second load succeeded and whether the device sounds after it are
+// printed.
+#include "app/engine/test/EngineRunner.h"
+#include "app/engine/test/RealtimeProbeReport.h"
+#include "stretch/test/RenderTestSupport.h"
+#include "test/standin/StandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using enginetest::EngineRunner;
+using enginetest::ProbeReport;
+using standin::StandIn;
+
+constexpr char CONNECTED[] = "REQUEST document:5 invoke_operation_request object=500001 member=engine_connected";
+constexpr char QUEUE_DONE[] =
+    "REQUEST document:5 bool_value_change_request object=500001 member=is_processing_rendering_queue value=false";
+constexpr char TRACK[] = "document:5.track_group.owned_main_tracks[0]";
+// 24 beats at 120 beats per minute, 44,100 frames a second.
+constexpr int BEATS = 24;
+constexpr size_t BEAT = 22050;
+
+struct Host {
+    char const* name;
+    char const* program;
+    // The directory of dpf-plugins-vst's modules for the program's architecture.
+    char const* plugins;
+    bool is64Bit;
+};
+
+// The processes whose parent is `parent` and that run `program` (their first argument; a host names its
+// threads, and so its process, after itself).
+std::vector<pid_t> childrenRunning(pid_t parent, std::string const& program) {
+    std::vector<pid_t> found;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string const id = entry.path().filename().string();
+        if (id.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        size_t const close = text.rfind(')');
+        if (close == std::string::npos || close + 4 > text.size())
+            continue;
+        // "pid (comm) state ppid ..."
+        pid_t const ppid = std::atoi(text.c_str() + close + 4);
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::string first;
+        std::getline(cmdline, first, '\0');
+        if (ppid == parent && first == program)
+            found.push_back(std::atoi(id.c_str()));
+    }
+    return found;
+}
+
+// A frame's left sample of 16-bit little-endian stereo, as sox writes raw.
+int16_t left16(std::string const& raw, size_t frame) {
+    return static_cast<int16_t>(static_cast<uint8_t>(raw[4 * frame]) | (static_cast<uint8_t>(raw[4 * frame + 1]) << 8));
+}
+
+class EnginePluginHostCrashTest : public enginetest::EngineUnderXvfbWithDirectoryTest,
+                                  public testing::WithParamInterface<Host> {};
+
+TEST_P(EnginePluginHostCrashTest, AKilledHostIsReportedOnceAndTheDeviceFallsSilentWhileTheEngineRuns) {
+    Host const host = GetParam();
+    std::string const kars = std::string(host.plugins) + "Kars-vst.so";
+    if (!std::filesystem::exists(kars))
+        GTEST_SKIP() << kars << " is not there";
+    std::string const track = TRACK;
+    std::string notes;
+    for (int beat = 0; beat < BEATS; ++beat)
+        notes += enginetest::instrumentNoteHex(beat, beat + 0.5, 60, 0.8f);
+    std::string const file = mDirectory + "/crash.wav";
+    std::string const document =
+        "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
+        enginetest::oneTrackIntoTheBus() +
+        "add " + track + ".device_chain devices vst2_plugin_device kars\n"
+        "init " + track + ".device_chain playback_devices @kars\n"
+        "init @kars has_audio_output true\n"
+        "init " + track + ".device_chain.devices[0].enabled value true\n"
+        "add @kars device_contents vst2_plugin_device_contents karsContents\n"
+        "init @karsContents auto_suspend off\n"
+        "add " + track + ".timeline.clip_timeline events instrument_note_clip_event notes\n"
+        "init @notes time 0\n"
+        "init @notes duration " + std::to_string(BEATS) + "\n"
+        "add @notes content_timeline instrument_note_clip_content_timeline noteContent\n"
+        "init @noteContent engine_playback_events " + notes + "\n"
+        "add document:5 queued_rendering_tasks rendering_task bounce\n"
+        "init @bounce start_beat_time 0\n"
+        "init @bounce end_beat_time " + std::to_string(BEATS) + "\n"
+        "init @bounce real_time true\n"
+        "init @bounce bit_depth int16\n"
+        "add @bounce sub_tasks audio_rendering_sub_task file\n"
+        "init @file source_object @bus\n"
+        "init @file output_file " + file + "\n";
+    std::string contents;
+    std::string task;
+    {
+        StandIn listing({"--document-id", "5"}, "exit 0\n" + document);
+        listing.waitForExit();
+        contents = enginetest::servedObjectId(listing.getLines(), " vst2_plugin_device_contents ");
+        task = enginetest::servedObjectId(listing.getLines(), " rendering_task ");
+    }
+    ASSERT_FALSE(contents.empty());
+    ASSERT_FALSE(task.empty());
+    std::string const calls = "REQUEST document:5 invoke_operation_request object=" + contents + " member=";
+    // Not in the engine's process: the plug-in runs in a host process of the program under test.
+    std::string const load = std::string(" ") + kars + (host.is64Bit ? " true" : " false") + " false \"\" \"\" false\n";
+    // The engine's host executable starts the program under test without the probe, which the host
+    // process would inherit from the engine (and write its own figures into the engine's report).
+    std::string const wrapper = mDirectory + "/host";
+    {
+        std::ofstream out(wrapper);
+        out << "#!/bin/sh\nunset LD_PRELOAD QUENDA_PROBE_REPORT QUENDA_PROBE_ARM\nexec '" << host.program << "' \"$@\"\n";
+    }
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    std::string const script =
+        std::string(enginetest::DUMMY_DEVICE_SCRIPT) + "init root plugin_host_executable_64 " + wrapper +
+        "\ninit root plugin_host_executable_32 " + wrapper + "\ninit root active_document_service_id -1\n" +
+        document +
+        "wait ANSWERED config\n"
+        "set root active_document_service_id 5\n"
+        "wait " + CONNECTED + "\n"
+        "invoke @karsContents ask_engine_to_load_plugin 1" + load +
+        "wait " + calls + "engine_loaded_plugin\n"
+        "invoke document:5 ask_engine_to_process_render_queue\n"
+        "wait REQUEST document:5 invoke_operation_request object=" + task + " member=started_rendering\n"
+        "mark rendering\n"
+        "wait " + calls + "plugin_host_crashed\n"
+        "mark crashed\n"
+        "sleep 1500\n"
+        "invoke @karsContents ask_engine_to_load_plugin 2" + load +
+        // Its answer, whichever it is.
+        "wait " + calls + "engine_\n"
+        "mark reloaded\n"
+        "timeout 60000\n"
+        "wait " + QUEUE_DONE + "\n"
+        "close config\n";
+
+    std::string const report = mDirectory + "/probe";
+    std::string const arm = mDirectory + "/arm";
+    char const* asan = std::getenv("ASAN_OPTIONS");
+    std::string const asanOptions =
+        "ASAN_OPTIONS=verify_asan_link_order=0" + std::string(asan != nullptr ? std::string(":") + asan : "");
+    // The "audio" pool's caller may sleep on the pool's condition variable (see the real-time proof).
+    std::string const exempt = "QUENDA_PROBE_EXEMPT_LOCKS=_ZN4base4core10ThreadPool6doWaitEv,"
+                               "_ZN4base4core10ThreadPool15runTasksAndWaitEv";
+    auto standIn = std::make_unique<StandIn>(std::vector<std::string>{"--document-id", "5"}, script);
+    EngineRunner engine({std::to_string(standIn->getPort())}, "",
+                        {"LD_PRELOAD=" + std::string(QUENDA_REALTIME_PROBE), asanOptions, exempt,
+                         "QUENDA_PROBE_REPORT=" + report, "QUENDA_PROBE_ARM=" + arm, "QUENDA_PROBE_WARMUP=200"});
+    standIn->waitFor("MARK rendering", 60);
+    std::system(("touch '" + arm + "'").c_str());
+    for (int tries = 0; tries < 3000 && ProbeReport::read(report).get("counted") <= 200; ++tries)
+        usleep(10 * 1000);
+    ASSERT_GT(ProbeReport::read(report).get("counted"), 200) << "the probe does not count";
+    std::vector<pid_t> const hosts = childrenRunning(engine.pid(), host.program);
+    ASSERT_EQ(hosts.size(), 1u) << "one host process runs the plug-in\n"
+                                << rendertest::run("ps -o pid,ppid,stat,args --ppid " + std::to_string(engine.pid()))
+                                << " running " << engine.isRunning() << engine.out() << engine.err();
+    long const countedBeforeTheCrash = ProbeReport::read(report).get("counted");
+    ASSERT_EQ(::kill(hosts[0], SIGKILL), 0);
+    standIn->waitFor("MARK crashed", 30);
+    // The figures over the crash, before the second load: the blocks on from the kill.
+    for (int tries = 0; tries < 300 && ProbeReport::read(report).get("counted") < countedBeforeTheCrash + 100; ++tries)
+        usleep(10 * 1000);
+    ProbeReport const overTheCrash = ProbeReport::read(report);
+    EXPECT_GE(overTheCrash.get("counted"), countedBeforeTheCrash + 100) << "the audio thread keeps its period";
+    // Printed, not asserted: the audio thread that finds the worker pipe broken still reports the death itself
+    // (an exception, the message, the death report to the manager); the figures show it.
+    std::printf("[ figures  ] %s: over the crash, %ld blocks counted; inside blocks malloc %ld calloc %ld realloc %ld "
+                "free %ld new %ld delete %ld mutex %ld\n",
+                host.name, overTheCrash.get("counted"), overTheCrash.get("inside.malloc"),
+                overTheCrash.get("inside.calloc"), overTheCrash.get("inside.realloc"), overTheCrash.get("inside.free"),
+                overTheCrash.get("inside.new"), overTheCrash.get("inside.delete"), overTheCrash.get("inside.mutex"));
+    standIn->waitFor("MARK reloaded", 30);
+    standIn->waitFor(QUEUE_DONE, 60);
+    EXPECT_EQ(engine.waitForExit(60), 0) << engine.err();
+
+    int crashes = 0;
+    for (std::string const& line : standIn->getLines()) {
+        EXPECT_NE(line.rfind("ERROR", 0), 0u) << line;
+        if (line.rfind(calls + "plugin_host_crashed", 0) == 0) {
+            ++crashes;
+            EXPECT_EQ(line, calls + "plugin_host_crashed arguments=[int32:1]");
+        }
+    }
+    EXPECT_EQ(crashes, 1);
+    std::string const out = engine.out();
+    EXPECT_NE(out.find("Plugin host process was killed by signal SIGKILL (9)"), std::string::npos) << out;
+    // The second load is answered. Whether it succeeds is printed: its host process at times counts as ended
+    // before it connected.
+    int answers = 0;
+    bool reloaded = false;
+    std::string answer;
+    for (std::string const& line : standIn->getLines()) {
+        bool const loaded = line.rfind(calls + "engine_loaded_plugin arguments=[int32:2]", 0) == 0;
+        if (loaded || line.rfind(calls + "engine_failed_to_load_plugin arguments=[int32:2", 0) == 0) {
+            ++answers;
+            answer = line.substr(calls.size());
+        }
+        reloaded = reloaded || loaded;
+    }
+    EXPECT_EQ(answers, 1) << [&] {
+        std::string all;
+        for (std::string const& line : standIn->getLines())
+            if (line.find(calls) != std::string::npos)
+                all += line + "\n";
+        return all;
+    }();
+
+    std::string const raw = rendertest::run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
+    ASSERT_EQ(raw.size(), BEATS * BEAT * 4u);
+    size_t const frames = raw.size() / 4;
+    // The longest run of digital silence after the first sound is the dead host's.
+    size_t first = 0;
+    while (first < frames && std::abs(left16(raw, first)) <= 16)
+        ++first;
+    ASSERT_LT(first, BEAT) << "the first note sounds";
+    size_t runStart = 0, runLength = 0;
+    for (size_t f = first; f < frames;) {
+        if (left16(raw, f) != 0) {
+            ++f;
+            continue;
+        }
+        size_t end = f;
+        while (end < frames && left16(raw, end) == 0)
+            ++end;
+        if (end - f > runLength) {
+            runStart = f;
+            runLength = end - f;
+        }
+        f = end;
+    }
+    // At least the 1.5 s between the crash's report and the second load, over notes that came meanwhile.
+    EXPECT_GE(runLength, 3 * BEAT) << "silent from frame " << runStart;
+    size_t after = runStart + runLength;
+    while (after < frames && std::abs(left16(raw, after)) <= 16)
+        ++after;
+    // Printed, not asserted: the device stays silent after a second load made while the bounce runs (its
+    // node is not given the new host before the bounce ends).
+    std::printf("[ figures  ] %s: silent from frame %zu for %zu frames; the second load: %s; %s after it\n", host.name,
+                runStart, runLength, answer.c_str(), after < frames ? "sounding again" : "silent");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, EnginePluginHostCrashTest,
+    testing::Values(Host{"Host64", QUENDA_PLUGIN_HOST_PROGRAM, "/usr/lib/vst/", true},
+                    Host{"Host32", QUENDA_PLUGIN_HOST32_PROGRAM, QUENDA_DPF_PLUGINS32_DIR, false}),
+    [](testing::TestParamInfo<Host> const& info) { return std::string(info.param.name); });
+
+} // namespace
