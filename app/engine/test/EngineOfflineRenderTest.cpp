@@ -564,6 +564,162 @@ TEST_F(EngineOfflineRenderTest, AnInstrumentClipPlaysItsNotesThroughAPluginDevic
     }
 }
 
+// A native device on `track`, its contents' root module "patch" a modular instrument: the track's notes
+// come in through the module's note input proxy "notesIn" (the second input proxy; the first, "audioIn",
+// takes the device's audio input), and the module's stereo output proxy "audioOut" plays `source`'s
+// outport `outport`. `components` builds the instrument and lists the components to execute before
+// the output proxy.
+std::string modularInstrument(std::string const& track, std::string const& components, std::string const& source,
+                              int outport) {
+    return "add " + track + ".device_chain devices native_device synth\n"
+           "init " + track + ".device_chain playback_devices @synth\n"
+           "init @synth has_note_input true\n"
+           "init @synth has_audio_output true\n"
+           "init " + track + ".device_chain.devices[0].enabled value true\n"
+           "add @synth device_contents device_contents patch\n"
+           "add @patch proxy_in_ports proxy_in_port_component audioIn\n"
+           "add @audioIn port audio_port audioInPort\n"
+           "init @audioInPort channel_count stereo\n"
+           "add @patch proxy_in_ports proxy_in_port_component notesIn\n"
+           "add @notesIn port note_port notesInPort\n"
+           "add @patch proxy_out_ports proxy_out_port_component audioOut\n"
+           "add @audioOut port audio_port audioOutPort\n"
+           "init @audioOutPort channel_count stereo\n"
+           "init @patch audio_proxy_in_port @audioIn\n"
+           "init @patch note_proxy_in_port @notesIn\n"
+           "init @patch audio_proxy_out_port @audioOut\n" +
+           components + "init @patch components_to_execute @audioOut\n" +
+           enginetest::inportConnections("audioOut", {{source, outport}});
+}
+
+// The module's polyphonic note voice "voice", its notes from the note input proxy: its outports are the
+// voice's gate triggers (0), its pitch in semitones (1), velocity, gain, pan, timbre, pressure and pitch
+// offset (2 to 7), its notes, stack index and stack spread.
+std::string noteVoice() {
+    return "add @patch child_components polyphonic_note_voice_atom voice\n" +
+           enginetest::atomPorts("voice", "in", {"note_port"}) +
+           enginetest::atomPorts("voice", "out",
+                                 {"note_trigger_port", "audio_port mono", "audio_port mono", "audio_port mono",
+                                  "audio_port mono", "audio_port mono", "audio_port mono", "audio_port mono",
+                                  "note_port", "integer_port", "audio_port mono"}) +
+           "init @patch components_to_execute @voice\n" + enginetest::inportConnections("voice", {{"notesIn", 0}});
+}
+
+// The frequency of a stretch of a signal from its sign changes: the mean distance between the first and
+// the last rising crossing (each placed between its frames by linear interpolation).
+double frequencyOf(std::vector<double> const& signal, size_t from, size_t length, double rate) {
+    double first = -1, last = -1;
+    size_t crossings = 0;
+    for (size_t f = from + 1; f < from + length; ++f)
+        if (signal[f - 1] < 0.0 && signal[f] >= 0.0) {
+            double const at = double(f - 1) + signal[f - 1] / (signal[f - 1] - signal[f]);
+            if (crossings++ == 0)
+                first = at;
+            last = at;
+        }
+    return crossings > 1 ? rate * double(crossings - 1) / (last - first) : 0.0;
+}
+
+// The first channel of a bounce as floats (both channels must be equal), read through sox.
+std::vector<double> monoBounce(std::string const& file, size_t frames) {
+    std::string const raw = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
+    EXPECT_EQ(raw.size(), frames * 4u);
+    std::vector<double> left(raw.size() / 4);
+    for (size_t f = 0; f < left.size(); ++f) {
+        EXPECT_EQ(stereoSample16(raw, f, 0), stereoSample16(raw, f, 1)) << "frame " << f;
+        left[f] = stereoSample16(raw, f, 0) / 32768.0;
+    }
+    return left;
+}
+
+double peakOf(std::vector<double> const& signal, size_t from, size_t to) {
+    double peak = 0;
+    for (size_t f = from; f < std::min(to, signal.size()); ++f)
+        peak = std::max(peak, std::abs(signal[f]));
+    return peak;
+}
+
+// A sampler: a native device whose module plays a single-sample resource (a sox-made 440 Hz sine of 0.6 s,
+// root key 69, full keytrack) through the sample player, triggered by the polyphonic note voice's gates.
+// The track's clip plays key 69 on beat 0 and key 81 on beat 2, half a beat each: the bounce holds 440 Hz
+// from beat 0 and 880 Hz from beat 2 (within 1 %), each to the sample's end (a note-off does not stop a
+// sample), which comes twice as fast an octave up, and silence between.
+TEST_F(EngineOfflineRenderTest, ASamplerDevicePlaysItsSampleAtTheKeysOfTheNotes) {
+    std::string const sample = mDirectory + "/a440.wav";
+    ASSERT_EQ(run("sox -n -r 44100 -c 1 -b 16 '" + sample + "' synth 0.6 sine 440 gain -6 && echo made"), "made");
+    std::string const track = TRACK;
+    // The sample player's inports: the sound, the triggers, then transpose, select, start offset, loop start
+    // offset, loop length, playback mode, speed, grain length, grain rate, scrub, pitch, fade mode, fade in,
+    // fade out and grain jitter; its outports the stereo audio, whether it plays, position, zone index and the
+    // three zone parameters.
+    std::string const components =
+        noteVoice() +
+        "add @patch child_components sampler_resource_component sound\n"
+        "add @sound resource single_sample_resource a440\n"
+        "init @a440 local_playback_path " + sample + "\n"
+        "init @a440 root_key 69\n"
+        "init @a440 keytrack 1\n"
+        "init @a440 sample_end 0.6\n"
+        "init @a440 loop_end 0.6\n"
+        "init @sound playback_resource @a440\n"
+        "init @patch components_to_execute @sound\n"
+        "add @patch child_components sample_player_atom player\n"
+        "init @player channel_count stereo\n" +
+        enginetest::atomPorts("player", "in",
+                              {"sound_port", "note_trigger_port", "audio_port mono", "audio_port mono",
+                               "audio_port mono", "audio_port mono", "audio_port mono", "integer_port",
+                               "audio_port mono", "audio_port mono", "audio_port mono", "boolean_port",
+                               "audio_port mono", "integer_port", "audio_port mono", "audio_port mono",
+                               "audio_port mono"}) +
+        enginetest::atomPorts("player", "out",
+                              {"audio_port stereo", "boolean_port", "audio_port mono", "audio_port mono",
+                               "audio_port mono", "audio_port mono", "audio_port mono"}) +
+        "init @patch components_to_execute @player\n" +
+        enginetest::inportConnections("player", {{"sound", 0},
+                                                 {"voice", 0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 1.0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 1.0},
+                                                 {"", 0, 0.1},
+                                                 {"", 0, 1.0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 0.0}});
+    std::string const document =
+        oneTrackIntoTheBus() + modularInstrument(track, components, "player", 0) +
+        enginetest::noteClip(track, 4,
+                             enginetest::instrumentNoteHex(0, 0.5, 69, 0.8f) +
+                                 enginetest::instrumentNoteHex(2, 2.5, 81, 0.8f));
+    std::string const file = mDirectory + "/sampler.wav";
+    runBounce(bounceScript(file, document, "", std::string(), 4));
+    std::vector<double> const left = monoBounce(file, 88200);
+    ASSERT_EQ(left.size(), 88200u);
+
+    // Beats are 22050 frames apart at 120 beats per minute. The sample lasts 26460 frames at its root key
+    // and half as long an octave up, where it plays at twice the speed.
+    constexpr size_t BEAT = 22050;
+    struct Note {
+        size_t start, length;
+        double hertz;
+    };
+    for (Note const note : {Note{0, 26460, 440.0}, Note{2 * BEAT, 13230, 880.0}}) {
+        SCOPED_TRACE(note.hertz);
+        // The sine of -6 dB through the strips at unity gain, from the note's first block.
+        EXPECT_GT(peakOf(left, note.start, note.start + 256), 0.2);
+        EXPECT_NEAR(peakOf(left, note.start + note.length - 1000, note.start + note.length - 100), 0.5, 0.02);
+        EXPECT_NEAR(frequencyOf(left, note.start + 100, note.length - 200, 44100.0), note.hertz, note.hertz * 0.01);
+        // The sample's end is the sound's: silence until the next note (or the bounce's end).
+        EXPECT_LT(peakOf(left, note.start + note.length + 256, note.start + 2 * BEAT), 1e-3);
+    }
+}
+
 // The transport's readout as the application sets it up: the document's shared memory `name` (one block)
 // holds it at OFFSET, behind the header the application writes (the record's size, which must hold the
 // header and the record). The record: the beat heard at the output, then the phase in the Link quantum (two
