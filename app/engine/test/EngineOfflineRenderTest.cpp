@@ -720,6 +720,141 @@ TEST_F(EngineOfflineRenderTest, ASamplerDevicePlaysItsSampleAtTheKeysOfTheNotes)
     }
 }
 
+// The power of a stretch of a signal at a frequency (Hann-windowed).
+double powerAt(std::vector<double> const& signal, size_t from, size_t length, double hertz, double rate) {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < length; ++i) {
+        double const w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(length));
+        double const phase = 2.0 * M_PI * hertz * double(i) / rate;
+        re += w * signal[from + i] * std::cos(phase);
+        im += w * signal[from + i] * std::sin(phase);
+    }
+    return re * re + im * im;
+}
+
+double rmsOf(std::vector<double> const& signal, size_t from, size_t length) {
+    double sum = 0;
+    for (size_t f = from; f < from + length; ++f)
+        sum += signal[f] * signal[f];
+    return std::sqrt(sum / double(length));
+}
+
+// A modular instrument: a native device whose module holds a polyphonic note voice, a classic oscillator
+// (a sawtooth at the voice's pitch, restarted by its gate), a four-pole ladder low-pass with its cut-off at
+// key 84 (1046.5 Hz), and an AHDSR envelope of the voice's gate (5 ms attack, 50 ms decay to 0.5, 250 ms
+// linear release) that sets the filter's level. The track's clip plays A3 (220 Hz) on beat 0 and E4
+// (329.6 Hz) on beat 2, a beat each. Each note sounds from its beat at its pitch (within 1 %); its harmonics
+// below the cut-off carry more than a thousand times the power of those from 3 to 10 kHz (an unfiltered
+// sawtooth's carry 20 to 30 times it); and after its note-off it fades out linearly over the release
+// instead of stopping, silent once the release is over.
+TEST_F(EngineOfflineRenderTest, AModularInstrumentPlaysItsNotesThroughOscillatorFilterAndEnvelope) {
+    std::string const track = TRACK;
+    std::string const components =
+        noteVoice() +
+        // Inports: pitch, shape (1 a sawtooth), pulse width (at its end, or a half would sound the sawtooth's
+        // second ramp half-way through the period), sub pulse width, sub level, sync, unison detune, unison
+        // voices and retrigger.
+        "add @patch child_components surge_classic_oscillator_atom osc\n"
+        "init @osc channel_count stereo\n" +
+        enginetest::atomPorts("osc", "in",
+                              {"audio_port mono", "audio_port mono", "audio_port mono", "audio_port mono",
+                               "audio_port mono", "audio_port mono", "audio_port mono", "integer_port",
+                               "note_trigger_port"}) +
+        enginetest::atomPorts("osc", "out", {"audio_port stereo"}) + "init @patch components_to_execute @osc\n" +
+        enginetest::inportConnections("osc", {{"voice", 1},
+                                              {"", 0, 1.0},
+                                              {"", 0, 0.999},
+                                              {"", 0, 0.5},
+                                              {"", 0, 0.0},
+                                              {"", 0, 0.0},
+                                              {"", 0, 0.0},
+                                              {"", 0, 1.0},
+                                              {"voice", 0}}) +
+        // Inports: the signal, the cut-off as a key and the resonance.
+        "add @patch child_components moog_lpf_atom filter\n"
+        "init @filter channel_count stereo\n" +
+        enginetest::atomPorts("filter", "in", {"audio_port stereo", "audio_port mono", "audio_port mono"}) +
+        enginetest::atomPorts("filter", "out", {"audio_port stereo"}) + "init @patch components_to_execute @filter\n" +
+        enginetest::inportConnections("filter", {{"osc", 0}, {"", 0, 84.0}, {"", 0, 0.0}}) +
+        // Inports: the gate, attack time and shape, hold time, decay time and shape, sustain level, release
+        // time and shape; outports the envelope and its gate.
+        "add @patch child_components ahdsr_atom envelope\n"
+        "init @envelope channel_count mono\n" +
+        enginetest::atomPorts("envelope", "in",
+                              {"note_trigger_port", "audio_port mono", "audio_port mono", "audio_port mono",
+                               "audio_port mono", "audio_port mono", "audio_port mono", "audio_port mono",
+                               "audio_port mono"}) +
+        enginetest::atomPorts("envelope", "out", {"audio_port mono", "boolean_port"}) +
+        "init @patch components_to_execute @envelope\n" +
+        enginetest::inportConnections("envelope", {{"voice", 0},
+                                                   {"", 0, 0.005},
+                                                   {"", 0, 0.0},
+                                                   {"", 0, 0.0},
+                                                   {"", 0, 0.05},
+                                                   {"", 0, 0.0},
+                                                   {"", 0, 0.5},
+                                                   {"", 0, 0.25},
+                                                   {"", 0, 0.0}}) +
+        "add @patch child_components multiply_atom amp\n"
+        "init @amp channel_count stereo\n"
+        "init @amp second_input_is_scalar true\n" +
+        enginetest::atomPorts("amp", "in", {"audio_port stereo", "audio_port mono"}) +
+        enginetest::atomPorts("amp", "out", {"audio_port stereo"}) + "init @patch components_to_execute @amp\n" +
+        enginetest::inportConnections("amp", {{"filter", 0}, {"envelope", 0}});
+    std::string const document =
+        oneTrackIntoTheBus() + modularInstrument(track, components, "amp", 0) +
+        enginetest::noteClip(track, 4,
+                             enginetest::instrumentNoteHex(0, 1, 57, 0.8f) +
+                                 enginetest::instrumentNoteHex(2, 3, 64, 0.8f));
+    std::string const file = mDirectory + "/modular.wav";
+    runBounce(bounceScript(file, document, "", std::string(), 4));
+    std::vector<double> const left = monoBounce(file, 88200);
+    ASSERT_EQ(left.size(), 88200u);
+
+    constexpr double RATE = 44100.0;
+    constexpr size_t BEAT = 22050, RELEASE = 11025;
+    struct Note {
+        size_t start;
+        double hertz;
+    };
+    for (Note const note : {Note{0, 220.0}, Note{2 * BEAT, 329.63}}) {
+        SCOPED_TRACE(note.hertz);
+        EXPECT_GT(peakOf(left, note.start, note.start + 512), 0.02);
+        // On the sustain, from 0.1 s into the note.
+        size_t const from = note.start + 4410, length = 8192;
+        // The strongest frequency near the note's (in steps of 0.05 %) is the note's, and it is the
+        // fundamental: nothing sounds an octave below it.
+        double pitch = 0, strongest = -1;
+        for (double hertz = note.hertz * 0.9; hertz < note.hertz * 1.1; hertz += note.hertz * 0.0005) {
+            double const power = powerAt(left, from, length, hertz, RATE);
+            if (power > strongest) {
+                strongest = power;
+                pitch = hertz;
+            }
+        }
+        EXPECT_NEAR(pitch, note.hertz, note.hertz * 0.01);
+        EXPECT_GT(strongest, 100.0 * powerAt(left, from, length, pitch / 2, RATE));
+        double below = 0, above = 0;
+        for (int k = 1; k * note.hertz < 10000.0; ++k) {
+            double const hertz = k * note.hertz;
+            if (hertz < 1000.0)
+                below += powerAt(left, from, length, hertz, RATE);
+            else if (hertz > 3000.0)
+                above += powerAt(left, from, length, hertz, RATE);
+        }
+        EXPECT_GT(below, 0.0);
+        EXPECT_LT(above, below * 1e-3) << above / below;
+        // The release from the note-off (a beat after the start): the level of the sustain just before it,
+        // then a linear fall, half-way at half the release, and silence after it.
+        size_t const off = note.start + BEAT;
+        double const sustain = rmsOf(left, off - 2205, 2205);
+        EXPECT_GT(sustain, 0.01);
+        EXPECT_NEAR(rmsOf(left, off + RELEASE / 2 - 441, 882) / sustain, 0.5, 0.1);
+        EXPECT_NEAR(rmsOf(left, off + RELEASE / 4 - 441, 882) / sustain, 0.75, 0.1);
+        EXPECT_LT(peakOf(left, off + RELEASE + 441, note.start + 2 * BEAT), 1e-3);
+    }
+}
+
 // The transport's readout as the application sets it up: the document's shared memory `name` (one block)
 // holds it at OFFSET, behind the header the application writes (the record's size, which must hold the
 // header and the record). The record: the beat heard at the output, then the phase in the Link quantum (two
