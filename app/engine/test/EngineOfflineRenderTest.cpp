@@ -592,17 +592,32 @@ std::string modularInstrument(std::string const& track, std::string const& compo
            enginetest::inportConnections("audioOut", {{source, outport}});
 }
 
-// The module's polyphonic note voice "voice", its notes from the note input proxy: its outports are the
-// voice's gate triggers (0), its pitch in semitones (1), velocity, gain, pan, timbre, pressure and pitch
-// offset (2 to 7), its notes, stack index and stack spread.
+// The module's polyphonic note voice "voice" of four voices, its notes from the note input proxy: its
+// outports are the voices' gate triggers (0), their pitch in semitones (1), velocity, gain, pan, timbre,
+// pressure and pitch offset (2 to 7), their notes, stack index and stack spread.
 std::string noteVoice() {
-    return "add @patch child_components polyphonic_note_voice_atom voice\n" +
+    return "init @patch allocated_voices 4\n"
+           "add @patch child_components polyphonic_note_voice_atom voice\n"
+           "init @voice user_requested_voices 4\n"
+           "init @voice soft_voice_limit 4\n" +
            enginetest::atomPorts("voice", "in", {"note_port"}) +
            enginetest::atomPorts("voice", "out",
                                  {"note_trigger_port", "audio_port mono", "audio_port mono", "audio_port mono",
                                   "audio_port mono", "audio_port mono", "audio_port mono", "audio_port mono",
                                   "note_port", "integer_port", "audio_port mono"}) +
-           "init @patch components_to_execute @voice\n" + enginetest::inportConnections("voice", {{"notesIn", 0}});
+           "init @patch components_to_execute @voice\n" +
+           enginetest::inportConnections("voice", {{"notesIn", 0}}, true);
+}
+
+// The module's sum "voices" of the stereo audio of every voice of `source`'s first outport: the module's
+// output proxy takes no polyphonic output.
+std::string voiceSum(std::string const& source) {
+    return "add @patch child_components audio_voice_sum_atom voices\n"
+           "init @voices channel_count stereo\n" +
+           enginetest::atomPorts("voices", "in", {"audio_port stereo"}) +
+           enginetest::atomPorts("voices", "out", {"audio_port stereo"}) +
+           "init @patch components_to_execute @voices\n" +
+           enginetest::inportConnections("voices", {{source, 0}}, true);
 }
 
 // The frequency of a stretch of a signal from its sign changes: the mean distance between the first and
@@ -640,7 +655,8 @@ double peakOf(std::vector<double> const& signal, size_t from, size_t to) {
 }
 
 // A sampler: a native device whose module plays a single-sample resource (a sox-made 440 Hz sine of 0.6 s,
-// root key 69, full keytrack) through the sample player, triggered by the polyphonic note voice's gates.
+// root key 69, full keytrack) through the sample player in each of four voices, triggered by the
+// polyphonic note voice's gates, and sums the voices.
 // The track's clip plays key 69 on beat 0 and key 81 on beat 2, half a beat each: the bounce holds 440 Hz
 // from beat 0 and 880 Hz from beat 2 (within 1 %), each to the sample's end (a note-off does not stop a
 // sample), which comes twice as fast an octave up, and silence between.
@@ -691,9 +707,10 @@ TEST_F(EngineOfflineRenderTest, ASamplerDevicePlaysItsSampleAtTheKeysOfTheNotes)
                                                  {"", 0, 0.0},
                                                  {"", 0, 0.0},
                                                  {"", 0, 0.0},
-                                                 {"", 0, 0.0}});
+                                                 {"", 0, 0.0}}, true) +
+        voiceSum("player");
     std::string const document =
-        oneTrackIntoTheBus() + modularInstrument(track, components, "player", 0) +
+        oneTrackIntoTheBus() + modularInstrument(track, components, "voices", 0) +
         enginetest::noteClip(track, 4,
                              enginetest::instrumentNoteHex(0, 0.5, 69, 0.8f) +
                                  enginetest::instrumentNoteHex(2, 2.5, 81, 0.8f));
@@ -739,14 +756,14 @@ double rmsOf(std::vector<double> const& signal, size_t from, size_t length) {
     return std::sqrt(sum / double(length));
 }
 
-// A modular instrument: a native device whose module holds a polyphonic note voice, a classic oscillator
-// (a sawtooth at the voice's pitch, restarted by its gate), a four-pole ladder low-pass with its cut-off at
-// key 84 (1046.5 Hz), and an AHDSR envelope of the voice's gate (5 ms attack, 50 ms decay to 0.5, 250 ms
-// linear release) that sets the filter's level. The track's clip plays A3 (220 Hz) on beat 0 and E4
-// (329.6 Hz) on beat 2, a beat each. Each note sounds from its beat at its pitch (within 1 %); its harmonics
-// below the cut-off carry more than a thousand times the power of those from 3 to 10 kHz (an unfiltered
-// sawtooth's carry 20 to 30 times it); and after its note-off it fades out linearly over the release
-// instead of stopping, silent once the release is over.
+// A modular instrument: a native device whose module holds a polyphonic note voice and, in each of its four
+// voices, a classic oscillator (a sawtooth at the voice's pitch, restarted by its gate), a four-pole ladder
+// low-pass with its cut-off at key 84 (1046.5 Hz), and an AHDSR envelope of the voice's gate (5 ms attack,
+// 50 ms decay to 0.5, 250 ms linear release) that sets the filter's level; the voices are summed. The
+// track's clip plays A3 (220 Hz) on beat 0 and E4 (329.6 Hz) on beat 2, a beat each. Each note sounds from
+// its beat at its pitch (within 1 %); its harmonics below the cut-off carry more than a thousand times the
+// power of those from 3 to 10 kHz (an unfiltered sawtooth's carry 20 to 30 times it); and after its
+// note-off it fades out linearly over the release instead of stopping, silent once the release is over.
 TEST_F(EngineOfflineRenderTest, AModularInstrumentPlaysItsNotesThroughOscillatorFilterAndEnvelope) {
     std::string const track = TRACK;
     std::string const components =
@@ -769,13 +786,13 @@ TEST_F(EngineOfflineRenderTest, AModularInstrumentPlaysItsNotesThroughOscillator
                                               {"", 0, 0.0},
                                               {"", 0, 0.0},
                                               {"", 0, 1.0},
-                                              {"voice", 0}}) +
+                                              {"voice", 0}}, true) +
         // Inports: the signal, the cut-off as a key and the resonance.
         "add @patch child_components moog_lpf_atom filter\n"
         "init @filter channel_count stereo\n" +
         enginetest::atomPorts("filter", "in", {"audio_port stereo", "audio_port mono", "audio_port mono"}) +
         enginetest::atomPorts("filter", "out", {"audio_port stereo"}) + "init @patch components_to_execute @filter\n" +
-        enginetest::inportConnections("filter", {{"osc", 0}, {"", 0, 84.0}, {"", 0, 0.0}}) +
+        enginetest::inportConnections("filter", {{"osc", 0}, {"", 0, 84.0}, {"", 0, 0.0}}, true) +
         // Inports: the gate, attack time and shape, hold time, decay time and shape, sustain level, release
         // time and shape; outports the envelope and its gate.
         "add @patch child_components ahdsr_atom envelope\n"
@@ -794,15 +811,15 @@ TEST_F(EngineOfflineRenderTest, AModularInstrumentPlaysItsNotesThroughOscillator
                                                    {"", 0, 0.0},
                                                    {"", 0, 0.5},
                                                    {"", 0, 0.25},
-                                                   {"", 0, 0.0}}) +
+                                                   {"", 0, 0.0}}, true) +
         "add @patch child_components multiply_atom amp\n"
         "init @amp channel_count stereo\n"
         "init @amp second_input_is_scalar true\n" +
         enginetest::atomPorts("amp", "in", {"audio_port stereo", "audio_port mono"}) +
         enginetest::atomPorts("amp", "out", {"audio_port stereo"}) + "init @patch components_to_execute @amp\n" +
-        enginetest::inportConnections("amp", {{"filter", 0}, {"envelope", 0}});
+        enginetest::inportConnections("amp", {{"filter", 0}, {"envelope", 0}}, true) + voiceSum("amp");
     std::string const document =
-        oneTrackIntoTheBus() + modularInstrument(track, components, "amp", 0) +
+        oneTrackIntoTheBus() + modularInstrument(track, components, "voices", 0) +
         enginetest::noteClip(track, 4,
                              enginetest::instrumentNoteHex(0, 1, 57, 0.8f) +
                                  enginetest::instrumentNoteHex(2, 3, 64, 0.8f));

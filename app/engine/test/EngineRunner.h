@@ -113,16 +113,20 @@ inline std::string atomPorts(std::string const& atom, std::string const& kind, s
     return lines;
 }
 
-// Stand-in script lines: the inport connections of a modular component `atom` (its settings made here),
-// in inport order: each from `source`'s outport `outport`, or with no source ("") the constant `value`.
+// Stand-in script lines: the inport connections of a modular component `atom` (its settings made here, in
+// every voice of its module when `polyphonic`), in inport order: each from `source`'s outport `outport`, or
+// with no source ("") the constant `value`.
 struct Inport {
     std::string source;
     int outport = 0;
     double value = 0.0;
 };
 
-inline std::string inportConnections(std::string const& atom, std::vector<Inport> const& inports) {
+inline std::string inportConnections(std::string const& atom, std::vector<Inport> const& inports,
+                                     bool polyphonic = false) {
     std::string lines = "add @" + atom + " settings component_settings " + atom + "Settings\n";
+    if (polyphonic)
+        lines += "init @" + atom + "Settings is_effectively_polyphonic true\n";
     for (size_t i = 0; i < inports.size(); ++i) {
         std::string const name = atom + "From" + std::to_string(i);
         lines += "add @" + atom + "Settings inport_connections inport_connection " + name + "\n";
