@@ -647,6 +647,16 @@ std::vector<double> monoBounce(std::string const& file, size_t frames) {
     return left;
 }
 
+// The offline bounce into `file` of beats 0 to 4 of a document whose one track plays a modular instrument
+// (`components`, its voices summed by "voices") from a clip of `notesHex`: the bounce's first channel.
+std::vector<double> bounceModularInstrument(std::string const& file, std::string const& components,
+                                            std::string const& notesHex) {
+    std::string const document = oneTrackIntoTheBus() + modularInstrument(TRACK, components, "voices", 0) +
+                                 enginetest::noteClip(TRACK, 4, notesHex);
+    runBounce(bounceScript(file, document, "", std::string(), 4));
+    return monoBounce(file, 88200);
+}
+
 double peakOf(std::vector<double> const& signal, size_t from, size_t to) {
     double peak = 0;
     for (size_t f = from; f < std::min(to, signal.size()); ++f)
@@ -663,7 +673,6 @@ double peakOf(std::vector<double> const& signal, size_t from, size_t to) {
 TEST_F(EngineOfflineRenderTest, ASamplerDevicePlaysItsSampleAtTheKeysOfTheNotes) {
     std::string const sample = mDirectory + "/a440.wav";
     ASSERT_EQ(run("sox -n -r 44100 -c 1 -b 16 '" + sample + "' synth 0.6 sine 440 gain -6 && echo made"), "made");
-    std::string const track = TRACK;
     // The sample player's inports: the sound, the triggers, then transpose, select, start offset, loop start
     // offset, loop length, playback mode, speed, grain length, grain rate, scrub, pitch, fade mode, fade in,
     // fade out and grain jitter; its outports the stereo audio, whether it plays, position, zone index and the
@@ -709,14 +718,10 @@ TEST_F(EngineOfflineRenderTest, ASamplerDevicePlaysItsSampleAtTheKeysOfTheNotes)
                                                  {"", 0, 0.0},
                                                  {"", 0, 0.0}}, true) +
         voiceSum("player");
-    std::string const document =
-        oneTrackIntoTheBus() + modularInstrument(track, components, "voices", 0) +
-        enginetest::noteClip(track, 4,
-                             enginetest::instrumentNoteHex(0, 0.5, 69, 0.8f) +
-                                 enginetest::instrumentNoteHex(2, 2.5, 81, 0.8f));
-    std::string const file = mDirectory + "/sampler.wav";
-    runBounce(bounceScript(file, document, "", std::string(), 4));
-    std::vector<double> const left = monoBounce(file, 88200);
+    std::vector<double> const left =
+        bounceModularInstrument(mDirectory + "/sampler.wav", components,
+                                enginetest::instrumentNoteHex(0, 0.5, 69, 0.8f) +
+                                    enginetest::instrumentNoteHex(2, 2.5, 81, 0.8f));
     ASSERT_EQ(left.size(), 88200u);
 
     // Beats are 22050 frames apart at 120 beats per minute. The sample lasts 26460 frames at its root key
@@ -765,7 +770,6 @@ double rmsOf(std::vector<double> const& signal, size_t from, size_t length) {
 // power of those from 3 to 10 kHz (an unfiltered sawtooth's carry 20 to 30 times it); and after its
 // note-off it fades out linearly over the release instead of stopping, silent once the release is over.
 TEST_F(EngineOfflineRenderTest, AModularInstrumentPlaysItsNotesThroughOscillatorFilterAndEnvelope) {
-    std::string const track = TRACK;
     std::string const components =
         noteVoice() +
         // Inports: pitch, shape (1 a sawtooth), pulse width (at its end, or a half would sound the sawtooth's
@@ -818,14 +822,10 @@ TEST_F(EngineOfflineRenderTest, AModularInstrumentPlaysItsNotesThroughOscillator
         enginetest::atomPorts("amp", "in", {"audio_port stereo", "audio_port mono"}) +
         enginetest::atomPorts("amp", "out", {"audio_port stereo"}) + "init @patch components_to_execute @amp\n" +
         enginetest::inportConnections("amp", {{"filter", 0}, {"envelope", 0}}, true) + voiceSum("amp");
-    std::string const document =
-        oneTrackIntoTheBus() + modularInstrument(track, components, "voices", 0) +
-        enginetest::noteClip(track, 4,
-                             enginetest::instrumentNoteHex(0, 1, 57, 0.8f) +
-                                 enginetest::instrumentNoteHex(2, 3, 64, 0.8f));
-    std::string const file = mDirectory + "/modular.wav";
-    runBounce(bounceScript(file, document, "", std::string(), 4));
-    std::vector<double> const left = monoBounce(file, 88200);
+    std::vector<double> const left =
+        bounceModularInstrument(mDirectory + "/modular.wav", components,
+                                enginetest::instrumentNoteHex(0, 1, 57, 0.8f) +
+                                    enginetest::instrumentNoteHex(2, 3, 64, 0.8f));
     ASSERT_EQ(left.size(), 88200u);
 
     constexpr double RATE = 44100.0;
