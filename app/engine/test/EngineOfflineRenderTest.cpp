@@ -420,6 +420,18 @@ std::string audioRecordHex(double beats, uint8_t kind, uint16_t flags, float a, 
     return hex.replace(24, 4, two);
 }
 
+// The power of a stretch of a signal at a frequency (Hann-windowed).
+double powerAt(std::vector<double> const& signal, size_t from, size_t length, double hertz, double rate) {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < length; ++i) {
+        double const w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(length));
+        double const phase = 2.0 * M_PI * hertz * double(i) / rate;
+        re += w * signal[from + i] * std::cos(phase);
+        im += w * signal[from + i] * std::sin(phase);
+    }
+    return re * re + im * im;
+}
+
 // A clip in every warp mode, on the beat: a main track's arrangement clip from beat 0 to 8 at 120 beats per
 // minute plays a two-second file whose 440 Hz sine turns into 660 Hz at 1 s. Warped at 0.25 s of source
 // per beat, half speed, it sounds from 0 within 5 ms and changes at 2.000 s (repitch an octave down);
@@ -476,15 +488,7 @@ TEST_F(EngineOfflineRenderTest, AClipInEveryWarpModeSoundsOnItsBeatAndChangesOnT
             ++onset;
         EXPECT_LE(double(onset) / 44100.0, 0.005) << "warp mode " << c.mode;
         constexpr size_t WINDOW = 882;
-        auto const weight = [&](size_t from, double hz) {
-            double re = 0, im = 0;
-            for (size_t i = 0; i < WINDOW; ++i) {
-                double const w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(WINDOW));
-                re += w * left[from + i] * std::cos(2.0 * M_PI * hz * double(i) / 44100.0);
-                im += w * left[from + i] * std::sin(2.0 * M_PI * hz * double(i) / 44100.0);
-            }
-            return re * re + im * im;
-        };
+        auto const weight = [&](size_t from, double hz) { return powerAt(left, from, WINDOW, hz, 44100.0); };
         double change = -1;
         for (size_t from = onset; from + WINDOW < left.size(); from += 22)
             if (weight(from, c.highHz) > weight(from, c.lowHz)) {
@@ -666,10 +670,10 @@ double peakOf(std::vector<double> const& signal, size_t from, size_t to) {
 
 // A sampler: a native device whose module plays a single-sample resource (a sox-made 440 Hz sine of 0.6 s,
 // root key 69, full keytrack) through the sample player in each of four voices, triggered by the
-// polyphonic note voice's gates, and sums the voices.
-// The track's clip plays key 69 on beat 0 and key 81 on beat 2, half a beat each: the bounce holds 440 Hz
-// from beat 0 and 880 Hz from beat 2 (within 1 %), each to the sample's end (a note-off does not stop a
-// sample), which comes twice as fast an octave up, and silence between.
+// polyphonic note voice's gates, and sums the voices. The track's clip plays key 69 on beat 0 and key 81 on
+// beat 2, half a beat each: the bounce holds 440 Hz from beat 0 and 880 Hz from beat 2 (within 1 %), each
+// to the sample's end (a note-off does not stop a sample), which comes twice as fast an octave up, and
+// silence between.
 TEST_F(EngineOfflineRenderTest, ASamplerDevicePlaysItsSampleAtTheKeysOfTheNotes) {
     std::string const sample = mDirectory + "/a440.wav";
     ASSERT_EQ(run("sox -n -r 44100 -c 1 -b 16 '" + sample + "' synth 0.6 sine 440 gain -6 && echo made"), "made");
@@ -740,18 +744,6 @@ TEST_F(EngineOfflineRenderTest, ASamplerDevicePlaysItsSampleAtTheKeysOfTheNotes)
         // The sample's end is the sound's: silence until the next note (or the bounce's end).
         EXPECT_LT(peakOf(left, note.start + note.length + 256, note.start + 2 * BEAT), 1e-3);
     }
-}
-
-// The power of a stretch of a signal at a frequency (Hann-windowed).
-double powerAt(std::vector<double> const& signal, size_t from, size_t length, double hertz, double rate) {
-    double re = 0, im = 0;
-    for (size_t i = 0; i < length; ++i) {
-        double const w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(length));
-        double const phase = 2.0 * M_PI * hertz * double(i) / rate;
-        re += w * signal[from + i] * std::cos(phase);
-        im += w * signal[from + i] * std::sin(phase);
-    }
-    return re * re + im * im;
 }
 
 double rmsOf(std::vector<double> const& signal, size_t from, size_t length) {
