@@ -400,6 +400,18 @@ std::string audioRecordHex(double beats, uint8_t kind, uint16_t flags, float a, 
     return hex.replace(24, 4, two);
 }
 
+// The power of a stretch of a signal at a frequency (Hann-windowed).
+double powerAt(std::vector<double> const& signal, size_t from, size_t length, double hertz, double rate) {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < length; ++i) {
+        double const w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(length));
+        double const phase = 2.0 * M_PI * hertz * double(i) / rate;
+        re += w * signal[from + i] * std::cos(phase);
+        im += w * signal[from + i] * std::sin(phase);
+    }
+    return re * re + im * im;
+}
+
 // A clip in every warp mode, on the beat: a main track's arrangement clip from beat 0 to 8 at 120 beats per
 // minute plays a two-second file whose 440 Hz sine turns into 660 Hz at 1 s. Warped at 0.25 s of source
 // per beat, half speed, it sounds from 0 within 5 ms and changes at 2.000 s (repitch an octave down);
@@ -456,15 +468,7 @@ TEST_F(EngineOfflineRenderTest, AClipInEveryWarpModeSoundsOnItsBeatAndChangesOnT
             ++onset;
         EXPECT_LE(double(onset) / 44100.0, 0.005) << "warp mode " << c.mode;
         constexpr size_t WINDOW = 882;
-        auto const weight = [&](size_t from, double hz) {
-            double re = 0, im = 0;
-            for (size_t i = 0; i < WINDOW; ++i) {
-                double const w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(WINDOW));
-                re += w * left[from + i] * std::cos(2.0 * M_PI * hz * double(i) / 44100.0);
-                im += w * left[from + i] * std::sin(2.0 * M_PI * hz * double(i) / 44100.0);
-            }
-            return re * re + im * im;
-        };
+        auto const weight = [&](size_t from, double hz) { return powerAt(left, from, WINDOW, hz, 44100.0); };
         double change = -1;
         for (size_t from = onset; from + WINDOW < left.size(); from += 22)
             if (weight(from, c.highHz) > weight(from, c.lowHz)) {
@@ -541,6 +545,302 @@ TEST_F(EngineOfflineRenderTest, AnInstrumentClipPlaysItsNotesThroughAPluginDevic
         // A tenth of a beat after its note-off the note has died away, until the next note-on.
         EXPECT_EQ(firstSounding(start + BEAT * 3 / 4 + BEAT / 10, std::min(start + 2 * BEAT, left.size())),
                   std::min(start + 2 * BEAT, left.size()));
+    }
+}
+
+// A native device on `track`, its contents' root module "patch" a modular instrument: the track's notes
+// come in through the module's note input proxy "notesIn" (the second input proxy; the first, "audioIn",
+// takes the device's audio input), and the module's stereo output proxy "audioOut" plays `source`'s
+// outport `outport`. `components` builds the instrument and lists the components to execute before
+// the output proxy.
+std::string modularInstrument(std::string const& track, std::string const& components, std::string const& source,
+                              int outport) {
+    return "add " + track + ".device_chain devices native_device synth\n"
+           "init " + track + ".device_chain playback_devices @synth\n"
+           "init @synth has_note_input true\n"
+           "init @synth has_audio_output true\n"
+           "init " + track + ".device_chain.devices[0].enabled value true\n"
+           "add @synth device_contents device_contents patch\n"
+           "add @patch proxy_in_ports proxy_in_port_component audioIn\n"
+           "add @audioIn port audio_port audioInPort\n"
+           "init @audioInPort channel_count stereo\n"
+           "add @patch proxy_in_ports proxy_in_port_component notesIn\n"
+           "add @notesIn port note_port notesInPort\n"
+           "add @patch proxy_out_ports proxy_out_port_component audioOut\n"
+           "add @audioOut port audio_port audioOutPort\n"
+           "init @audioOutPort channel_count stereo\n"
+           "init @patch audio_proxy_in_port @audioIn\n"
+           "init @patch note_proxy_in_port @notesIn\n"
+           "init @patch audio_proxy_out_port @audioOut\n" +
+           components + "init @patch components_to_execute @audioOut\n" +
+           enginetest::inportConnections("audioOut", {{source, outport}});
+}
+
+// The module's polyphonic note voice "voice" of four voices, its notes from the note input proxy: its
+// outports are the voices' gate triggers (0), their pitch in semitones (1), velocity, gain, pan, timbre,
+// pressure and pitch offset (2 to 7), their notes, stack index and stack spread.
+std::string noteVoice() {
+    return "init @patch allocated_voices 4\n"
+           "add @patch child_components polyphonic_note_voice_atom voice\n"
+           "init @voice user_requested_voices 4\n"
+           "init @voice soft_voice_limit 4\n" +
+           enginetest::atomPorts("voice", "in", {"note_port"}) +
+           enginetest::atomPorts("voice", "out",
+                                 {"note_trigger_port", "audio_port mono", "audio_port mono", "audio_port mono",
+                                  "audio_port mono", "audio_port mono", "audio_port mono", "audio_port mono",
+                                  "note_port", "integer_port", "audio_port mono"}) +
+           "init @patch components_to_execute @voice\n" +
+           enginetest::inportConnections("voice", {{"notesIn", 0}}, true);
+}
+
+// The module's sum "voices" of the stereo audio of every voice of `source`'s first outport: the module's
+// output proxy takes no polyphonic output.
+std::string voiceSum(std::string const& source) {
+    return "add @patch child_components audio_voice_sum_atom voices\n"
+           "init @voices channel_count stereo\n" +
+           enginetest::atomPorts("voices", "in", {"audio_port stereo"}) +
+           enginetest::atomPorts("voices", "out", {"audio_port stereo"}) +
+           "init @patch components_to_execute @voices\n" +
+           enginetest::inportConnections("voices", {{source, 0}}, true);
+}
+
+// The frequency of a stretch of a signal from its sign changes: the mean distance between the first and
+// the last rising crossing (each placed between its frames by linear interpolation).
+double frequencyOf(std::vector<double> const& signal, size_t from, size_t length, double rate) {
+    double first = -1, last = -1;
+    size_t crossings = 0;
+    for (size_t f = from + 1; f < from + length; ++f)
+        if (signal[f - 1] < 0.0 && signal[f] >= 0.0) {
+            double const at = double(f - 1) + signal[f - 1] / (signal[f - 1] - signal[f]);
+            if (crossings++ == 0)
+                first = at;
+            last = at;
+        }
+    return crossings > 1 ? rate * double(crossings - 1) / (last - first) : 0.0;
+}
+
+// The first channel of a bounce as floats (both channels must be equal), read through sox.
+std::vector<double> monoBounce(std::string const& file, size_t frames) {
+    std::string const raw = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
+    EXPECT_EQ(raw.size(), frames * 4u);
+    std::vector<double> left(raw.size() / 4);
+    for (size_t f = 0; f < left.size(); ++f) {
+        EXPECT_EQ(stereoSample16(raw, f, 0), stereoSample16(raw, f, 1)) << "frame " << f;
+        left[f] = stereoSample16(raw, f, 0) / 32768.0;
+    }
+    return left;
+}
+
+// The offline bounce into `file` of beats 0 to 4 of a document whose one track plays a modular instrument
+// (`components`, its voices summed by "voices") from a clip of `notesHex`: the bounce's first channel.
+std::vector<double> bounceModularInstrument(std::string const& file, std::string const& components,
+                                            std::string const& notesHex) {
+    std::string const document = oneTrackIntoTheBus() + modularInstrument(TRACK, components, "voices", 0) +
+                                 enginetest::noteClip(TRACK, 4, notesHex);
+    runBounce(bounceScript(file, document, "", std::string(), 4));
+    return monoBounce(file, 88200);
+}
+
+double peakOf(std::vector<double> const& signal, size_t from, size_t to) {
+    double peak = 0;
+    for (size_t f = from; f < std::min(to, signal.size()); ++f)
+        peak = std::max(peak, std::abs(signal[f]));
+    return peak;
+}
+
+// A sampler: a native device whose module plays a single-sample resource (a sox-made 440 Hz sine of 0.6 s,
+// root key 69, full keytrack) through the sample player in each of four voices, triggered by the
+// polyphonic note voice's gates, and sums the voices. The track's clip plays key 69 on beat 0 and key 81 on
+// beat 2, half a beat each: the bounce holds 440 Hz from beat 0 and 880 Hz from beat 2 (within 1 %), each
+// to the sample's end (a note-off does not stop a sample), which comes twice as fast an octave up, and
+// silence between.
+TEST_F(EngineOfflineRenderTest, ASamplerDevicePlaysItsSampleAtTheKeysOfTheNotes) {
+    std::string const sample = mDirectory + "/a440.wav";
+    ASSERT_EQ(run("sox -n -r 44100 -c 1 -b 16 '" + sample + "' synth 0.6 sine 440 gain -6 && echo made"), "made");
+    // The sample player's inports: the sound, the triggers, then transpose, select, start offset, loop start
+    // offset, loop length, playback mode, speed, grain length, grain rate, scrub, pitch, fade mode, fade in,
+    // fade out and grain jitter; its outports the stereo audio, whether it plays, position, zone index and the
+    // three zone parameters.
+    std::string const components =
+        noteVoice() +
+        "add @patch child_components sampler_resource_component sound\n"
+        "add @sound resource single_sample_resource a440\n"
+        "init @a440 local_playback_path " + sample + "\n"
+        "init @a440 root_key 69\n"
+        "init @a440 keytrack 1\n"
+        "init @a440 sample_end 0.6\n"
+        "init @a440 loop_end 0.6\n"
+        "init @sound playback_resource @a440\n"
+        "init @patch components_to_execute @sound\n"
+        "add @patch child_components sample_player_atom player\n"
+        "init @player channel_count stereo\n" +
+        enginetest::atomPorts("player", "in",
+                              {"sound_port", "note_trigger_port", "audio_port mono", "audio_port mono",
+                               "audio_port mono", "audio_port mono", "audio_port mono", "integer_port",
+                               "audio_port mono", "audio_port mono", "audio_port mono", "boolean_port",
+                               "audio_port mono", "integer_port", "audio_port mono", "audio_port mono",
+                               "audio_port mono"}) +
+        enginetest::atomPorts("player", "out",
+                              {"audio_port stereo", "boolean_port", "audio_port mono", "audio_port mono",
+                               "audio_port mono", "audio_port mono", "audio_port mono"}) +
+        "init @patch components_to_execute @player\n" +
+        enginetest::inportConnections("player", {{"sound", 0},
+                                                 {"voice", 0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 1.0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 1.0},
+                                                 {"", 0, 0.1},
+                                                 {"", 0, 1.0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 0.0},
+                                                 {"", 0, 0.0}}, true) +
+        voiceSum("player");
+    std::vector<double> const left =
+        bounceModularInstrument(mDirectory + "/sampler.wav", components,
+                                enginetest::instrumentNoteHex(0, 0.5, 69, 0.8f) +
+                                    enginetest::instrumentNoteHex(2, 2.5, 81, 0.8f));
+    ASSERT_EQ(left.size(), 88200u);
+
+    // Beats are 22050 frames apart at 120 beats per minute. The sample lasts 26460 frames at its root key
+    // and half as long an octave up, where it plays at twice the speed.
+    constexpr size_t BEAT = 22050;
+    struct Note {
+        size_t start, length;
+        double hertz;
+    };
+    for (Note const note : {Note{0, 26460, 440.0}, Note{2 * BEAT, 13230, 880.0}}) {
+        SCOPED_TRACE(note.hertz);
+        // The sine of -6 dB through the strips at unity gain, from the note's first block.
+        EXPECT_GT(peakOf(left, note.start, note.start + 256), 0.2);
+        EXPECT_NEAR(peakOf(left, note.start + note.length - 1000, note.start + note.length - 100), 0.5, 0.02);
+        EXPECT_NEAR(frequencyOf(left, note.start + 100, note.length - 200, 44100.0), note.hertz, note.hertz * 0.01);
+        // The sample's end is the sound's: silence until the next note (or the bounce's end).
+        EXPECT_LT(peakOf(left, note.start + note.length + 256, note.start + 2 * BEAT), 1e-3);
+    }
+}
+
+double rmsOf(std::vector<double> const& signal, size_t from, size_t length) {
+    double sum = 0;
+    for (size_t f = from; f < from + length; ++f)
+        sum += signal[f] * signal[f];
+    return std::sqrt(sum / double(length));
+}
+
+// A modular instrument: a native device whose module holds a polyphonic note voice and, in each of its four
+// voices, a classic oscillator (a sawtooth at the voice's pitch, restarted by its gate), a four-pole ladder
+// low-pass with its cut-off at key 84 (1046.5 Hz), and an AHDSR envelope of the voice's gate (5 ms attack,
+// 50 ms decay to 0.5, 250 ms linear release) that sets the filter's level; the voices are summed. The
+// track's clip plays A3 (220 Hz) on beat 0 and E4 (329.6 Hz) on beat 2, a beat each. Each note sounds from
+// its beat at its pitch (within 1 %); its harmonics below the cut-off carry more than a thousand times the
+// power of those from 3 to 10 kHz (an unfiltered sawtooth's carry 20 to 30 times it); and after its
+// note-off it fades out linearly over the release instead of stopping, silent once the release is over.
+TEST_F(EngineOfflineRenderTest, AModularInstrumentPlaysItsNotesThroughOscillatorFilterAndEnvelope) {
+    std::string const components =
+        noteVoice() +
+        // Inports: pitch, shape (1 a sawtooth), pulse width (at its end, or a half would sound the sawtooth's
+        // second ramp half-way through the period), sub pulse width, sub level, sync, unison detune, unison
+        // voices and retrigger.
+        "add @patch child_components surge_classic_oscillator_atom osc\n"
+        "init @osc channel_count stereo\n" +
+        enginetest::atomPorts("osc", "in",
+                              {"audio_port mono", "audio_port mono", "audio_port mono", "audio_port mono",
+                               "audio_port mono", "audio_port mono", "audio_port mono", "integer_port",
+                               "note_trigger_port"}) +
+        enginetest::atomPorts("osc", "out", {"audio_port stereo"}) + "init @patch components_to_execute @osc\n" +
+        enginetest::inportConnections("osc", {{"voice", 1},
+                                              {"", 0, 1.0},
+                                              {"", 0, 0.999},
+                                              {"", 0, 0.5},
+                                              {"", 0, 0.0},
+                                              {"", 0, 0.0},
+                                              {"", 0, 0.0},
+                                              {"", 0, 1.0},
+                                              {"voice", 0}}, true) +
+        // Inports: the signal, the cut-off as a key and the resonance.
+        "add @patch child_components moog_lpf_atom filter\n"
+        "init @filter channel_count stereo\n" +
+        enginetest::atomPorts("filter", "in", {"audio_port stereo", "audio_port mono", "audio_port mono"}) +
+        enginetest::atomPorts("filter", "out", {"audio_port stereo"}) + "init @patch components_to_execute @filter\n" +
+        enginetest::inportConnections("filter", {{"osc", 0}, {"", 0, 84.0}, {"", 0, 0.0}}, true) +
+        // Inports: the gate, attack time and shape, hold time, decay time and shape, sustain level, release
+        // time and shape; outports the envelope and its gate.
+        "add @patch child_components ahdsr_atom envelope\n"
+        "init @envelope channel_count mono\n" +
+        enginetest::atomPorts("envelope", "in",
+                              {"note_trigger_port", "audio_port mono", "audio_port mono", "audio_port mono",
+                               "audio_port mono", "audio_port mono", "audio_port mono", "audio_port mono",
+                               "audio_port mono"}) +
+        enginetest::atomPorts("envelope", "out", {"audio_port mono", "boolean_port"}) +
+        "init @patch components_to_execute @envelope\n" +
+        enginetest::inportConnections("envelope", {{"voice", 0},
+                                                   {"", 0, 0.005},
+                                                   {"", 0, 0.0},
+                                                   {"", 0, 0.0},
+                                                   {"", 0, 0.05},
+                                                   {"", 0, 0.0},
+                                                   {"", 0, 0.5},
+                                                   {"", 0, 0.25},
+                                                   {"", 0, 0.0}}, true) +
+        "add @patch child_components multiply_atom amp\n"
+        "init @amp channel_count stereo\n"
+        "init @amp second_input_is_scalar true\n" +
+        enginetest::atomPorts("amp", "in", {"audio_port stereo", "audio_port mono"}) +
+        enginetest::atomPorts("amp", "out", {"audio_port stereo"}) + "init @patch components_to_execute @amp\n" +
+        enginetest::inportConnections("amp", {{"filter", 0}, {"envelope", 0}}, true) + voiceSum("amp");
+    std::vector<double> const left =
+        bounceModularInstrument(mDirectory + "/modular.wav", components,
+                                enginetest::instrumentNoteHex(0, 1, 57, 0.8f) +
+                                    enginetest::instrumentNoteHex(2, 3, 64, 0.8f));
+    ASSERT_EQ(left.size(), 88200u);
+
+    constexpr double RATE = 44100.0;
+    constexpr size_t BEAT = 22050, RELEASE = 11025;
+    struct Note {
+        size_t start;
+        double hertz;
+    };
+    for (Note const note : {Note{0, 220.0}, Note{2 * BEAT, 329.63}}) {
+        SCOPED_TRACE(note.hertz);
+        EXPECT_GT(peakOf(left, note.start, note.start + 512), 0.02);
+        // On the sustain, from 0.1 s into the note.
+        size_t const from = note.start + 4410, length = 8192;
+        // The strongest frequency near the note's (in steps of 0.05 %) is the note's, and it is the
+        // fundamental: nothing sounds an octave below it.
+        double pitch = 0, strongest = -1;
+        for (double hertz = note.hertz * 0.9; hertz < note.hertz * 1.1; hertz += note.hertz * 0.0005) {
+            double const power = powerAt(left, from, length, hertz, RATE);
+            if (power > strongest) {
+                strongest = power;
+                pitch = hertz;
+            }
+        }
+        EXPECT_NEAR(pitch, note.hertz, note.hertz * 0.01);
+        EXPECT_GT(strongest, 100.0 * powerAt(left, from, length, pitch / 2, RATE));
+        double below = 0, above = 0;
+        for (int k = 1; k * note.hertz < 10000.0; ++k) {
+            double const hertz = k * note.hertz;
+            if (hertz < 1000.0)
+                below += powerAt(left, from, length, hertz, RATE);
+            else if (hertz > 3000.0)
+                above += powerAt(left, from, length, hertz, RATE);
+        }
+        EXPECT_GT(below, 0.0);
+        EXPECT_LT(above, below * 1e-3) << above / below;
+        // The release from the note-off (a beat after the start): the level of the sustain just before it,
+        // then a linear fall, half-way at half the release, and silence after it.
+        size_t const off = note.start + BEAT;
+        double const sustain = rmsOf(left, off - 2205, 2205);
+        EXPECT_GT(sustain, 0.01);
+        EXPECT_NEAR(rmsOf(left, off + RELEASE / 2 - 441, 882) / sustain, 0.5, 0.1);
+        EXPECT_NEAR(rmsOf(left, off + RELEASE / 4 - 441, 882) / sustain, 0.75, 0.1);
+        EXPECT_LT(peakOf(left, off + RELEASE + 441, note.start + 2 * BEAT), 1e-3);
     }
 }
 

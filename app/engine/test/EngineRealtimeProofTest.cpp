@@ -231,15 +231,7 @@ std::string movingParts(std::string const& memory) {
 // connection and all.
 std::string pluginDevice() {
     std::string const t4 = "document:5.track_group.owned_main_tracks[3]";
-    auto ports = [](std::string const& atom, std::string const& kind, std::vector<std::string> const& counts) {
-        std::string lines;
-        for (size_t i = 0; i < counts.size(); ++i) {
-            std::string const port = atom + kind + std::to_string(i);
-            lines += "add @" + atom + " " + kind + "_ports audio_port " + port + "\ninit @" + port + " channel_count " +
-                     counts[i] + "\n";
-        }
-        return lines;
-    };
+    using enginetest::atomPorts;
     return "add " + t4 +
            ".device_chain devices vst2_plugin_device plugin\n"
            "init " +
@@ -254,15 +246,18 @@ std::string pluginDevice() {
            "add @pluginContents plugin_root_generic_module plugin_root_generic_module patch\n"
            "add @patch child_components moog_lpf_atom source\n"
            "init @source channel_count stereo\n" +
-           ports("source", "in", {"stereo", "mono", "mono"}) + ports("source", "out", {"stereo"}) +
+           atomPorts("source", "in", {"audio_port stereo", "audio_port mono", "audio_port mono"}) +
+           atomPorts("source", "out", {"audio_port stereo"}) +
            "add @patch child_components moog_lpf_atom target\n"
            "init @target channel_count mono\n" +
-           ports("target", "in", {"mono", "mono", "mono"}) + ports("target", "out", {"mono"}) +
+           atomPorts("target", "in", {"audio_port mono", "audio_port mono", "audio_port mono"}) +
+           atomPorts("target", "out", {"audio_port mono"}) +
            "add @patch child_components transport_component clock\n"
            "init @clock use_double_precision_beattime true\n"
            "add @patch child_components moog_lpf_atom extra\n"
            "init @extra channel_count mono\n" +
-           ports("extra", "in", {"mono", "mono", "mono"}) + ports("extra", "out", {"mono"}) +
+           atomPorts("extra", "in", {"audio_port mono", "audio_port mono", "audio_port mono"}) +
+           atomPorts("extra", "out", {"audio_port mono"}) +
            "add @extra settings component_settings extraSettings\n"
            "init @patch components_to_execute @clock\n"
            "init @patch components_to_execute @source\n"

@@ -98,6 +98,50 @@ inline std::string noteClip(std::string const& track, int beats, std::string con
            "init @noteContent engine_playback_events " + notesHex + "\n";
 }
 
+// Stand-in script lines: the ports of a modular atom `atom` (a script name), its inports ("in") or outports
+// ("out"), one per entry in order: a port class, and for a signal port its channel count after a space
+// ("audio_port mono").
+inline std::string atomPorts(std::string const& atom, std::string const& kind, std::vector<std::string> const& ports) {
+    std::string lines;
+    for (size_t i = 0; i < ports.size(); ++i) {
+        std::string const name = atom + kind + std::to_string(i);
+        size_t const space = ports[i].find(' ');
+        lines += "add @" + atom + " " + kind + "_ports " + ports[i].substr(0, space) + " " + name + "\n";
+        if (space != std::string::npos)
+            lines += "init @" + name + " channel_count " + ports[i].substr(space + 1) + "\n";
+    }
+    return lines;
+}
+
+// Stand-in script lines: the inport connections of a modular component `atom` (its settings made here, in
+// every voice of its module when `polyphonic`), in inport order: each from `source`'s outport `outport`, or
+// with no source ("") the constant `value`.
+struct Inport {
+    std::string source;
+    int outport = 0;
+    double value = 0.0;
+};
+
+inline std::string inportConnections(std::string const& atom, std::vector<Inport> const& inports,
+                                     bool polyphonic = false) {
+    std::string lines = "add @" + atom + " settings component_settings " + atom + "Settings\n";
+    if (polyphonic)
+        lines += "init @" + atom + "Settings is_effectively_polyphonic true\n";
+    for (size_t i = 0; i < inports.size(); ++i) {
+        std::string const name = atom + "From" + std::to_string(i);
+        lines += "add @" + atom + "Settings inport_connections inport_connection " + name + "\n";
+        if (inports[i].source.empty()) {
+            char value[32];
+            std::snprintf(value, sizeof value, "%.17g", inports[i].value);
+            lines += "init @" + name + " unconnected_value " + value + "\n";
+        } else {
+            lines += "init @" + name + " processable_source_component @" + inports[i].source + "\n"
+                     "init @" + name + " engine_outport_index " + std::to_string(inports[i].outport) + "\n";
+        }
+    }
+    return lines;
+}
+
 // Stand-in script steps of the MIDI provider: the dummy input "D", used as port 5 (the engine answers
 // with message 3).
 constexpr char DUMMY_MIDI_INPUT_ON_PORT_5[] = "midi 20 01000000 01000000 44 00000000\n"
