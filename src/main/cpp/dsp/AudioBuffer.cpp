@@ -130,21 +130,14 @@ AudioBuffer* AudioBuffer::createOnStack(uint32_t frameCount, uint32_t channelCou
     return initialiseSilent(memory, frameCount, channelCount, 4);
 }
 
-void AudioBuffer::afterWrite(bool compressed) {
-    if (!compressed) {
-        state = int32_t(channels);
-        return;
-    }
+void AudioBuffer::afterPatternWrite() {
     state = 0;
     float* pattern = data();
     uint32_t period = channels == 0 || channels > PATTERN_SLOTS ? PATTERN_SLOTS : channels;
+    // Each slot copies the one a period before it, which already holds slot (i mod period): the same
+    // values as indexing by the remainder, without a division per slot.
     for (uint32_t i = period; i < PATTERN_SLOTS; ++i)
-        pattern[i] = pattern[i % period];
-}
-
-void AudioBuffer::clear() {
-    state = 0;
-    std::memset(data(), 0, PATTERN_SIZE);
+        pattern[i] = pattern[i - period];
 }
 
 void AudioBuffer::setUncompressedValue(float value, uint32_t frameCount) {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace engine {
@@ -104,14 +105,26 @@ public:
     AudioBufferWriter writer() { return AudioBufferWriter(this); }
 
     // Form transitions; every writing operation ends with one of them.
-    void afterWrite(bool compressed);
+    // The full form is inline (most writers end with it every chunk); the compressed one repeats the
+    // pattern out of line.
+    void afterWrite(bool compressed) {
+        if (!compressed) {
+            state = int32_t(channels);
+            return;
+        }
+        afterPatternWrite();
+    }
     template <unsigned N>
     void afterFullWrite() {
         state = int32_t(N);
     }
     template <unsigned N>
     void afterCompressedWrite(float const* v);
-    void clear();
+    // Inline: a fixed 32-byte store, asked of many buffers every chunk.
+    void clear() {
+        state = 0;
+        std::memset(data(), 0, PATTERN_SIZE);
+    }
     void setUncompressedValue(float value, uint32_t frameCount);
     // Source into this buffer. A source of another channel count gives the channels both have, the rest
     // silent; it is never read past its own channels.
@@ -333,6 +346,7 @@ public:
     uint32_t bytesPerSample; // 4 or 8
 
 private:
+    void afterPatternWrite();
     void copyChannelsFrom(AudioBuffer const& source, uint32_t frameCount);
     // The values an examining test looks at: the pattern's first `channels` slots, or all samples.
     uint32_t examinedCount(uint32_t frameCount) const { return state == 0 ? channels : frameCount * channels; }

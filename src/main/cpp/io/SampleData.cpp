@@ -15,9 +15,15 @@ constexpr size_t GUARD_BYTES = 64;
 
 SampleData::SampleData(uint64_t frames, unsigned channels) : SampleData(frames, channels, 1, false) {}
 
+namespace {
+size_t regionBytes(uint64_t length) {
+    return size_t((length + 7) & ~uint64_t(7)) * sizeof(float) + 2 * GUARD_BYTES;
+}
+} // namespace
+
 SampleData::SampleData(uint64_t length, unsigned channels, unsigned streams, bool)
     : mLength(length), mChannels(channels), mStreams(streams) {
-    size_t const region = size_t((length + 7) & ~uint64_t(7)) * sizeof(float) + 2 * GUARD_BYTES;
+    size_t const region = regionBytes(length);
     size_t const regions = size_t(streams) * channels;
     size_t const bytes = regions * region;
     if (posix_memalign(&mStorage, 32, bytes ? bytes : 32) != 0 || mStorage == nullptr)
@@ -27,6 +33,27 @@ SampleData::SampleData(uint64_t length, unsigned channels, unsigned streams, boo
     for (unsigned s = 0; s < streams && s < MAX_STREAMS; ++s)
         for (unsigned c = 0; c < channels && c < 2; ++c)
             mData[s][c] = reinterpret_cast<float*>(base + (size_t(s) * channels + c) * region + GUARD_BYTES);
+}
+
+SampleData::SampleData(uint64_t length, unsigned channels, Unfilled)
+    : mLength(length), mChannels(channels), mStreams(1) {
+    size_t const region = regionBytes(length);
+    size_t const bytes = size_t(channels) * region;
+    if (posix_memalign(&mStorage, 32, bytes ? bytes : 32) != 0 || mStorage == nullptr)
+        throw std::bad_alloc();
+    auto* base = static_cast<unsigned char*>(mStorage);
+    size_t const written = size_t(length) * sizeof(float);
+    for (unsigned c = 0; c < channels; ++c) {
+        unsigned char* start = base + size_t(c) * region;
+        if (c >= 2) {
+            // Channels past the second are never walked; they stay zero as in the other form.
+            std::memset(start, 0, region);
+            continue;
+        }
+        std::memset(start, 0, GUARD_BYTES);
+        std::memset(start + GUARD_BYTES + written, 0, region - GUARD_BYTES - written);
+        mData[0][c] = reinterpret_cast<float*>(start + GUARD_BYTES);
+    }
 }
 
 SampleData::~SampleData() {

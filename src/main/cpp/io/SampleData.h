@@ -23,6 +23,11 @@ public:
     SampleData(uint64_t frames, unsigned channels);
     // The flag is not used.
     SampleData(uint64_t length, unsigned channels, unsigned streams, bool);
+    // One stream whose frames [0, length) the caller writes before anyone reads them: only the guard
+    // bytes and the rest of the last group of 8 are zeroed (a stream's loads write every frame they
+    // hold, so zeroing them first doubled the stores). Throws std::bad_alloc.
+    enum Unfilled { UNFILLED };
+    SampleData(uint64_t length, unsigned channels, Unfilled);
     ~SampleData() override;
 
     uint64_t length() const { return mLength; }

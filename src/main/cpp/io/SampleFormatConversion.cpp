@@ -172,7 +172,31 @@ void deInterleaveI8toFloat(void const* src, float** channels, int frames, int ch
 }
 
 void deInterleaveI16LEtoFloat(void const* src, float** channels, int frames, int channelCount) {
-    for (int i = 0; i < frames; ++i)
+    // Every block a stream loads goes through here: mono and stereo take 4 frames per step. The
+    // conversion and the power-of-two scale are exact, so the values are those of the frame loop.
+    auto const* in = static_cast<unsigned char const*>(src);
+    __m128 const scale = _mm_set1_ps(1.0f / 32768.0f);
+    int i = 0;
+    if (channelCount == 2) {
+        float* left = channels[0];
+        float* right = channels[1];
+        for (; i + 4 <= frames; i += 4) {
+            // Four frames: each 32-bit lane holds one frame's left (low half) and right (high half).
+            __m128i const x = _mm_loadu_si128(reinterpret_cast<__m128i const*>(in + size_t(i) * 4));
+            __m128i const l = _mm_srai_epi32(_mm_slli_epi32(x, 16), 16);
+            __m128i const r = _mm_srai_epi32(x, 16);
+            _mm_storeu_ps(left + i, _mm_mul_ps(_mm_cvtepi32_ps(l), scale));
+            _mm_storeu_ps(right + i, _mm_mul_ps(_mm_cvtepi32_ps(r), scale));
+        }
+    } else if (channelCount == 1) {
+        float* mono = channels[0];
+        for (; i + 4 <= frames; i += 4) {
+            __m128i const x = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(in + size_t(i) * 2));
+            __m128i const v = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
+            _mm_storeu_ps(mono + i, _mm_mul_ps(_mm_cvtepi32_ps(v), scale));
+        }
+    }
+    for (; i < frames; ++i)
         for (int c = 0; c < channelCount; ++c)
             channels[c][i] = float(loadSample<int16_t>(src, size_t(i) * channelCount + c)) / 32768.0f;
 }

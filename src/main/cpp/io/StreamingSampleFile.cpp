@@ -8,9 +8,15 @@
 namespace engine {
 
 SampleData* StreamingSampleFile::readRange(SampleRange r, uint64_t length) {
-    std::unique_ptr<SampleData> out(new SampleData(length, mDescription.channels, 1, false));
-    if (!readRange(r, out.get()))
+    // Every frame is written below: what the file holds, zeros after it, or zeros throughout.
+    std::unique_ptr<SampleData> out(new SampleData(length, mDescription.channels, SampleData::UNFILLED));
+    if (!readRange(r, out.get())) {
         out->clear();
+        return out.release();
+    }
+    uint64_t const frames = uint64_t(r.end - r.start);
+    for (unsigned c = 0; c < out->numChannels() && c < 2; ++c)
+        std::memset(out->data(c) + frames, 0, (length - frames) * sizeof(float));
     return out.release();
 }
 

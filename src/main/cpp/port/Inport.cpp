@@ -1,7 +1,6 @@
 #include "src/main/cpp/port/Inport.h"
 
 #include "base/core/Assert.h"
-#include "src/main/cpp/port/Outport.h"
 
 namespace engine {
 
@@ -23,12 +22,6 @@ bool Inport::connect(Outport const* outport) {
 void Inport::disconnect() {
     mConnected = nullptr;
     mBuffer = nullptr;
-}
-
-void* Inport::getReadBuffer() const {
-    if (mBuffer != nullptr)
-        return mBuffer;
-    return mConnected ? mConnected->getEffectiveBuffer() : nullptr;
 }
 
 } // namespace engine

@@ -4,10 +4,9 @@
 #pragma once
 
 #include "base/core/Object.h"
+#include "src/main/cpp/port/Outport.h"
 
 namespace engine {
-
-class Outport;
 
 class Inport : public base::core::NonCopyable, public base::core::NonMovable {
 public:
@@ -24,7 +23,11 @@ public:
     Outport const* getConnected() const { return mConnected; }
     void* getCachedBuffer() const { return mBuffer; }
     // The cached buffer, else the connected outport's effective buffer; null when unconnected.
-    void* getReadBuffer() const;
+    void* getReadBuffer() const {
+        if (mBuffer != nullptr)
+            return mBuffer;
+        return mConnected ? mConnected->getEffectiveBuffer() : nullptr;
+    }
 
 private:
     Outport const* mConnected = nullptr;

@@ -18,10 +18,6 @@ Outport const* Outport::getEffectiveOutport() const {
     return port;
 }
 
-void* Outport::getEffectiveBuffer() const {
-    return mBuffer != nullptr ? mBuffer : getEffectiveOutport()->mBuffer;
-}
-
 uint16_t Outport::getNumEvents() const {
     auto const* buffer = static_cast<EventBufferBase const*>(getEffectiveBuffer());
     return buffer ? buffer->getCount() : 0;

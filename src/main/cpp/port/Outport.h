@@ -24,8 +24,9 @@ public:
     void* getOwnBuffer() const { return mBuffer; }
     Outport const* getNext() const { return mNext; }
     Outport const* getEffectiveOutport() const;
-    // The own buffer when set, else the buffer of the effective outport.
-    void* getEffectiveBuffer() const;
+    // The own buffer when set, else the buffer of the effective outport. Inline: every reader of every
+    // chunk asks it.
+    void* getEffectiveBuffer() const { return mBuffer != nullptr ? mBuffer : getEffectiveOutport()->mBuffer; }
     // The record count of the effective event buffer; 0 when the chain ends without a buffer.
     uint16_t getNumEvents() const;
     // Whether this outport is start or lies on start's chain of targets.

@@ -344,7 +344,15 @@ TEST(WaveSampleFileReader, RangesReadFromAFileOffsetAndZerosPastTheEnd) {
     EXPECT_EQ(block->length(), 64u);
     EXPECT_EQ(block->data(0)[0], signal[40]);
     EXPECT_EQ(block->data(0)[19], signal[59]);
-    EXPECT_EQ(block->data(0)[20], 0.0f);
+    // The rest of the block and the guard bytes on both sides are zero, though the block is not zeroed
+    // before the read.
+    for (int i = -16; i < 64 + 16; ++i)
+        if (i < 0 || i >= 20)
+            EXPECT_EQ(block->data(0)[i], 0.0f) << i;
+    // A range that cannot be read gives a block of zeros.
+    std::unique_ptr<SampleData> refused(wave.readRange(SampleRange(60, 40), 64));
+    for (int i = -16; i < 64 + 16; ++i)
+        EXPECT_EQ(refused->data(0)[i], 0.0f) << i;
 }
 
 // A header from pieces: "RIFF" size "WAVE" then the chunks as given (the RIFF size counts them).

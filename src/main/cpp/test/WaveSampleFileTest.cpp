@@ -271,6 +271,36 @@ TEST(SampleFormat, InterleavingConvertsEverySampleByTheSingleSampleRule) {
     }
 }
 
+// The 16-bit reading of one and two channels (a block at a time) gives every sample value / 32768 exactly,
+// the extremes included, and writes no frame past the last.
+TEST(SampleFormat, SixteenBitReadingGivesEverySampleOver32768) {
+    std::vector<int16_t> const specials = {0, 1, -1, 32767, -32768, 12345, -12345, 256, -256, 2, 16384, -16385, 7};
+    for (int channelCount : {1, 2, 3})
+        for (int frames : {0, 1, 3, 4, 5, 8, 11, 17}) {
+            SCOPED_TRACE(std::to_string(channelCount) + " channels, " + std::to_string(frames) + " frames");
+            size_t const samples = size_t(frames) * size_t(channelCount);
+            // One byte of offset: a file's data need not be aligned to the sample size.
+            std::vector<uint8_t> bytes(2 * samples + 1, 0);
+            for (size_t s = 0; s < samples; ++s) {
+                int16_t const v = specials[(s * 7 + 3) % specials.size()];
+                bytes[1 + 2 * s] = uint8_t(uint16_t(v));
+                bytes[2 + 2 * s] = uint8_t(uint16_t(v) >> 8);
+            }
+            std::vector<std::vector<float>> data(size_t(channelCount), std::vector<float>(size_t(frames) + 1, 9.0f));
+            std::vector<float*> channels;
+            for (auto& channel : data)
+                channels.push_back(channel.data());
+            deInterleaveI16LEtoFloat(bytes.data() + 1, channels.data(), frames, channelCount);
+            for (size_t s = 0; s < samples; ++s) {
+                float const expected = float(specials[(s * 7 + 3) % specials.size()]) / 32768.0f;
+                float const got = data[s % size_t(channelCount)][s / size_t(channelCount)];
+                ASSERT_EQ(std::memcmp(&got, &expected, 4), 0) << s;
+            }
+            for (auto const& channel : data)
+                EXPECT_EQ(channel[size_t(frames)], 9.0f);
+        }
+}
+
 TEST(SampleFormat, DitherIsTriangularWithinOneLsbAndAbsentForFloat) {
     std::vector<float> samples(2048, 0.0f);
     ditherTriangular(samples.data(), SampleDescription::BIT_DEPTH_FLOAT, 2048);

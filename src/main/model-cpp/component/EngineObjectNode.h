@@ -19,6 +19,7 @@ class OneToOneRelationship;
 
 namespace mvr::core {
 
+class AudioSourceNode;
 class ComponentNode;
 class EngineObject;
 class NodeChildContainerBase;
@@ -63,6 +64,8 @@ public:
     // The node as a component node, null for other nodes: what the per-chunk walks ask instead of a
     // dynamic_cast.
     virtual ComponentNode* asComponentNode() { return nullptr; }
+    // The node as an audio source, null for other nodes: what a destination asks of each source per chunk.
+    virtual AudioSourceNode const* asAudioSourceNode() const { return nullptr; }
 
     EngineObject const* getModelObject() const { return mModelObject; }
     EngineObjectNode* getParent() const { return doGetParent(); }

@@ -293,7 +293,8 @@ void AudioDestinationNode::stopProcessing() {
 engine::AudioBuffer const* AudioDestinationNode::getBufferForSource(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= getSourceCount())
         return nullptr;
-    auto const* source = dynamic_cast<AudioSourceNode const*>(getSourceAt(static_cast<size_t>(index)));
+    EngineObjectNode const* node = getSourceAt(static_cast<size_t>(index));
+    auto const* source = node != nullptr ? node->asAudioSourceNode() : nullptr;
     if (source == nullptr || !source->isProcessing())
         return nullptr;
     return source->getBuffer();

@@ -55,6 +55,7 @@ public:
         return 0;
     }
     uint32_t getChannelCount() const { return mChannelCount; }
+    AudioSourceNode const* asAudioSourceNode() const override { return this; }
 
 private:
     uint32_t mChannelCount;
