@@ -710,11 +710,11 @@ TEST(DrevanoPlacement, ARegularGrainStartsHalfItsDriftFromThePosition) {
         float pitch;
         int64_t read;
     } const cases[] = {
-        {1.0, 1.0f, 2880 + 1},                 // no drift: where the timeline is
-        {0.5, 1.0f, 1440 - 444 + 1},           // slowed down: half of 0.5 x 1776 behind
-        {2.0, 1.0f, 5760 + 888 + 1},           // sped up: ahead
-        {0.5, 2.0f, 1440 - 1332 + 2},          // read at twice the speed
-        {0.25, 2.0f, 0 + 2},                   // not before the first grain, an onset grain at 0
+        {1.0, 1.0f, 2880 + 1},        // no drift: where the timeline is
+        {0.5, 1.0f, 1440 - 444 + 1},  // slowed down: half of 0.5 x 1776 behind
+        {2.0, 1.0f, 5760 + 888 + 1},  // sped up: ahead
+        {0.5, 2.0f, 1440 - 1332 + 2}, // read at twice the speed
+        {0.25, 2.0f, 0 + 2},          // not before the first grain, an onset grain at 0
     };
     for (Case const& c : cases) {
         ScriptedReader reader;
