@@ -347,11 +347,21 @@ void DREVANO::startGrain(TimeStretchReader& source, int, float pitchFactor, engi
 
     int64_t const start = position + int64_t(double(onsetStartCorrection) * TWO_POW_32);
     onsetStartCorrection = 0;
-    int64_t const P = start >> 32;
+    int64_t const step = int64_t(double(pitchFactor) * TWO_POW_32);
+    int64_t P = start >> 32;
+    if (!onset) {
+        // A grain drifts from the timeline by (step - rate) per frame while it is heard, over its length and
+        // the crossfade after it. Started where the timeline is, it would be heard that drift's half ahead
+        // (a slowed clip early, a sped-up one late); started half of it back, it is centred on the timeline.
+        // Never back before the latest onset grain, whose transient would sound twice.
+        double const drift = double(step - mRate) * double(length + fadeLength) * 0.5;
+        int64_t const centred = (start - int64_t(std::clamp(drift, -9.0e18, 9.0e18))) >> 32;
+        P = drift > 0.0 ? std::max(centred, std::min(P, lastOnsetGrainStart)) : centred;
+    }
 
     v.framesRemaining = length;
     v.readPosition = P * (int64_t(1) << 32);
-    v.step = int64_t(double(pitchFactor) * TWO_POW_32);
+    v.step = step;
     v.fadeOutLimit = NO_FADE_OUT_LIMIT;
     v.fadePosition = fullGain ? fadeLength : 0;
     v.initForGrain(onset || !onsetFlag, double(pitchFactor) > ANTI_ALIASING_RATE);
@@ -412,6 +422,7 @@ void DREVANO::process(TimeStretchReader& source, TimeStretchWriter& writer, unsi
     // The range scratch holds MAX_FRAMES; the engine never asks for more, a longer call is split.
     for (; frameCount > MAX_FRAMES; frameCount -= MAX_FRAMES)
         process(source, writer, MAX_FRAMES, rate, pitchFactor, 0.0f, 0);
+    mRate = rate;
     int64_t const c = fadeLength;
     if (position == 0)
         nextOnset = source.getNextTransient(position, 3 * c * (int64_t(1) << 32), 0);

@@ -1,10 +1,11 @@
 // The in-house grain stretcher of the stretch (1) and stretch_subbands (3) warp modes: granular overlap-add
-// on two alternating voices. Every grain length a new grain starts at the stretcher's source position on
-// the voice that is not playing while the other fades out; the new grain's start is moved back by up to a
-// search range so that its waveform lines up with what the other voice plays (a decimated
-// squared-difference search). A transient ahead turns the next grain into an onset grain that starts a
-// fade length before it, plays longer and is never moved. With sub-bands each of four bands of a grain is
-// aligned and played from its own offset.
+// on two alternating voices. Every grain length a new grain starts on the voice that is not playing while
+// the other fades out, placed so that it is heard centred on the stretcher's source position (a grain read
+// faster than the timeline starts behind it); its start is then moved back by up to a search range so that
+// its waveform lines up with what the other voice plays (a decimated squared-difference search). A
+// transient ahead turns the next grain into an onset grain that starts a fade length before it, plays
+// longer and is never moved. With sub-bands each of four bands of a grain is aligned and played from its
+// own offset.
 //
 // Threads: built, reset and run by the owning engine's stretch tasks ("Audio Task" threads, or the
 // rendering thread offline), one at a time. The constructor allocates every buffer; reset and process
@@ -156,6 +157,8 @@ private:
     engine::float_array mRangeLeft;
     engine::float_array mRangeRight;
     float const* mFadeTable = nullptr;
+    // The rate of the current call, which places the grains it starts.
+    engine::SampleTime mRate = 0;
 };
 
 } // namespace mvr::core

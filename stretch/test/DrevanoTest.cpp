@@ -701,6 +701,34 @@ TEST(DrevanoOnsets, RateZeroKeepsThePosition) {
         EXPECT_EQ(0, v.bandOffsets[b]);
 }
 
+// A regular grain is heard centred on the timeline: its voice drifts by (pitch - rate) per frame over the
+// grain and the crossfade after it (1440 + 336 frames), so it starts half that drift from the position,
+// but never before the latest onset grain. After the first grain (2880 frames) and one frame of the next.
+TEST(DrevanoPlacement, ARegularGrainStartsHalfItsDriftFromThePosition) {
+    struct Case {
+        double rate;
+        float pitch;
+        int64_t read;
+    } const cases[] = {
+        {1.0, 1.0f, 2880 + 1},        // no drift: where the timeline is
+        {0.5, 1.0f, 1440 - 444 + 1},  // slowed down: half of 0.5 x 1776 behind
+        {2.0, 1.0f, 5760 + 888 + 1},  // sped up: ahead
+        {0.5, 2.0f, 1440 - 1332 + 2}, // read at twice the speed
+        {0.25, 2.0f, 0 + 2},          // not before the first grain, an onset grain at 0
+    };
+    for (Case const& c : cases) {
+        ScriptedReader reader;
+        auto d = make();
+        Rendered run;
+        run(*d, reader, 2880, c.rate, c.pitch);
+        ASSERT_EQ(0, d->framesToNextGrain);
+        run(*d, reader, 1, c.rate, c.pitch);
+        DREVANO::voice const& v = d->voices[d->currentVoice];
+        EXPECT_EQ(1439, d->framesToNextGrain) << c.rate;
+        EXPECT_EQ(c.read * ONE, v.readPosition) << c.rate << " " << c.pitch;
+    }
+}
+
 // ---- settings and the warp-mode table ----
 
 TEST(DrevanoSettings, TheFadeActsAtTheNextResetTheOnsetExtensionAtTheNextGrain) {

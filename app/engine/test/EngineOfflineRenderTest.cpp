@@ -417,10 +417,10 @@ double powerAt(std::vector<double> const& signal, size_t from, size_t length, do
 // per beat, half speed, it sounds from 0 within 5 ms and changes at 2.000 s (repitch an octave down);
 // raw plays the file as it is, and slice plays its one slice (the file has no onsets) at the file's
 // speed: both change at 1.000 s. Measured over the whole bounce: the first frame above a tenth of the
-// peak, and where the new tone first outweighs the old over a sliding 20 ms window. The change is within
-// 5 ms but where a mode's own granularity moves it: the grain stretcher's crossfades (stretch and
-// stretch_subbands, 13 ms early), the cyclic voices' crossfades (cyclic, stretch_next, 6.5 ms late) and
-// elastique_pro's multi-resolution windows, whose longest the low tones go through (6.3 ms early).
+// peak, and where the new tone first outweighs the old over a sliding 20 ms window, each tone taken
+// relative to its own steady level. The change is within 5 ms but in elastique_pro, whose multi-resolution
+// windows put it 6.3 ms early at this stretch (the stretcher's own alignment; its reported start delay
+// does not change with the ratio).
 TEST_F(EngineOfflineRenderTest, AClipInEveryWarpModeSoundsOnItsBeatAndChangesOnTime) {
     std::string const low = mDirectory + "/low.wav", high = mDirectory + "/high.wav";
     std::string const sample = mDirectory + "/sample.wav";
@@ -430,12 +430,11 @@ TEST_F(EngineOfflineRenderTest, AClipInEveryWarpModeSoundsOnItsBeatAndChangesOnT
               "made");
     struct Case {
         int mode;
-        double change, lowHz, highHz, within;
-    } const cases[] = {{0, 1.0, 440, 660, 0.005},  {1, 2.0, 440, 660, 0.015},  {2, 2.0, 220, 330, 0.005},
-                       {3, 2.0, 440, 660, 0.015},  {4, 2.0, 440, 660, 0.005},  {5, 1.0, 440, 660, 0.005},
-                       {6, 2.0, 440, 660, 0.008},  {7, 2.0, 440, 660, 0.005},  {8, 2.0, 440, 660, 0.008},
-                       {10, 2.0, 440, 660, 0.008}, {11, 2.0, 440, 660, 0.005}, {12, 2.0, 440, 660, 0.005},
-                       {13, 2.0, 440, 660, 0.005}};
+        double change, lowHz, highHz;
+    } const cases[] = {{0, 1.0, 440, 660},  {1, 2.0, 440, 660},  {2, 2.0, 220, 330},  {3, 2.0, 440, 660},
+                       {4, 2.0, 440, 660},  {5, 1.0, 440, 660},  {6, 2.0, 440, 660},  {7, 2.0, 440, 660},
+                       {8, 2.0, 440, 660},  {10, 2.0, 440, 660}, {11, 2.0, 440, 660}, {12, 2.0, 440, 660},
+                       {13, 2.0, 440, 660}};
     std::string const track = TRACK;
     for (Case const& c : cases) {
         uint16_t const flags = uint16_t(c.mode << 8);
@@ -469,13 +468,25 @@ TEST_F(EngineOfflineRenderTest, AClipInEveryWarpModeSoundsOnItsBeatAndChangesOnT
         EXPECT_LE(double(onset) / 44100.0, 0.005) << "warp mode " << c.mode;
         constexpr size_t WINDOW = 882;
         auto const weight = [&](size_t from, double hz) { return powerAt(left, from, WINDOW, hz, 44100.0); };
+        // Each tone's own steady level, a tenth to half a second from the change: two voices that cross
+        // over at a distance sum a tone in or out of phase by its frequency, a steady colouring the change
+        // point must not take for a shift in time.
+        auto const level = [&](double from, double to, double hz) {
+            double sum = 0;
+            int count = 0;
+            for (size_t f = size_t(from * 44100.0); f < size_t(to * 44100.0); f += WINDOW / 2, ++count)
+                sum += weight(f, hz);
+            return sum / count;
+        };
+        double const lowLevel = level(c.change - 0.5, c.change - 0.1, c.lowHz);
+        double const highLevel = level(c.change + 0.1, c.change + 0.5, c.highHz);
         double change = -1;
         for (size_t from = onset; from + WINDOW < left.size(); from += 22)
-            if (weight(from, c.highHz) > weight(from, c.lowHz)) {
+            if (weight(from, c.highHz) / highLevel > weight(from, c.lowHz) / lowLevel) {
                 change = double(from + WINDOW / 2) / 44100.0;
                 break;
             }
-        EXPECT_NEAR(c.change, change, c.within) << "warp mode " << c.mode;
+        EXPECT_NEAR(c.change, change, c.mode == 10 ? 0.008 : 0.005) << "warp mode " << c.mode;
     }
 }
 
