@@ -34,6 +34,13 @@ void EngineObject::inPlaceNodeDestroyed(EngineObjectNode* node) {
     }
 }
 
+void EngineObject::dropNodeWithoutManager() {
+    if (mNodeGivenBack)
+        delete mNode;
+    mNode = nullptr;
+    mNodeGivenBack = false;
+}
+
 EngineObjectNode* EngineObject::doCreateNode() {
     return nullptr;
 }
@@ -66,7 +73,7 @@ bool EngineObject::beforeDestruction() {
         mDestructionDeferred = true;
         return false;
     }
-    mNode = nullptr;
+    dropNodeWithoutManager();
     return true;
 }
 
@@ -107,6 +114,7 @@ void EngineObject::assignNodeCreatedInPlace(EngineObject* object, EngineObjectNo
         object->forgetNodeCreatedInPlace();
     object->mNode = node;
     object->mNodeCreatedInPlace = true;
+    object->mNodeGivenBack = false;
     node->mInPlaceObject = object;
     object->afterCreateNode(node);
 }
@@ -116,6 +124,7 @@ void EngineObject::holdNodeInParent(EngineObjectNode* node) {
     if (object == nullptr || object->mNode != node || object->mNodeRetiring)
         return;
     object->mNodeCreatedInPlace = true;
+    object->mNodeGivenBack = false;
     node->mInPlaceObject = object;
 }
 
@@ -145,6 +154,7 @@ bool EngineObject::giveBackHeldNode(EngineObjectNode* node) {
     if (object == nullptr)
         return false;
     releaseNodeFromParent(object);
+    object->mNodeGivenBack = true;
     return true;
 }
 
@@ -185,7 +195,7 @@ void EngineObject::deleteEngineObjectNode() {
     }
     NodeManager* manager = nodeManager();
     if (manager == nullptr) {
-        mNode = nullptr;
+        dropNodeWithoutManager();
         return;
     }
     manager->queueDeleteNode(this, mNode);
@@ -195,6 +205,7 @@ void EngineObject::deleteEngineObjectNode() {
 void EngineObject::nodeRetired(EngineObjectNode* node) {
     if (mNode == node) {
         mNode = nullptr;
+        mNodeGivenBack = false;
         mNodeRetiring = false;
     }
 }
