@@ -607,6 +607,33 @@ TEST_F(DeviceNodeTest, ReplacingAnAuxiliaryDevicesContentsKeepsItsNode) {
     delete first->getNode();
 }
 
+// The node keeps the contents' node it was made with after the contents are replaced: it holds that
+// node, so that contents destroyed meanwhile do not free it under the node, and frees it once itself.
+TEST_F(DeviceNodeTest, AnAuxiliaryDevicesNodeHoldsItsContentsNodeAfterTheContentsGo) {
+    auto modulator = componenttest::make<mvr::core::AuxiliaryDevice>(mvr::core::ModulatorClass::getInstance());
+    auto first =
+        componenttest::make<mvr::core::AuxiliaryDeviceContents>(mvr::core::ModulatorContentsClass::getInstance());
+    auto second =
+        componenttest::make<mvr::core::AuxiliaryDeviceContents>(mvr::core::ModulatorContentsClass::getInstance());
+    change([&] {
+        modulator->doSetDeviceContents(first.get());
+        modulator->createEngineObjectNode();
+    });
+    auto* deviceNode = dynamic_cast<mvr::core::AuxiliaryDeviceNode*>(modulator->getNode());
+    ASSERT_NE(nullptr, deviceNode);
+    ASSERT_NE(nullptr, deviceNode->getContentsNode());
+    EXPECT_EQ(first->getNode(), deviceNode->getContentsNode());
+    change([&] {
+        modulator->doSetDeviceContents(second.get());
+        first = nullptr;
+    });
+    idle();
+    EXPECT_NE(nullptr, dynamic_cast<mvr::core::ComponentNode*>(deviceNode->getContentsNode()));
+    change([&] { modulator = nullptr; });
+    idle();
+    second = nullptr;
+}
+
 // A port of a fixed engine type.
 class TypedPort : public mvr::core::SignalPortBase {
 public:
