@@ -479,6 +479,29 @@ TEST_F(DeviceNodeTest, DeviceHooksSendTheirMessagesAlsoForUnchangedValues) {
     delete contents->getNode();
 }
 
+// A new node starts from the device's effective activity and audio output, and later changes of either
+// reach the node it already has.
+TEST_F(DeviceNodeTest, TheNodeStartsFromTheDevicesActivityAndAudioOutputAndFollowsTheirChanges) {
+    auto device = componenttest::make<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance());
+    change([&] {
+        device->doSetEffectiveActive(true);
+        device->doSetHasAudioOutput(true);
+        device->createEngineObjectNodeHierarchy();
+    });
+    auto* deviceNode = dynamic_cast<mvr::core::DeviceNode*>(device->getNode());
+    ASSERT_NE(nullptr, deviceNode);
+    EXPECT_TRUE(deviceNode->isActive());
+    EXPECT_TRUE(deviceNode->producesAudio());
+    change([&] {
+        device->doSetEffectiveActive(false);
+        device->doSetHasAudioOutput(false);
+    });
+    EXPECT_FALSE(deviceNode->isActive());
+    EXPECT_FALSE(deviceNode->producesAudio());
+    change([&] { device = nullptr; });
+    idle();
+}
+
 TEST_F(DeviceNodeTest, ADeviceWithoutANodeLeavesItsContentsWithoutOneUntilItsNodeIsBuilt) {
     auto device = componenttest::make<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance());
     auto contents = componenttest::make<mvr::core::DeviceContents>(mvr::core::DeviceContentsClass::getInstance());
