@@ -424,3 +424,47 @@ TEST_F(ChainWithMeter, AWatchedMeterKeepsAnOtherwiseIdleChainRunning) {
 }
 
 } // namespace
+
+// The chain's node holds its devices' nodes: retired on its own while chain and device live, it destroys
+// them, and the device forgets its node instead of pointing at a freed one; a device taken out of the
+// chain owns its node again and keeps it when the chain's node goes.
+class ChainNodeHolding : public componenttest::NodeChangeFixture {
+protected:
+    engine::test::TestEngine engine{BLOCK};
+};
+
+TEST_F(ChainNodeHolding, TheChainsNodeHoldsItsDevicesNodesAndTheDevicesForgetThemWhenItGoes) {
+    auto chain = modeltest::withDefaults<mvr::core::DeviceChain>(mvr::core::DeviceChainClass::getInstance());
+    auto device = modeltest::withDefaults<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance());
+    change([&] {
+        chain->doAddDevice(device.get(), 0);
+        chain->doAddPlaybackDevice(device.get(), 0);
+        chain->createEngineObjectNodeHierarchy();
+    });
+    auto* chainNode = dynamic_cast<DeviceChainNode*>(chain->getNode());
+    ASSERT_NE(chainNode, nullptr);
+    ASSERT_TRUE(device->hasNode());
+    EXPECT_EQ(chainNode->getDevices().getChildAt(0), device->getNode());
+    change([&] { chain->deleteEngineObjectNode(); });
+    idle();
+    EXPECT_FALSE(device->hasNode()) << "the device's node went with the chain's";
+    change([&] { chain->createEngineObjectNodeHierarchy(); });
+    chainNode = dynamic_cast<DeviceChainNode*>(chain->getNode());
+    ASSERT_NE(chainNode, nullptr);
+    ASSERT_TRUE(device->hasNode());
+    EXPECT_EQ(chainNode->getDevices().getChildAt(0), device->getNode());
+    // Out of the list the device owns its node: the chain's node no longer takes it along.
+    change([&] { chain->doRemovePlaybackDevice(device.get(), 0, false); });
+    idle();
+    mvr::core::EngineObjectNode* const own = device->getNode();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(chainNode->getDevices().getChildren().size(), 0u);
+    change([&] { chain->deleteEngineObjectNode(); });
+    idle();
+    EXPECT_EQ(device->getNode(), own);
+    change([&] {
+        chain = nullptr;
+        device = nullptr;
+    });
+    idle();
+}

@@ -479,6 +479,29 @@ TEST_F(DeviceNodeTest, DeviceHooksSendTheirMessagesAlsoForUnchangedValues) {
     delete contents->getNode();
 }
 
+// A new node starts from the device's effective activity and audio output, and later changes of either
+// reach the node it already has.
+TEST_F(DeviceNodeTest, TheNodeStartsFromTheDevicesActivityAndAudioOutputAndFollowsTheirChanges) {
+    auto device = componenttest::make<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance());
+    change([&] {
+        device->doSetEffectiveActive(true);
+        device->doSetHasAudioOutput(true);
+        device->createEngineObjectNodeHierarchy();
+    });
+    auto* deviceNode = dynamic_cast<mvr::core::DeviceNode*>(device->getNode());
+    ASSERT_NE(nullptr, deviceNode);
+    EXPECT_TRUE(deviceNode->isActive());
+    EXPECT_TRUE(deviceNode->producesAudio());
+    change([&] {
+        device->doSetEffectiveActive(false);
+        device->doSetHasAudioOutput(false);
+    });
+    EXPECT_FALSE(deviceNode->isActive());
+    EXPECT_FALSE(deviceNode->producesAudio());
+    change([&] { device = nullptr; });
+    idle();
+}
+
 TEST_F(DeviceNodeTest, ADeviceWithoutANodeLeavesItsContentsWithoutOneUntilItsNodeIsBuilt) {
     auto device = componenttest::make<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance());
     auto contents = componenttest::make<mvr::core::DeviceContents>(mvr::core::DeviceContentsClass::getInstance());
@@ -605,6 +628,33 @@ TEST_F(DeviceNodeTest, ReplacingAnAuxiliaryDevicesContentsKeepsItsNode) {
     EXPECT_FALSE(second->hasNode());
     node.reset();
     delete first->getNode();
+}
+
+// The node keeps the contents' node it was made with after the contents are replaced: it holds that
+// node, so that contents destroyed meanwhile do not free it under the node, and frees it once itself.
+TEST_F(DeviceNodeTest, AnAuxiliaryDevicesNodeHoldsItsContentsNodeAfterTheContentsGo) {
+    auto modulator = componenttest::make<mvr::core::AuxiliaryDevice>(mvr::core::ModulatorClass::getInstance());
+    auto first =
+        componenttest::make<mvr::core::AuxiliaryDeviceContents>(mvr::core::ModulatorContentsClass::getInstance());
+    auto second =
+        componenttest::make<mvr::core::AuxiliaryDeviceContents>(mvr::core::ModulatorContentsClass::getInstance());
+    change([&] {
+        modulator->doSetDeviceContents(first.get());
+        modulator->createEngineObjectNode();
+    });
+    auto* deviceNode = dynamic_cast<mvr::core::AuxiliaryDeviceNode*>(modulator->getNode());
+    ASSERT_NE(nullptr, deviceNode);
+    ASSERT_NE(nullptr, deviceNode->getContentsNode());
+    EXPECT_EQ(first->getNode(), deviceNode->getContentsNode());
+    change([&] {
+        modulator->doSetDeviceContents(second.get());
+        first = nullptr;
+    });
+    idle();
+    EXPECT_NE(nullptr, dynamic_cast<mvr::core::ComponentNode*>(deviceNode->getContentsNode()));
+    change([&] { modulator = nullptr; });
+    idle();
+    second = nullptr;
 }
 
 // A port of a fixed engine type.

@@ -129,6 +129,39 @@ TEST_F(GenericModuleTest, AComponentBuiltWithItsSubtreeArrivesAsOneAddRecord) {
     expectPoolsBack();
 }
 
+// A module's node holds its listed components' nodes: retired on its own while module and component
+// live, it destroys them, and the component forgets its node instead of pointing at a freed one; a
+// component taken out of the list owns its node again and keeps it when the module's node goes.
+TEST_F(GenericModuleTest, TheModulesNodeHoldsItsComponentsNodesAndTheyForgetThemWhenItGoes) {
+    SmartPtr<JournalingGroup> outer = child("outer");
+    SmartPtr<JournalingGroup> inner = child("inner");
+    change([&] {
+        outer->createEngineObjectNodeHierarchy();
+        outer->doAddChildComponent(inner.get(), 0);
+    });
+    ASSERT_TRUE(inner->hasNode());
+    change([&] { outer->deleteEngineObjectNode(); });
+    idle();
+    EXPECT_FALSE(inner->hasNode()) << "the component's node went with the module's";
+    change([&] { outer->createEngineObjectNodeHierarchy(); });
+    ASSERT_TRUE(inner->hasNode());
+    auto const* outerNode = static_cast<GenericModuleNode const*>(outer->getNode());
+    EXPECT_EQ(inner->getNode(), outerNode->getChildren(0).getChildAt(0));
+    change([&] { outer->doRemoveChildComponent(inner.get(), 0, false); });
+    idle();
+    mvr::core::EngineObjectNode* const own = inner->getNode();
+    ASSERT_NE(own, nullptr);
+    change([&] { outer->deleteEngineObjectNode(); });
+    idle();
+    EXPECT_EQ(inner->getNode(), own);
+    change([&] {
+        inner = nullptr;
+        outer = nullptr;
+    });
+    idle();
+    take();
+}
+
 // A proxy out-port of the module, its port of the given class (and channel count for audio).
 SmartPtr<mvr::core::ProxyOutPortComponent> proxyWith(pindra::core::ModelObject* port) {
     auto proxy =

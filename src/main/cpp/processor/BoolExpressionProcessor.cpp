@@ -229,9 +229,14 @@ void BoolExpressionProcessor::processf(Context const*) {
                                                                EventIterator<BoolEvent>(inport(1)),
                                                                EventIterator<BoolEvent>(inport(2)),
                                                                EventIterator<BoolEvent>(inport(3))};
+    // A carried-over first event is the value the input holds from the block's start: no time to evaluate
+    // at, but the input's variable (its last value) takes it, so that an input whose start value is all it
+    // has counts from the first block on.
     for (unsigned int i = 0; i < inports; ++i)
-        if (!cursors[i].isAtEnd() && cursors[i].getTime() == INT32_MIN)
+        if (!cursors[i].isAtEnd() && cursors[i].getTime() == INT32_MIN) {
+            mVariables[i] = cursors[i].get()->value;
             cursors[i].next();
+        }
     for (;;) {
         time_fx1616 t = INT32_MAX;
         for (unsigned int i = 0; i < inports; ++i)

@@ -106,6 +106,20 @@ TEST_F(BoolExpression, SimultaneousEventsGiveOneEvaluation) {
     EXPECT_EQ(run(), (Events{{INT32_MIN, true}}));
 }
 
+// The first block of a processor joined to inputs that already hold values: an input whose carried start
+// value is all it brings in that block still counts when another input changes.
+TEST_F(BoolExpression, AnInputHoldingOnlyItsStartValueCountsInTheFirstBlock) {
+    make("a|b", 2);
+    sources[0].start(true);
+    sources[1].start(false).at(4, false);
+    EXPECT_EQ(run(), (Events{{INT32_MIN, false}, {4 * 256, true}}));
+    EXPECT_TRUE(processor->getOutputValue());
+    make("a&b", 2);
+    sources[0].start(true);
+    sources[1].start(false).at(6, true);
+    EXPECT_EQ(run(), (Events{{INT32_MIN, false}, {6 * 256, true}}));
+}
+
 // More changes in one block than the output has room for: processf allocates nothing, keeps the room it
 // was made with, and the block still ends with the right value.
 TEST_F(BoolExpression, ABlockOfMoreChangesThanTheOutputHoldsAllocatesNothingAndEndsRight) {

@@ -41,8 +41,11 @@ void GenericModule::queueAdd(unsigned int childType, EngineObject* item, ItemAt 
         return;
     // An item moved here from elsewhere keeps its node; a new one gets its whole subtree now.
     EngineObjectNode* node = item->createEngineObjectNodeHierarchy();
-    if (node != nullptr)
+    if (node != nullptr) {
         nodeManager()->queueAddChildNode(getNode(), childType, node, nodeIndexOf(itemAt, index));
+        // The module's node holds it from now on: should that node go first, the item forgets it.
+        holdNodeInParent(node);
+    }
 }
 
 GenericModule::PendingRemoval GenericModule::planRemove(EngineObject* item, ItemAt const& itemAt, uint64_t index) {
@@ -56,17 +59,24 @@ GenericModule::PendingRemoval GenericModule::planRemove(EngineObject* item, Item
         if (itemAt(position) == nullptr)
             return {};
     }
-    return {item->getNode(), nodeIndexOf(itemAt, position)};
+    return {item->getNode(), nodeIndexOf(itemAt, position), item};
 }
 
 void GenericModule::queueRemove(unsigned int childType, PendingRemoval const& removal) {
-    if (removal.node != nullptr)
+    if (removal.node != nullptr) {
         nodeManager()->queueRemoveChildNode(getNode(), childType, removal.node, removal.nodeIndex);
+        // Out of the list the node is its item's again, retired with it.
+        if (removal.item != nullptr)
+            releaseNodeFromParent(removal.item);
+    }
 }
 
-void GenericModule::queueClear(unsigned int childType) {
-    if (canQueueChildChanges())
-        nodeManager()->queueClearChildNodes(getNode(), childType);
+void GenericModule::queueClear(unsigned int childType, ItemAt const& itemAt, uint64_t count) {
+    if (!canQueueChildChanges())
+        return;
+    nodeManager()->queueClearChildNodes(getNode(), childType);
+    for (uint64_t i = 0; i < count; ++i)
+        releaseNodeFromParent(itemAt(i));
 }
 
 void GenericModule::doAddChildComponent(Component* item, uint64_t index) {
@@ -88,7 +98,8 @@ void GenericModule::doRemoveChildComponent(Component* item, uint64_t index, bool
 }
 
 void GenericModule::doClearChildComponents() {
-    queueClear(CHILD_COMPONENTS);
+    queueClear(
+        CHILD_COMPONENTS, [this](uint64_t i) { return getChildComponentAt(i); }, getChildComponentCount());
     GenericModuleBase::doClearChildComponents();
 }
 
@@ -112,7 +123,8 @@ void GenericModule::doClearChildComponents() {
         queueRemove(ChildType, removal);                                                                               \
     }                                                                                                                  \
     void GenericModule::doClear##Items() {                                                                             \
-        queueClear(ChildType);                                                                                         \
+        queueClear(                                                                                                    \
+            ChildType, [this](uint64_t i) { return get##Item##At(i); }, get##Item##Count());                           \
         GenericModuleBase::doClear##Items();                                                                           \
     }
 

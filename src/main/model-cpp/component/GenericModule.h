@@ -46,10 +46,12 @@ public:
 
 private:
     using ItemAt = std::function<EngineObject*(uint64_t)>;
-    // A removal worked out while the list still holds the item: the item's node and the node's index.
+    // A removal worked out while the list still holds the item: the item's node, the node's index and
+    // the item, which owns its node again once the removal is queued.
     struct PendingRemoval {
         EngineObjectNode* node = nullptr;
         uint64_t nodeIndex = 0;
+        EngineObject* item = nullptr;
     };
     // The node's index of the list item at index: the items before it that have nodes.
     static uint64_t nodeIndexOf(ItemAt const& itemAt, uint64_t index);
@@ -58,7 +60,8 @@ private:
     void queueAdd(unsigned int childType, EngineObject* item, ItemAt const& itemAt, uint64_t index);
     PendingRemoval planRemove(EngineObject* item, ItemAt const& itemAt, uint64_t index);
     void queueRemove(unsigned int childType, PendingRemoval const& removal);
-    void queueClear(unsigned int childType);
+    // The list's `count` items own their nodes again.
+    void queueClear(unsigned int childType, ItemAt const& itemAt, uint64_t count);
 };
 
 // Writes that a list changed while a node it needs was missing: an early or malformed request, whose

@@ -14,6 +14,10 @@ void GenericModuleNode::init() {
     initChildType(GenericModule::CHILD_COMPONENTS, module->getChildComponentsRelationship());
     initChildType(GenericModule::PROXY_IN_PORTS, module->getProxyInPortsRelationship());
     initChildType(GenericModule::PROXY_OUT_PORTS, module->getProxyOutPortsRelationship());
+    // The lists destroy what they hold when this node goes; the components must then forget their nodes.
+    for (auto const& container : mChildren)
+        for (EngineObjectNode* child : container.getChildren())
+            EngineObject::holdNodeInParent(child);
 }
 
 void GenericModuleNode::afterInit() {

@@ -5,6 +5,8 @@
 namespace mvr::core {
 
 AuxiliaryDeviceNode::AuxiliaryDeviceNode(AuxiliaryDevice const* device, EngineObjectNode* contentsNode)
-    : ComponentNode(device), mContentsNode(contentsNode) {}
+    : ComponentNode(device) {
+    mContentsNode.reset(contentsNode);
+}
 
 } // namespace mvr::core

@@ -32,7 +32,8 @@ void DeviceChain::doRemovePlaybackDevice(Device* device, uint64_t index, bool de
 }
 
 void DeviceChain::doClearPlaybackDevices() {
-    chainlist::queueClear(this, DEVICES_CHILD_TYPE);
+    chainlist::queueClear<DeviceChainBase, Device>(this, DEVICES_CHILD_TYPE, getPlaybackDeviceCount(),
+                                                   &DeviceChainBase::getPlaybackDeviceAt);
     DeviceChainBase::doClearPlaybackDevices();
 }
 

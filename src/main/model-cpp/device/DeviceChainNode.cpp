@@ -8,6 +8,7 @@
 #include "src/main/cpp/processor/GenericPdcDelayProcessor.h"
 #include "src/main/cpp/processor/NoteMergeProcessor.h"
 #include "src/main/cpp/processor/NoteMuteProcessor.h"
+#include "src/main/model-cpp/device/ChainListNodes.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
 #include "src/main/model-cpp/device/DeviceChainDelayLines.h"
 #include "src/main/model-cpp/device/DeviceChainMeter.h"
@@ -73,6 +74,7 @@ void DeviceChainNode::init() {
                                                                    engine::portList(NOTES));
     mNoteMute->setParentProcessable(this);
     initChildType(DEVICES, chain->getPlaybackDevicesRelationship());
+    chainlist::holdItemNodes(mDevices.getChildren());
     mAudioDelay->setParentProcessable(this);
     mNoteDelay->setParentProcessable(this);
     updateDependencies();

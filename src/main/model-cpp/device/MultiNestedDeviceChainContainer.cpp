@@ -21,7 +21,9 @@ void MultiNestedDeviceChainContainer::doRemoveNestedDeviceChain(NestedDeviceChai
 }
 
 void MultiNestedDeviceChainContainer::doClearNestedDeviceChains() {
-    chainlist::queueClear(this, CHAINS_CHILD_TYPE);
+    chainlist::queueClear<MultiNestedDeviceChainContainerBase, NestedDeviceChain>(
+        this, CHAINS_CHILD_TYPE, getNestedDeviceChainCount(),
+        &MultiNestedDeviceChainContainerBase::getNestedDeviceChainAt);
     MultiNestedDeviceChainContainerBase::doClearNestedDeviceChains();
 }
 

@@ -4,6 +4,7 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/model-cpp/device/ChainListNodes.h"
 #include "src/main/model-cpp/device/MultiNestedDeviceChainContainer.h"
 
 namespace mvr::core {
@@ -24,8 +25,10 @@ void MultiNestedDeviceChainContainerNode::init() {
     ComponentNodeWithChildren::init();
     auto* container = const_cast<MultiNestedDeviceChainContainer*>(
         static_cast<MultiNestedDeviceChainContainer const*>(getModelObject()));
-    if (container != nullptr)
+    if (container != nullptr) {
         initChildType(CHAINS, container->getNestedDeviceChainsRelationship());
+        chainlist::holdItemNodes(mChains.getChildren());
+    }
     engine::Engine const* engine = engine::Engine::getInstance();
     mMix =
         std::make_unique<engine::AudioOutport>(engine ? engine->getInternalBlockSize() : MIX_FRAMES_WITHOUT_ENGINE, 2);

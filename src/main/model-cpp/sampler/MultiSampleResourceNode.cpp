@@ -1,5 +1,6 @@
 #include "src/main/model-cpp/sampler/MultiSampleResourceNode.h"
 
+#include "src/main/model-cpp/device/ChainListNodes.h"
 #include "src/main/model-cpp/sampler/MultisampleResource.h"
 #include "src/main/model-cpp/sampler/MultisampleZoneNode.h"
 
@@ -16,6 +17,7 @@ MultiSampleResourceNode::~MultiSampleResourceNode() {
 
 void MultiSampleResourceNode::init() {
     initChildType(MultisampleResource::ZONES_CHILD_TYPE, mModel->getZonesRelationship());
+    chainlist::holdItemNodes(mZones.getChildren());
 }
 
 MultisampleZoneNode* MultiSampleResourceNode::getZoneNodeAt(size_t index) const {

@@ -24,7 +24,8 @@ void MultisampleResource::doRemoveZone(MultisampleZone* zone, uint64_t index, bo
 }
 
 void MultisampleResource::doClearZones() {
-    chainlist::queueClear(this, ZONES_CHILD_TYPE);
+    chainlist::queueClear<MultisampleResourceBase, MultisampleZone>(this, ZONES_CHILD_TYPE, getZoneCount(),
+                                                                    &MultisampleResourceBase::getZoneAt);
     MultisampleResourceBase::doClearZones();
 }
 
