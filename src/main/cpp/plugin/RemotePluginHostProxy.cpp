@@ -376,6 +376,9 @@ SmartPtr<NamedPipe> RemotePluginHostProxy::waitForHost(NamedServerPipe* pipe, St
     helper.join();
     if (abandoned != nullptr) {
         mChild->kill();
+        // How the host ended (a collected child keeps its status), for the engine's log.
+        if (mChild->hasExited())
+            writeLine(describeExit(mChild->waitForExit()));
         throw IOException(String(StringBuilder(abandoned) + name));
     }
     if (!wait->connection)
