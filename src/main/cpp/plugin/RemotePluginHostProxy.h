@@ -1,6 +1,7 @@
 // The engine's end of a plug-in host process: it starts the process, speaks the plug-in host protocol
 // with it over the "main" and "async-replies" named pipes, creates one worker pipe per audio worker as
-// instances are created, and declares the process dead (once) when a pipe fails.
+// instances are created, and declares the process dead (once) when "main" or "async-replies" fails (a
+// failed worker pipe only fails the audio context that used it: the reader sees the same process end).
 //
 // Pipes: the engine is the server of every pipe, under the resource name "quenda/engine/plugin" + the
 // base name ("<engine pid>-<n>", n counting the host processes of this engine from 1) + "/" + the pipe
