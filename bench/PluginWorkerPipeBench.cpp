@@ -55,8 +55,11 @@ void BM_WorkerPipeProcessRoundTrip(benchmark::State& state) {
     SmartPtr<base::core::NamedPipe> connection = server->waitForClientToConnect(base::core::TextEncoding::getUTF8());
     SmartPtr<PluginAudioThreadProxy> worker(new PluginAudioThreadProxy(server.get(), 0, connection.get()));
     int32_t const frames = static_cast<int32_t>(state.range(0));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(worker->processAudio(0, 1, frames, false, true));
+    int32_t result = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(worker->processAudio(0, 1, frames, false, true, result));
+        benchmark::DoNotOptimize(result);
+    }
     worker->shutdown();
     waitpid(child, nullptr, 0);
 }

@@ -140,6 +140,8 @@ public:
     size_t readBytes(uint8_t* dst, size_t maxCount) override;
     size_t numBytesAvailable() const override;
     void close() override;
+    // The stream read through the buffer (for a caller that reads past the buffer, which is then unused).
+    InputStream* getSource() const noexcept { return mSource.get(); }
 
 private:
     SmartPtr<InputStream> mSource;

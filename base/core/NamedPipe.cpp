@@ -129,6 +129,25 @@ size_t NamedPipeInputStream::readBytes(uint8_t* dst, size_t maxCount) {
     throw IOException(String(StringBuilder("Error reading from named pipe ") + mName + ": " + getSystemError()));
 }
 
+bool NamedPipeInputStream::tryReadFully(uint8_t* dst, size_t count) noexcept {
+    mLock.lock();
+    bool const open = mOpen && mFd != -1;
+    int const fd = mFd;
+    mLock.unlock();
+    if (!open)
+        return false;
+    while (count > 0) {
+        ssize_t const got = ::read(fd, dst, count);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        dst += got;
+        count -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
 void NamedPipeInputStream::close() {
     int closeLater = -1;
     mLock.lock();
@@ -174,6 +193,21 @@ void NamedPipeOutputStream::writeBytes(uint8_t const* data, size_t count) {
         data += written;
         count -= static_cast<size_t>(written);
     }
+}
+
+bool NamedPipeOutputStream::tryWriteBytes(uint8_t const* data, size_t count) noexcept {
+    if (mFd < 0)
+        return false;
+    while (count > 0) {
+        ssize_t const written = ::write(mFd, data, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
 }
 
 void NamedPipeOutputStream::close() {

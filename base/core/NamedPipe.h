@@ -33,6 +33,10 @@ public:
 
     // 0 once the writer closed its end; after that IOException "Input pipe has been closed".
     size_t readBytes(uint8_t* dst, size_t maxCount) override;
+    // Reads exactly `count` bytes past the buffer of readBytes (for a caller that reads only this way);
+    // false on end of stream or an error. Builds no exception and no message, so a real-time thread can
+    // find a peer gone without allocating.
+    bool tryReadFully(uint8_t* dst, size_t count) noexcept;
     // Any thread: the next read returns end of stream.
     void close() override;
 
@@ -53,6 +57,9 @@ public:
     ~NamedPipeOutputStream() override;
 
     void writeBytes(uint8_t const* data, size_t count) override;
+    // Writes all of `data` past the stream's buffer; false when the pipe is closed or fails, with no
+    // exception and no message built (see tryReadFully).
+    bool tryWriteBytes(uint8_t const* data, size_t count) noexcept;
     // Closes the descriptor once; later calls do nothing. Throws IOException when that close fails.
     void close() override;
 

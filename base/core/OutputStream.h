@@ -101,6 +101,8 @@ public:
     void flush() override;
     void close() override;
     size_t getFillCount() const { return static_cast<size_t>(mFillCount); }
+    // The stream written through the buffer (see BufferedInputStream::getSource).
+    OutputStream* getTarget() const noexcept { return mTarget.get(); }
 
 private:
     SmartPtr<OutputStream> mTarget;

@@ -6,9 +6,9 @@
 // the blocks), the application hears "plugin_host_crashed" once with the load's request id, the engine
 // names the signal that ended the host, the device's output is digital silence from then on (also over
 // the beats whose notes come meanwhile), a second load of the same plug-in on the same device is answered,
-// and the engine ends with status 0 when the stand-in closes the configuration connection. The probe's
-// figures over the crash, whether the second load succeeded and whether the device sounds after it are
-// printed.
+// and the engine ends with status 0 when the stand-in closes the configuration connection. The
+// audio thread allocates and locks nothing over the crash (the probe's counters stay 0). Whether the
+// second load succeeded and whether the device sounds after it are printed.
 #include "app/engine/test/EngineRunner.h"
 #include "app/engine/test/RealtimeProbeReport.h"
 #include "stretch/test/RenderTestSupport.h"
@@ -188,8 +188,11 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostIsReportedOnceAndTheDeviceFallsSile
         usleep(10 * 1000);
     ProbeReport const overTheCrash = ProbeReport::read(report);
     EXPECT_GE(overTheCrash.get("counted"), countedBeforeTheCrash + 100) << "the audio thread keeps its period";
-    // Printed, not asserted: the audio thread that finds the worker pipe broken still reports the death itself
-    // (an exception, the message, the death report to the manager); the figures show it.
+    // The audio thread that finds the worker pipe broken only stops using the host: the death is reported by
+    // the thread that reads the host's async replies.
+    for (char const* figure : {"inside.malloc", "inside.calloc", "inside.realloc", "inside.free", "inside.new",
+                               "inside.delete", "inside.mutex"})
+        EXPECT_EQ(overTheCrash.get(figure), 0) << figure << " over the crash";
     std::printf("[ figures  ] %s: over the crash, %ld blocks counted; inside blocks malloc %ld calloc %ld realloc %ld "
                 "free %ld new %ld delete %ld mutex %ld\n",
                 host.name, overTheCrash.get("counted"), overTheCrash.get("inside.malloc"),
@@ -259,8 +262,9 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostIsReportedOnceAndTheDeviceFallsSile
     size_t after = runStart + runLength;
     while (after < frames && std::abs(left16(raw, after)) <= 16)
         ++after;
-    // Printed, not asserted: the device stays silent after a second load made while the bounce runs (its
-    // node is not given the new host before the bounce ends).
+    // Printed, not asserted: a real-time bounce holds the document's thread until it ends, so the crash's
+    // report and the second load are handled after the bounce (the stand-in's lines show them after
+    // "finished_rendering"); the new host cannot sound inside this file.
     std::printf("[ figures  ] %s: silent from frame %zu for %zu frames; the second load: %s; %s after it\n", host.name,
                 runStart, runLength, answer.c_str(), after < frames ? "sounding again" : "silent");
 }

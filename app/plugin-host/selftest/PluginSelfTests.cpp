@@ -319,6 +319,9 @@ public:
             mContext->beginCallsFromAudioThread(0);
             mContext->doStopProcessing();
             mContext->endCallsFromAudioThread();
+            // A context in a host process reports a lost host through its state, not an exception.
+            if (mContext->hasFailed())
+                throw base::core::IOException(String("Communication lost with plugin host process"));
             *mPassed = true;
         } catch (base::core::IOException const& e) {
             failed(e.getMessage());

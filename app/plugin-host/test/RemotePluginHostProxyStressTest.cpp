@@ -39,6 +39,11 @@ TEST_F(HostProcessTest, StressAudioThreadsAndRequestsWhileTheHostIsKilled) {
                     context->beginCallsFromAudioThread(slot);
                     context->doProcessAudio(64, false, true);
                     context->endCallsFromAudioThread();
+                    // The host's death ends the calls without an exception.
+                    if (context->hasFailed()) {
+                        ++audioFailures;
+                        return;
+                    }
                 } catch (base::core::IOException const&) {
                     context->endCallsFromAudioThread();
                     ++audioFailures;

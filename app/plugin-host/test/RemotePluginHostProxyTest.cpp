@@ -104,9 +104,11 @@ TEST(PluginAudioThreadProxyTest, CommandsAreNineOrFifteenBytesAndOnlyProcessIsAn
     });
     SmartPtr<base::core::NamedPipe> connection = server->waitForClientToConnect(base::core::TextEncoding::getUTF8());
     SmartPtr<PluginAudioThreadProxy> worker(new PluginAudioThreadProxy(server.get(), 0, connection.get()));
-    worker->startProcessing(1, 7);
-    worker->stopProcessing(2, 0x01020304);
-    EXPECT_EQ(-42, worker->processAudio(1, 7, 256, true, false));
+    EXPECT_TRUE(worker->startProcessing(1, 7));
+    EXPECT_TRUE(worker->stopProcessing(2, 0x01020304));
+    int32_t result = 0;
+    EXPECT_TRUE(worker->processAudio(1, 7, 256, true, false, result));
+    EXPECT_EQ(-42, result);
     worker->shutdown();
     worker->shutdown();
     host.join();

@@ -148,6 +148,9 @@ public:
     virtual void doStartProcessing() = 0;
     virtual int doProcessAudio(unsigned frames, bool reset, bool realtime) = 0;
     virtual void doStopProcessing() = 0;
+    // Audio thread: true once a call found the instance's host gone (a context in a host process; the
+    // calls return instead of throwing there). The calls then do nothing.
+    virtual bool hasFailed() const noexcept { return false; }
 
     // Audio thread, while bound. Null when the array is full (or, for output, when there is none).
     PluginHostEvent* addInputEvent() noexcept;

@@ -43,36 +43,69 @@ void writeLine(String const& line) {
 
 // ---- worker pipes -------------------------------------------------------------------------------------
 
+namespace {
+
+// The pipe's own streams under the connection's buffers: the worker commands go past the buffers (which
+// are then left unused), as single writes and reads that fail without throwing.
+base::core::NamedPipeInputStream* unbuffered(base::core::InputStream* stream) {
+    if (auto* buffered = dynamic_cast<base::core::BufferedInputStream*>(stream))
+        stream = buffered->getSource();
+    return dynamic_cast<base::core::NamedPipeInputStream*>(stream);
+}
+
+base::core::NamedPipeOutputStream* unbuffered(base::core::OutputStream* stream) {
+    if (auto* buffered = dynamic_cast<base::core::BufferedOutputStream*>(stream))
+        stream = buffered->getTarget();
+    return dynamic_cast<base::core::NamedPipeOutputStream*>(stream);
+}
+
+} // namespace
+
 PluginAudioThreadProxy::PluginAudioThreadProxy(NamedServerPipe* pipe, int index, NamedPipe* connection)
-    : mPipe(pipe), mIndex(index), mConnection(connection), mInput(connection->getInputStream()),
-      mOutput(connection->getOutputStream()) {}
-
-void PluginAudioThreadProxy::writeAudioContext(int32_t slot, int32_t instanceId) {
-    mOutput->writeInt32(slot);
-    mOutput->writeInt32(instanceId);
+    : mPipe(pipe), mIndex(index), mConnection(connection), mInput(unbuffered(connection->getInputStream())),
+      mOutput(unbuffered(connection->getOutputStream())) {
+    QUENDA_ASSERT(mInput != nullptr && mOutput != nullptr, "A worker pipe is a named pipe both ways");
 }
 
-void PluginAudioThreadProxy::startProcessing(int32_t slot, int32_t instanceId) {
-    mOutput->writeByte(START_PROCESSING);
-    writeAudioContext(slot, instanceId);
-    mOutput->flush();
+bool PluginAudioThreadProxy::sendCommand(Command command, int32_t slot, int32_t instanceId, int32_t frames,
+                                         bool reset, bool realtime) noexcept {
+    // Little-endian: the command byte, the slot and the instance, and for PROCESS the frames and two flags.
+    uint8_t bytes[15];
+    size_t count = 0;
+    auto const put32 = [&](int32_t value) {
+        auto const bits = static_cast<uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes[count++] = static_cast<uint8_t>(bits >> shift);
+    };
+    bytes[count++] = command;
+    put32(slot);
+    put32(instanceId);
+    if (command == PROCESS) {
+        put32(frames);
+        bytes[count++] = reset ? 1 : 0;
+        bytes[count++] = realtime ? 1 : 0;
+    }
+    return mOutput != nullptr && mOutput->tryWriteBytes(bytes, count);
 }
 
-void PluginAudioThreadProxy::stopProcessing(int32_t slot, int32_t instanceId) {
-    mOutput->writeByte(STOP_PROCESSING);
-    writeAudioContext(slot, instanceId);
-    mOutput->flush();
+bool PluginAudioThreadProxy::startProcessing(int32_t slot, int32_t instanceId) noexcept {
+    return sendCommand(START_PROCESSING, slot, instanceId, 0, false, false);
 }
 
-int32_t PluginAudioThreadProxy::processAudio(int32_t slot, int32_t instanceId, int32_t frames, bool reset,
-                                             bool realtime) {
-    mOutput->writeByte(PROCESS);
-    writeAudioContext(slot, instanceId);
-    mOutput->writeInt32(frames);
-    mOutput->writeBool(reset);
-    mOutput->writeBool(realtime);
-    mOutput->flush();
-    return mInput->readInt32();
+bool PluginAudioThreadProxy::stopProcessing(int32_t slot, int32_t instanceId) noexcept {
+    return sendCommand(STOP_PROCESSING, slot, instanceId, 0, false, false);
+}
+
+bool PluginAudioThreadProxy::processAudio(int32_t slot, int32_t instanceId, int32_t frames, bool reset,
+                                          bool realtime, int32_t& result) noexcept {
+    if (!sendCommand(PROCESS, slot, instanceId, frames, reset, realtime))
+        return false;
+    uint8_t answer[4];
+    if (mInput == nullptr || !mInput->tryReadFully(answer, sizeof answer))
+        return false;
+    result = static_cast<int32_t>(uint32_t(answer[0]) | uint32_t(answer[1]) << 8 | uint32_t(answer[2]) << 16 |
+                                  uint32_t(answer[3]) << 24);
+    return true;
 }
 
 void PluginAudioThreadProxy::shutdown() {
@@ -100,7 +133,9 @@ RemotePluginAudioContextProxy::RemotePluginAudioContextProxy(RemotePluginHostPro
 
 void RemotePluginAudioContextProxy::beginCallsFromAudioThread(int threadIndex) {
     PluginAudioContext::beginCallsFromAudioThread(threadIndex);
-    mWorker = mProxy->getNextFreeRemoteAudioThreadIndex();
+    mWorker = mFailed ? -1 : mProxy->getNextFreeRemoteAudioThreadIndex();
+    if (mWorker < 0)
+        mFailed = true;
 }
 
 void RemotePluginAudioContextProxy::releaseWorker() noexcept {
@@ -118,40 +153,27 @@ void RemotePluginAudioContextProxy::endCallsFromAudioThread() {
     PluginAudioContext::endCallsFromAudioThread();
 }
 
-void RemotePluginAudioContextProxy::commandFailed(char const* what, IOException const& e) {
-    String const message(StringBuilder(what) + getCurrentThreadIndex() + " using remote audio thread " + mWorker +
-                         ": " + e.getMessage());
+void RemotePluginAudioContextProxy::commandFailed() noexcept {
     releaseWorker();
-    mProxy->pluginHostDied(message, false);
-    throw e;
+    mFailed = true;
 }
 
 void RemotePluginAudioContextProxy::doStartProcessing() {
-    QUENDA_ASSERT(mWorker >= 0, "A worker is claimed between beginCallsFromAudioThread and endCallsFromAudioThread");
-    try {
-        mProxy->getAudioThreadProxy(mWorker)->startProcessing(getCurrentThreadIndex(), mInstanceId);
-    } catch (IOException const& e) {
-        commandFailed("Could not start audio processing on client audio thread ", e);
-    }
+    if (mWorker < 0 || !mProxy->getAudioThreadProxy(mWorker)->startProcessing(getCurrentThreadIndex(), mInstanceId))
+        commandFailed();
 }
 
 int RemotePluginAudioContextProxy::doProcessAudio(unsigned frames, bool reset, bool realtime) {
-    QUENDA_ASSERT(mWorker >= 0, "A worker is claimed between beginCallsFromAudioThread and endCallsFromAudioThread");
-    try {
-        return mProxy->getAudioThreadProxy(mWorker)->processAudio(getCurrentThreadIndex(), mInstanceId,
-                                                                  static_cast<int32_t>(frames), reset, realtime);
-    } catch (IOException const& e) {
-        commandFailed("Could not process audio on client audio thread ", e);
-    }
+    int32_t result = 0;
+    if (mWorker < 0 || !mProxy->getAudioThreadProxy(mWorker)->processAudio(
+                           getCurrentThreadIndex(), mInstanceId, static_cast<int32_t>(frames), reset, realtime, result))
+        commandFailed();
+    return result;
 }
 
 void RemotePluginAudioContextProxy::doStopProcessing() {
-    QUENDA_ASSERT(mWorker >= 0, "A worker is claimed between beginCallsFromAudioThread and endCallsFromAudioThread");
-    try {
-        mProxy->getAudioThreadProxy(mWorker)->stopProcessing(getCurrentThreadIndex(), mInstanceId);
-    } catch (IOException const& e) {
-        commandFailed("Could not stop audio processing on client audio thread ", e);
-    }
+    if (mWorker < 0 || !mProxy->getAudioThreadProxy(mWorker)->stopProcessing(getCurrentThreadIndex(), mInstanceId))
+        commandFailed();
 }
 
 // ---- the proxy ----------------------------------------------------------------------------------------
@@ -354,6 +376,9 @@ SmartPtr<NamedPipe> RemotePluginHostProxy::waitForHost(NamedServerPipe* pipe, St
     helper.join();
     if (abandoned != nullptr) {
         mChild->kill();
+        // How the host ended (a collected child keeps its status), for the engine's log.
+        if (mChild->hasExited())
+            writeLine(describeExit(mChild->waitForExit()));
         throw IOException(String(StringBuilder(abandoned) + name));
     }
     if (!wait->connection)
@@ -457,7 +482,7 @@ void RemotePluginHostProxy::pluginHostDied(String const& message, bool onObjectM
         mChild->kill();
 }
 
-int RemotePluginHostProxy::getNextFreeRemoteAudioThreadIndex() {
+int RemotePluginHostProxy::getNextFreeRemoteAudioThreadIndex() noexcept {
     for (;;) {
         int const created = mCreatedWorkers.load(std::memory_order_acquire);
         for (int i = 0; i < created; ++i) {
@@ -466,7 +491,7 @@ int RemotePluginHostProxy::getNextFreeRemoteAudioThreadIndex() {
                 return i;
         }
         if (isDead())
-            throw IOException(String(COMMUNICATION_LOST));
+            return -1;
     }
 }
 

@@ -1,6 +1,7 @@
 // The engine's end of a plug-in host process: it starts the process, speaks the plug-in host protocol
 // with it over the "main" and "async-replies" named pipes, creates one worker pipe per audio worker as
-// instances are created, and declares the process dead (once) when a pipe fails.
+// instances are created, and declares the process dead (once) when "main" or "async-replies" fails (a
+// failed worker pipe only fails the audio context that used it: the reader sees the same process end).
 //
 // Pipes: the engine is the server of every pipe, under the resource name "quenda/engine/plugin" + the
 // base name ("<engine pid>-<n>", n counting the host processes of this engine from 1) + "/" + the pipe
@@ -51,23 +52,27 @@ public:
     // `connection` is the pipe's connection once the host's worker thread has opened it.
     PluginAudioThreadProxy(base::core::NamedServerPipe* pipe, int index, base::core::NamedPipe* connection);
 
-    // Audio thread. Throw IOException when the pipe fails.
-    void startProcessing(int32_t slot, int32_t instanceId);
-    void stopProcessing(int32_t slot, int32_t instanceId);
-    int32_t processAudio(int32_t slot, int32_t instanceId, int32_t frames, bool reset, bool realtime);
+    // Audio thread: false when the pipe fails. Each command is one write of its bytes, past the
+    // streams, so that a broken pipe costs neither an exception nor a message there.
+    bool startProcessing(int32_t slot, int32_t instanceId) noexcept;
+    bool stopProcessing(int32_t slot, int32_t instanceId) noexcept;
+    // `result` is the host's answer.
+    bool processAudio(int32_t slot, int32_t instanceId, int32_t frames, bool reset, bool realtime,
+                      int32_t& result) noexcept;
     // Sends command 3 and lets the pipe go; a failure is a line on standard error.
     void shutdown();
 
     int getIndex() const noexcept { return mIndex; }
 
 private:
-    void writeAudioContext(int32_t slot, int32_t instanceId);
+    bool sendCommand(Command command, int32_t slot, int32_t instanceId, int32_t frames, bool reset,
+                     bool realtime) noexcept;
 
     base::core::SmartPtr<base::core::NamedServerPipe> mPipe;
     int mIndex;
     base::core::SmartPtr<base::core::NamedPipe> mConnection;
-    base::core::InputStream* mInput;
-    base::core::OutputStream* mOutput;
+    base::core::NamedPipeInputStream* mInput;
+    base::core::NamedPipeOutputStream* mOutput;
 };
 
 // The engine-side audio context of an instance in a host process: its calls become worker commands on
@@ -76,7 +81,7 @@ class RemotePluginAudioContextProxy : public PluginAudioContext {
 public:
     RemotePluginAudioContextProxy(RemotePluginHostProxy* proxy, int32_t instanceId, PluginIOState const* ioState);
 
-    // Claims a worker; IOException once the host is dead.
+    // Claims a worker; none once the host is dead, and the calls of the bracket then fail.
     void beginCallsFromAudioThread(int threadIndex) override;
     // Releases the worker whatever happens.
     void endCallsFromAudioThread() override;
@@ -86,14 +91,19 @@ public:
 
     int getWorkerIndex() const noexcept { return mWorker; }
 
+    bool hasFailed() const noexcept override { return mFailed; }
+
 private:
-    // A failed command: the host is declared dead, the worker let go, and the exception passed on.
-    [[noreturn]] void commandFailed(char const* what, base::core::IOException const& e);
+    // A failed command: the worker is let go and the context fails from then on. The death itself is
+    // reported by the async reply reader, which finds the same process gone (its pipe ends); nothing
+    // here allocates or locks.
+    void commandFailed() noexcept;
     void releaseWorker() noexcept;
 
     base::core::SmartPtr<RemotePluginHostProxy> mProxy;
     int32_t mInstanceId;
     int mWorker = -1;
+    bool mFailed = false;
 };
 
 class RemotePluginHostProxy : public PluginHostProxy {
@@ -147,9 +157,9 @@ public:
                                                       PluginHostAsyncReplyHandler* handler) override;
     bool beforeDestruction() override;
 
-    // Audio thread: claims a free worker (compare-and-swap), spinning while all are busy; IOException
-    // "Communication lost with plugin host process" once the proxy is dead.
-    int getNextFreeRemoteAudioThreadIndex();
+    // Audio thread: claims a free worker (compare-and-swap), spinning while all are busy; -1 once the
+    // proxy is dead.
+    int getNextFreeRemoteAudioThreadIndex() noexcept;
     PluginAudioThreadProxy* getAudioThreadProxy(int index) const noexcept;
     void finishedProcessingAudio(int index) noexcept;
 

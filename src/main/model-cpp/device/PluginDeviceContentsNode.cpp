@@ -261,6 +261,10 @@ void PluginDeviceContentsNode::stopPlugin() {
             mAudioContext->beginCallsFromAudioThread(getEngineThreadId());
             mAudioContext->doStopProcessing();
             mAudioContext->endCallsFromAudioThread();
+            if (mAudioContext->hasFailed()) {
+                dropAudioContext();
+                mHostDied = true;
+            }
         } catch (base::core::IOException const&) {
             mAudioContext->endCallsFromAudioThread();
             dropAudioContext();
@@ -769,6 +773,13 @@ void PluginDeviceContentsNode::silenceAndSleep() {
     sleep();
 }
 
+void PluginDeviceContentsNode::hostDied() {
+    dropAudioContext();
+    mStarted = false;
+    mHostDied = true;
+    silenceAndSleep();
+}
+
 void PluginDeviceContentsNode::processf(engine::Context const* context) {
     if (mRootModule != nullptr)
         mRootModule->process(context);
@@ -832,10 +843,13 @@ void PluginDeviceContentsNode::processf(engine::Context const* context) {
         // The host is gone for this node until a new IO state comes; the calls are ended on this path too.
         if (mAudioContext)
             mAudioContext->endCallsFromAudioThread();
-        dropAudioContext();
-        mStarted = false;
-        mHostDied = true;
-        silenceAndSleep();
+        hostDied();
+        return;
+    }
+    // A context in a host process fails without throwing (an exception allocates): its output of this
+    // chunk is not the plug-in's.
+    if (mAudioContext && mAudioContext->hasFailed()) {
+        hostDied();
         return;
     }
     // The chunk that ended the fade keeps its output: it already falls to silence.

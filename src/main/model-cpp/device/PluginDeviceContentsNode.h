@@ -139,6 +139,8 @@ private:
     void dropAudioContext(bool alsoHostProxy = false);
     // Ends the chunk silent and asleep: no plug-in, a dead host, or a failed call into the context.
     void silenceAndSleep();
+    // The host of the instance is gone: the context goes back, and the node is silent until a new one.
+    void hostDied();
     void rebuildChildFunctions();
     void sendNotAutomatableParameterValues();
     void copyInputs(engine::Context const* context);
