@@ -161,16 +161,8 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostIsReportedOnceAndTheDeviceFallsSile
 
     std::string const report = mDirectory + "/probe";
     std::string const arm = mDirectory + "/arm";
-    char const* asan = std::getenv("ASAN_OPTIONS");
-    std::string const asanOptions =
-        "ASAN_OPTIONS=verify_asan_link_order=0" + std::string(asan != nullptr ? std::string(":") + asan : "");
-    // The "audio" pool's caller may sleep on the pool's condition variable (see the real-time proof).
-    std::string const exempt = "QUENDA_PROBE_EXEMPT_LOCKS=_ZN4base4core10ThreadPool6doWaitEv,"
-                               "_ZN4base4core10ThreadPool15runTasksAndWaitEv";
     auto standIn = std::make_unique<StandIn>(std::vector<std::string>{"--document-id", "5"}, script);
-    EngineRunner engine({std::to_string(standIn->getPort())}, "",
-                        {"LD_PRELOAD=" + std::string(QUENDA_REALTIME_PROBE), asanOptions, exempt,
-                         "QUENDA_PROBE_REPORT=" + report, "QUENDA_PROBE_ARM=" + arm, "QUENDA_PROBE_WARMUP=200"});
+    EngineRunner engine({std::to_string(standIn->getPort())}, "", enginetest::probeEnvironment(report, arm, 200));
     standIn->waitFor("MARK rendering", 60);
     std::system(("touch '" + arm + "'").c_str());
     for (int tries = 0; tries < 3000 && ProbeReport::read(report).get("counted") <= 200; ++tries)

@@ -478,20 +478,9 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
 
     std::string const report = mDirectory + "/probe";
     std::string const arm = mDirectory + "/arm";
-    std::string const preload = "LD_PRELOAD=" + std::string(QUENDA_REALTIME_PROBE);
-    // Under AddressSanitizer the probe sits before the sanitizer's runtime, which it forwards to.
-    char const* asan = std::getenv("ASAN_OPTIONS");
-    std::string const asanOptions =
-        "ASAN_OPTIONS=verify_asan_link_order=0" + std::string(asan != nullptr ? std::string(":") + asan : "");
-    // The one lock the audio thread may take: the "audio" pool's caller, once it has spun for the last
-    // parallel tasks of a pass without seeing them end, sleeps on the pool's condition variable, whose mutex
-    // it locks for that (ThreadPool::runTasksAndWait, doWait). Those locks are counted apart.
-    std::string const exempt = "QUENDA_PROBE_EXEMPT_LOCKS=_ZN4base4core10ThreadPool6doWaitEv,"
-                               "_ZN4base4core10ThreadPool15runTasksAndWaitEv";
     auto standIn = std::make_unique<StandIn>(std::vector<std::string>{"--document-id", "5"}, script);
     EngineRunner engine({std::to_string(standIn->getPort())}, "",
-                        {preload, asanOptions, exempt, "QUENDA_PROBE_REPORT=" + report, "QUENDA_PROBE_ARM=" + arm,
-                         "QUENDA_PROBE_WARMUP=" + std::to_string(WARMUP_BLOCKS)});
+                        enginetest::probeEnvironment(report, arm, WARMUP_BLOCKS));
 
     standIn->waitFor("MARK rolling", 60);
     std::system(("touch '" + arm + "'").c_str());

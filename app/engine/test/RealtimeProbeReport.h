@@ -37,4 +37,19 @@ struct ProbeReport {
     }
 };
 
+// The engine program's environment under the probe: preloaded, reporting into `report` once `arm` exists
+// and `warmup` blocks have passed. Under AddressSanitizer the probe sits before the sanitizer's runtime,
+// which it forwards to. The one lock the audio thread may take: the "audio" pool's caller, once it has
+// spun for the last parallel tasks of a pass without seeing them end, sleeps on the pool's condition
+// variable, whose mutex it locks for that (ThreadPool::runTasksAndWait, doWait); those locks are counted
+// apart.
+inline std::vector<std::string> probeEnvironment(std::string const& report, std::string const& arm, long warmup) {
+    char const* asan = std::getenv("ASAN_OPTIONS");
+    return {"LD_PRELOAD=" + std::string(QUENDA_REALTIME_PROBE),
+            "ASAN_OPTIONS=verify_asan_link_order=0" + std::string(asan != nullptr ? std::string(":") + asan : ""),
+            "QUENDA_PROBE_EXEMPT_LOCKS=_ZN4base4core10ThreadPool6doWaitEv,_ZN4base4core10ThreadPool15runTasksAndWaitEv",
+            "QUENDA_PROBE_REPORT=" + report, "QUENDA_PROBE_ARM=" + arm,
+            "QUENDA_PROBE_WARMUP=" + std::to_string(warmup)};
+}
+
 } // namespace enginetest
