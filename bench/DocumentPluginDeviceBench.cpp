@@ -56,9 +56,9 @@ public:
         : PluginAudioContext(1024, state), mWorker(worker) {}
     void doStartProcessing() override {}
     int doProcessAudio(unsigned frames, bool, bool) override {
-        int result = 0;
-        if (mWorker != nullptr)
-            result = mWorker->processAudio(0, 1, int32_t(frames), false, true);
+        int32_t result = 0;
+        if (mWorker != nullptr && !mWorker->processAudio(0, 1, int32_t(frames), false, true, result))
+            result = -1;
         for (int c = 0; c < 2; ++c)
             std::memcpy(getOutputChannels()[c], getInputChannels()[c], frames * sizeof(float));
         return result;
