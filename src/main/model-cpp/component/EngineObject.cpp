@@ -34,13 +34,6 @@ void EngineObject::inPlaceNodeDestroyed(EngineObjectNode* node) {
     }
 }
 
-void EngineObject::dropNodeWithoutManager() {
-    if (mNodeGivenBack)
-        delete mNode;
-    mNode = nullptr;
-    mNodeGivenBack = false;
-}
-
 EngineObjectNode* EngineObject::doCreateNode() {
     return nullptr;
 }
@@ -73,7 +66,7 @@ bool EngineObject::beforeDestruction() {
         mDestructionDeferred = true;
         return false;
     }
-    dropNodeWithoutManager();
+    mNode = nullptr;
     return true;
 }
 
@@ -114,7 +107,6 @@ void EngineObject::assignNodeCreatedInPlace(EngineObject* object, EngineObjectNo
         object->forgetNodeCreatedInPlace();
     object->mNode = node;
     object->mNodeCreatedInPlace = true;
-    object->mNodeGivenBack = false;
     node->mInPlaceObject = object;
     object->afterCreateNode(node);
 }
@@ -124,7 +116,6 @@ void EngineObject::holdNodeInParent(EngineObjectNode* node) {
     if (object == nullptr || object->mNode != node || object->mNodeRetiring)
         return;
     object->mNodeCreatedInPlace = true;
-    object->mNodeGivenBack = false;
     node->mInPlaceObject = object;
 }
 
@@ -154,7 +145,6 @@ bool EngineObject::giveBackHeldNode(EngineObjectNode* node) {
     if (object == nullptr)
         return false;
     releaseNodeFromParent(object);
-    object->mNodeGivenBack = true;
     return true;
 }
 
@@ -195,7 +185,7 @@ void EngineObject::deleteEngineObjectNode() {
     }
     NodeManager* manager = nodeManager();
     if (manager == nullptr) {
-        dropNodeWithoutManager();
+        mNode = nullptr;
         return;
     }
     manager->queueDeleteNode(this, mNode);
@@ -205,7 +195,6 @@ void EngineObject::deleteEngineObjectNode() {
 void EngineObject::nodeRetired(EngineObjectNode* node) {
     if (mNode == node) {
         mNode = nullptr;
-        mNodeGivenBack = false;
         mNodeRetiring = false;
     }
 }

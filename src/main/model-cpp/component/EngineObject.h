@@ -99,8 +99,6 @@ private:
     void forgetNodeCreatedInPlace();
     // The node built in place for this object is being destroyed with its parent node.
     void inPlaceNodeDestroyed(EngineObjectNode* node);
-    // No node manager to retire the node: a node given back goes here, any other stays with its owner.
-    void dropNodeWithoutManager();
 
     EngineObjectNode* mNode = nullptr;
     // A delete record for mNode is queued; the node is on its way back.
@@ -109,9 +107,6 @@ private:
     bool mDestructionDeferred = false;
     // mNode is a member of its parent node and goes with it.
     bool mNodeCreatedInPlace = false;
-    // mNode was held by a parent node and given back: no parent node deletes it, so without a node manager
-    // to retire it, this object does.
-    bool mNodeGivenBack = false;
 };
 
 } // namespace mvr::core
