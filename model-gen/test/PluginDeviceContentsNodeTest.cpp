@@ -649,6 +649,12 @@ protected:
         node->afterInit();
         node->configureProcessFunc();
     }
+    void TearDown() override {
+        // The slot's node holds the chain's node; with no node manager to retire a node given back, the
+        // chain lets go of it first, so that it goes with the slot's node.
+        chainModel->deleteEngineObjectNode();
+        PluginDeviceContentsNodeTest::TearDown();
+    }
     // A pass-through output chain on the plug-in's outputs left and right.
     void addOutputChain(int32_t left, int32_t right) {
         outputModels.push_back(modeltest::withDefaults<core::PluginOutputNestedDeviceChain>(
