@@ -39,8 +39,13 @@ std::vector<float> render(ComplexTimeStretchWorker& worker, TimeStretchReader& r
     return left;
 }
 
-// Restores the process-wide settings a test changes.
+// Starts from the process-wide settings' defaults (a configuration test earlier in the same process
+// may have published others) and restores them after a test that changes them.
 struct Settings {
+    Settings() {
+        UHD_FADE_TIME.store(50);
+        UHD_ENABLE_AMPLIFIER.store(true);
+    }
     ~Settings() {
         UHD_FADE_TIME.store(50);
         UHD_ENABLE_AMPLIFIER.store(true);
@@ -121,6 +126,7 @@ TEST(ComplexStretchWorker, EqualSpeedsNeverDriftSoNoSecondVoiceStarts) {
 }
 
 TEST(ComplexStretchWorker, ANewVoiceMirrorsTheDriftAndNeverStartsBeforeTheSample) {
+    Settings defaults;
     struct Case {
         engine::SampleTime rate;
         float pitch;
