@@ -300,4 +300,43 @@ private:
     AudioBuffer const* mCrossfaderOutput = nullptr;
 };
 
+// Inline: every sequencer asks these several times per chunk and span.
+inline int Context::arrayLength() const {
+    int n = int(mLen >> mOversamplingExponent);
+    return n > 0 ? n : 1;
+}
+
+inline int Context::arrayIndex(int64_t s) const {
+    int64_t x = s >> mOversamplingExponent;
+    if (x < 0)
+        return 0;
+    int last = arrayLength() - 1;
+    return x > last ? last : int(x);
+}
+
+inline BeatTime Context::continuousBeatTimeAt(int64_t s) const {
+    int64_t x = s >> mOversamplingExponent;
+    int n = arrayLength();
+    if (x >= n) {
+        BeatTime step = mBeatTimeDiffs ? mBeatTimeDiffs[n - 1] : tempoStep();
+        return mContinuousBeatTimes[n - 1] + step;
+    }
+    return mContinuousBeatTimes[x < 0 ? 0 : x];
+}
+
+inline BeatTime Context::getBeatTimeDurationForRange(time_fx1616 from, time_fx1616 to) const {
+    // The block step is the sum of the chunk's beat increments. A step of 0 is taken as not given (a
+    // context made without a transport, or one that never set it): the chunk's length then comes from
+    // the per-sample table or the tempo like any other range, so that the sequencers still advance.
+    // Where the transport set it, both ways give the same length.
+    if (from >= 0 && from < 256 && int64_t(to >> 8) == int64_t(mLen) && mBlockStepInBeatTime != 0)
+        return mBlockStepInBeatTime;
+    int64_t first = from >> 8;
+    int64_t end = std::min<int64_t>(mLen, to >> 8);
+    if (mContinuousBeatTimes)
+        return continuousBeatTimeAt(end) - continuousBeatTimeAt(first);
+    int64_t samples = (end >> mOversamplingExponent) - (first >> mOversamplingExponent);
+    return samplesToBeatTime(time_fx1616(samples << 8));
+}
+
 } // namespace engine

@@ -42,6 +42,14 @@ void NoteMuteProcessor::processEvent(NoteEvent const& event) {
 // Audio thread.
 void NoteMuteProcessor::processf(Context const*) {
     output().clear();
+    EventBufferBase const* notes = mNotes.isConnected() ? mNotes.getEventBuffer() : nullptr;
+    unsigned const count = notes ? notes->getCount() : 0;
+    // Nothing let through since the last kill and nothing coming in: open or closed, the block passes
+    // and ends nothing, so the switch need not be read.
+    if (count == 0 && mPassed.marksNothing()) {
+        mKillPending = false;
+        return;
+    }
     bool value = mDefaultValue;
     if (mSwitch.isConnected()) {
         EventBufferBase const* events = mSwitch.getEventBuffer();
@@ -51,8 +59,6 @@ void NoteMuteProcessor::processf(Context const*) {
     if (value != mInverted) {
         if (mKillPending)
             killAllPlayingNotes();
-        EventBufferBase const* notes = mNotes.isConnected() ? mNotes.getEventBuffer() : nullptr;
-        unsigned const count = notes ? notes->getCount() : 0;
         for (unsigned i = 0; i < count; ++i)
             processEvent(*static_cast<NoteEvent const*>(notes->getRecord(i)));
     } else {

@@ -20,6 +20,8 @@ public:
 
     bool isPassed(int channel, int key) const;
     bool any() const;
+    // True when nothing was let through since the last kill: killAll then emits nothing.
+    bool marksNothing() const { return !mMarked; }
     // The union over all channels.
     std::bitset<KEYS> getUnion() const;
 
@@ -36,10 +38,11 @@ private:
         return event.channel >= 0 && event.channel < CHANNELS && event.key >= 0 && event.key < KEYS;
     }
 
-    std::array<std::bitset<KEYS>, CHANNELS> mKeys;
     // Set with every key marked, cleared by killAll: a closed gate that passed nothing since its last
-    // kill (every block while a track's input is muted) skips the scan of all channels.
+    // kill (every block while a track's input is muted) skips the scan of all channels. Kept ahead of
+    // the keys, on the owner's hot line, since every block reads it.
     bool mMarked = false;
+    std::array<std::bitset<KEYS>, CHANNELS> mKeys;
 };
 
 } // namespace engine

@@ -70,14 +70,4 @@ NodeChildContainerBase* TimelineNode::getChildContainerForChanges(unsigned int c
     return childType < mContainers.size() ? mContainers[childType].get() : nullptr;
 }
 
-EngineObjectNode* TimelineNode::getChildNode(unsigned int childType, size_t index) const {
-    if (childType >= mContainers.size())
-        return nullptr;
-    return mContainers[childType]->getChildren().at(index);
-}
-
-size_t TimelineNode::getChildNodeCount(unsigned int childType) const {
-    return childType < mContainers.size() ? mContainers[childType]->getChildCount() : 0;
-}
-
 } // namespace mvr::core

@@ -36,8 +36,15 @@ public:
     // As many lists as count: empty ones added, surplus ones destroyed with their nodes.
     void createChildContainers(unsigned int count);
     // Null for a child type without a list; an index past the list's end throws std::out_of_range.
-    EngineObjectNode* getChildNode(unsigned int childType, size_t index) const;
-    size_t getChildNodeCount(unsigned int childType) const;
+    // Inline: the sequencers ask them for every span they play.
+    EngineObjectNode* getChildNode(unsigned int childType, size_t index) const {
+        if (childType >= mContainers.size())
+            return nullptr;
+        return mContainers[childType]->getChildren().at(index);
+    }
+    size_t getChildNodeCount(unsigned int childType) const {
+        return childType < mContainers.size() ? mContainers[childType]->getChildCount() : 0;
+    }
     unsigned int getChildContainerCount() const { return unsigned(mContainers.size()); }
 
     // The parent that timeline and event nodes answer; set by the timeline node that holds them.
