@@ -59,10 +59,10 @@ unsigned int chunkLength(engine::Context const* context) {
     return std::min<unsigned int>(context->getLen(), TransportNode::MAX_CHUNK_FRAMES);
 }
 
+// As many writes of the value as the ring is long, in one pass: a start refills the whole history.
 template <typename T>
 void fill(engine::TypedDelay<T>& ring, T const& value) {
-    for (int32_t k = 0; k < ring.getLength(); ++k)
-        ring.write(value);
+    ring.writeRepeated(value, size_t(ring.getLength()));
 }
 
 // Floor division and its remainder, so that positions before a signature's start count backwards
@@ -532,6 +532,7 @@ void TransportNode::calculateTempoArray(engine::Context const* context) {
     unsigned int const len = chunkLength(context);
     bool const renderingWithLink = mRendering && mSyncSource == SYNC_ABLETON_LINK && linkOnline();
     bool const fromLink = !mRendering && mSyncSource == SYNC_ABLETON_LINK && linkOnline();
+    mTempoHeld = false;
     if (followsMidiClock()) {
         std::copy(mClockSlaveNode->getTempos(), mClockSlaveNode->getTempos() + len, mTempos);
         mDelayedTempos.writeBlock(mTempos, len);
@@ -545,6 +546,7 @@ void TransportNode::calculateTempoArray(engine::Context const* context) {
             mFirstChunk ? (mIsPreviewTransport ? FIRST_CHUNK_PREVIEW_TEMPO : FIRST_CHUNK_TEMPO) : tempoNodeValueAt(0);
         std::fill(mTempos, mTempos + len, tempo);
         mDelayedTempos.writeBlock(mTempos, len);
+        mTempoHeld = true;
         return;
     }
     for (unsigned int i = 0; i < len; ++i) {
@@ -624,7 +626,7 @@ void TransportNode::calculateBeatTimeArray(engine::Context const* context) {
             }
             return step;
         };
-        if (linkDrive || !stepPlainly(len, stepAt)) {
+        if (linkDrive || !stepPlainly(len, divisor, stepAt)) {
             heldK = -1;
             stepWithEvents(len, linkDrive, linkBeats, stepAt);
         }
@@ -656,7 +658,7 @@ void TransportNode::calculateBeatTimeArray(engine::Context const* context) {
 }
 
 template <typename StepAt>
-bool TransportNode::stepPlainly(unsigned int len, StepAt& stepAt) {
+bool TransportNode::stepPlainly(unsigned int len, int64_t divisor, StepAt& stepAt) {
     // A chunk not driven by Link in which nothing can happen but the clock's steps: no queued launch to
     // take, no pre-roll to end, no punch or recording length to watch. A loop that may wrap is checked
     // afterwards, and the chunk is stepped again sample by sample when it would have wrapped (or the beat
@@ -672,14 +674,40 @@ bool TransportNode::stepPlainly(unsigned int len, StepAt& stepAt) {
     engine::BeatTime pos = mCurrentBeatTime;
     engine::BeatTime continuous = mContinuousBeatTime;
     bool rises = true;
-    for (unsigned int i = 0; i < len; ++i) {
-        engine::BeatTime const step = stepAt(i);
-        mBeatTimes[i] = pos;
-        mBeatIncrements[i] = step;
-        mContinuousBeatTimes[i] = continuous;
-        continuous += step;
-        pos += step;
-        rises = rises && step >= 0;
+    int64_t const k = len > 0 ? int64_t(ONE_QUARTER_AS_DOUBLE * mTempos[0]) : -1;
+    if (mTempoHeld && k >= 0 && remainder >= 0 && remainder < divisor) {
+        // One tempo for the chunk: stepAt's held quotient and remainder for every sample, with the
+        // remainder and the arrays in locals so that the loop keeps them in registers (same values).
+        int64_t const quotient = k / divisor;
+        int64_t const rest = k % divisor;
+        int64_t carried = remainder;
+        engine::BeatTime* const beats = mBeatTimes;
+        engine::BeatTime* const increments = mBeatIncrements;
+        engine::BeatTime* const continuousBeats = mContinuousBeatTimes;
+        for (unsigned int i = 0; i < len; ++i) {
+            engine::BeatTime step = quotient;
+            carried += rest;
+            if (carried >= divisor) {
+                carried -= divisor;
+                ++step;
+            }
+            beats[i] = pos;
+            increments[i] = step;
+            continuousBeats[i] = continuous;
+            continuous += step;
+            pos += step;
+        }
+        mBeatRemainder = carried;
+    } else {
+        for (unsigned int i = 0; i < len; ++i) {
+            engine::BeatTime const step = stepAt(i);
+            mBeatTimes[i] = pos;
+            mBeatIncrements[i] = step;
+            mContinuousBeatTimes[i] = continuous;
+            continuous += step;
+            pos += step;
+            rises = rises && step >= 0;
+        }
     }
     if (loopMayWrap && len > 0) {
         engine::BeatTime const loopEnd = mLoopNode->getLoopEnd();

@@ -220,7 +220,7 @@ private:
     // (false, with the clock's state as before, where the chunk needs stepWithEvents, the loop that also
     // takes queued launches, ends pre-rolls, wraps at the loop's end and punches in and out).
     template <typename StepAt>
-    bool stepPlainly(unsigned int len, StepAt& stepAt);
+    bool stepPlainly(unsigned int len, int64_t divisor, StepAt& stepAt);
     template <typename StepAt>
     void stepWithEvents(unsigned int len, bool linkDrive, engine::BeatTime const* linkBeats, StepAt& stepAt);
     // Fills mTimeSignatures[from, len) with one signature, skipping what already holds it.
@@ -292,6 +292,8 @@ private:
     unsigned int mFilledSignatureLength = 0;
     // Whether this chunk's beat times never fall (no jump, no backward step), set by the beat loop.
     bool mBeatTimesRise = false;
+    // The chunk's tempo array holds one tempo (calculateTempoArray filled it at once).
+    bool mTempoHeld = false;
     double mTempos[MAX_CHUNK_FRAMES] = {};
     float mAccents[MAX_CHUNK_FRAMES] = {};
     engine::BeatTime mBeatTimes[MAX_CHUNK_FRAMES] = {};
