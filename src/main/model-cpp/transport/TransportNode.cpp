@@ -896,10 +896,15 @@ void TransportNode::fillTimeSignatures(unsigned int from, unsigned int len, engi
 
 void TransportNode::calculateSteadyBeatTimeArray(engine::Context const* context) {
     unsigned int const len = chunkLength(context);
+    // The clock in a local: the array stores could alias the member, which kept it in memory.
+    engine::BeatTime clock = mSteadyBeatClock;
+    engine::BeatTime* const steady = mSteadyBeatTimes;
+    engine::BeatTime const* const increments = mBeatIncrements;
     for (unsigned int i = 0; i < len; ++i) {
-        mSteadyBeatTimes[i] = mSteadyBeatClock;
-        mSteadyBeatClock += mBeatIncrements[i];
+        steady[i] = clock;
+        clock += increments[i];
     }
+    mSteadyBeatClock = clock;
 }
 
 void TransportNode::calculateAccentArray(engine::Context const* context) {
