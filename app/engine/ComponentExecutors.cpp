@@ -193,8 +193,44 @@ void ParallelComponentExecutor::addLaterMember(ComponentNode const* node) {
     insertMember(node, MAX_MEMBERS);
 }
 
+bool ParallelComponentExecutor::settleSmallPass() {
+    // Later members are recorded in the table at once: their pass takes the tables.
+    if (mTaskCount > SMALL_PASS_TASKS || mMemberCount > 0)
+        return false;
+    int32_t entries = 0;
+    for (int32_t w = 0; w < mWaitingCount; ++w) {
+        entries += mWaitingTasks[w]->mCount;
+        if (entries > SMALL_PASS_ENTRIES)
+            return false;
+    }
+    int32_t kept = 0;
+    for (int32_t w = 0; w < mWaitingCount; ++w) {
+        ComponentTask* waiting = mWaitingTasks[w];
+        int32_t inPass = 0;
+        for (int32_t j = 0; j < waiting->mCount; ++j) {
+            ComponentNode const* prerequisite = waiting->mPrerequisites[j];
+            for (int32_t i = 0; i < mTaskCount; ++i) {
+                if (task(i).getNode() == prerequisite) {
+                    ++inPass;
+                    break;
+                }
+            }
+        }
+        waiting->mRemaining.store(inPass, std::memory_order_relaxed);
+        if (inPass > 0)
+            mWaitingTasks[kept++] = waiting;
+        else
+            waiting->mCount = 0; // starts like a task without prerequisites
+    }
+    mWaitingCount = kept;
+    mDependentsListed = false;
+    return true;
+}
+
 void ParallelComponentExecutor::settlePrerequisitesOutsideThePass() {
     if (mWaitingCount == 0)
+        return;
+    if (settleSmallPass())
         return;
     for (int32_t i = 0; i < mTaskCount; ++i)
         insertMember(task(i).getNode(), mTaskCount);
@@ -324,9 +360,11 @@ void ParallelComponentExecutor::afterTaskCompleted(ComponentTask* task) {
 }
 
 void ParallelComponentExecutor::releaseInSeries(ComponentNode const* completed) {
+    // Only the thread that runs the pass in series counts here: no read-modify-write is needed.
     forEachDependent(completed, [](ComponentTask* waiting) {
-        if (waiting->mRemaining.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            waiting->mRemaining.store(RELEASED_IN_SERIES, std::memory_order_relaxed);
+        // Wraps like the atomic decrement it replaces.
+        auto const remaining = int32_t(uint32_t(waiting->mRemaining.load(std::memory_order_relaxed)) - 1u);
+        waiting->mRemaining.store(remaining == 0 ? RELEASED_IN_SERIES : remaining, std::memory_order_relaxed);
     });
 }
 

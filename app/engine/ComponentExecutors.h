@@ -126,6 +126,11 @@ private:
     // none leave the waiting list and run like tasks without prerequisites. Then lists each member's
     // dependants, so that a completion touches only the tasks that wait for it.
     void settlePrerequisitesOutsideThePass();
+    // The same for a pass of at most SMALL_PASS_TASKS tasks whose waiting tasks list at most
+    // SMALL_PASS_ENTRIES prerequisites together and without later members: members are found by a scan
+    // of the task list and completions scan the waiting list, which costs less than building the tables
+    // (a track group's usual pass: its tracks and the master). False, with nothing changed, otherwise.
+    bool settleSmallPass();
     void listDependents();
     // expected: how many members the pass will hold, which sizes the table when this insert clears it.
     bool insertMember(ComponentNode const* node, int32_t expected);
@@ -149,6 +154,8 @@ private:
     // Open-addressing set of the pass's nodes, filled at the wait only when some task has
     // prerequisites. Later members are recorded at once, so the table is cleared when the first of
     // them (or the wait) needs it.
+    static constexpr int SMALL_PASS_TASKS = 32;
+    static constexpr int SMALL_PASS_ENTRIES = 64;
     static constexpr int MEMBER_SLOTS = 4 * MAX_TASKS;
     static constexpr int MAX_MEMBERS = 3 * MAX_TASKS;
     ComponentNode const* mMembers[MEMBER_SLOTS];

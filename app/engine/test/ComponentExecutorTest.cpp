@@ -32,6 +32,16 @@ struct GraphCase {
     std::vector<std::vector<int>> edges;
 };
 
+// `tracks` nodes without prerequisites and a last one listing them round until it holds `places`.
+std::vector<std::vector<int>> masterOver(int tracks, int places) {
+    std::vector<std::vector<int>> edges(static_cast<size_t>(tracks));
+    std::vector<int> master;
+    for (int i = 0; i < places; ++i)
+        master.push_back(i % tracks);
+    edges.push_back(master);
+    return edges;
+}
+
 // Node i lists the nodes it reads; insertion order is the order of the list, which is topological.
 std::vector<GraphCase> const graphCases = {
     {"diamond", {{}, {0}, {0}, {1, 2}}},
@@ -40,6 +50,12 @@ std::vector<GraphCase> const graphCases = {
     {"independent", {{}, {}, {}, {}, {}, {}, {}, {}}},
     {"two roots into one", {{}, {}, {0, 1}, {2, 0}, {3, 3, 1}}},
     {"wide fan-out", {{}, {0}, {0}, {0}, {0}, {0}, {0}, {1, 2, 3, 4, 5, 6}}},
+    // Small passes find their members by scanning the task list, up to 32 tasks and 64 prerequisite
+    // places; one task or one place more takes the tables. A master over 31 tracks with 64 places,
+    // with 65, and a master over 32 tracks.
+    {"master over 31 tracks, 64 places", masterOver(31, 64)},
+    {"master over 31 tracks, 65 places", masterOver(31, 65)},
+    {"master over 32 tracks", masterOver(32, 32)},
     // A master waiting for 600 tracks, each of the last 100 also waiting for one of the first 100.
     {"master over many tracks",
      [] {
