@@ -35,6 +35,9 @@ void DiscreteParameterOutport::clear() {
     if (buffer == nullptr || buffer->getCount() == 0)
         return;
     uint16_t count = buffer->getCount();
+    // Already cleared (one record, marked as before the block): nothing to write.
+    if (count == 1 && buffer->getTimeAt(0) == INT32_MIN)
+        return;
     if (count >= 2) {
         std::memcpy(buffer->getRecord(0), buffer->getRecord(count - 1u), buffer->getRecordSize());
         buffer->setCount(1);
