@@ -125,17 +125,20 @@ void renderDocument(benchmark::State& state, std::function<void(Track*)> const& 
     for (int i = 0; i < 16; ++i)
         doc.chunk();
     float const peak = doc.masterPeak();
-    // The transport starts over at the clips' end, as the plain loops wrap.
+    // The transport starts over at the clips' end, as the plain loops wrap: stopped first, as a new
+    // bounce (begun again while it plays, the clips stay silent and the rows would time silence).
     uint64_t const chunksPerClip = CLIP_FRAMES / chunk;
     uint64_t chunks = 16;
     for (auto _ : state) {
         for (uint32_t c = 0; c < chunksPerIteration; ++c) {
             if (++chunks % chunksPerClip == 0)
-                doc.startTransport();
+                doc.restartTransport();
             doc.chunk();
         }
         benchmark::DoNotOptimize(doc.groupNode->getOutport(0));
     }
+    // The last timed chunk's peak: the tracks still sound after the starts over.
+    state.counters["end_peak"] = doc.masterPeak();
     report(state, frames);
     state.counters["master_peak"] = peak;
 }
