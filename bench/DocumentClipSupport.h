@@ -114,6 +114,11 @@ struct ClipDocument {
 
     // The transport starts at beat 0, as a bounce starts it.
     void startTransport() { root->getTransport()->beginRendering(0); }
+    // Back to beat 0 at the end of a bounce: stopped, then begun again.
+    void restartTransport() {
+        root->getTransport()->endRendering(0);
+        startTransport();
+    }
     void chunk() {
         engine.context()->incrementIteration();
         root->processf(engine.context());
