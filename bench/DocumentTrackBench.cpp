@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -97,26 +98,39 @@ void BM_TrackChunk_WithInput(benchmark::State& state) {
 
 void BM_TrackChunk_WithPlayingClip(benchmark::State& state) {
     constexpr uint64_t CLIP_FRAMES = 4 * 48000;
+    constexpr uint64_t LOOP_CHUNKS = CLIP_FRAMES / FRAMES;
     static clipbench::ClipFiles const files(16, CLIP_FRAMES);
     clipbench::ClipDocument doc(int(state.range(0)), FRAMES, files.paths, 10000.0);
+    // One whole loop of the clips untimed starts the voices (workers, reader buffers, every stream's first
+    // blocks, first touches of memory); the timed chunks then cover whole loops (the iteration counts are
+    // multiples of the loop), so each row averages the same steady state whatever the track count.
     doc.startTransport();
-    // The first chunks start the voices (workers, reader buffers, the files' first blocks loaded).
-    for (int i = 0; i < 8; ++i)
+    for (uint64_t i = 0; i < LOOP_CHUNKS; ++i)
         doc.chunk();
     float const peak = doc.masterPeak();
-    uint64_t chunks = 8;
+    uint64_t chunks = 0;
     for (auto _ : state) {
-        // The transport starts over at the clips' end.
-        if (++chunks % (CLIP_FRAMES / FRAMES) == 0)
-            doc.startTransport();
+        // The transport starts over at the clips' end, as a new bounce: stopped first (begun again while
+        // it plays, the clips stay silent and the rows would time silence).
+        if (chunks++ % LOOP_CHUNKS == 0)
+            doc.restartTransport();
         doc.chunk();
         benchmark::DoNotOptimize(doc.groupNode->getOutport(0));
     }
     state.counters["master_peak"] = peak;
 }
 
+// Whole loops of the clips (750 chunks of 256 frames each), more of them for the short rows.
+bool const playingClipRows = [] {
+    for (int tracks : {1, 16, 64, 256, 1024})
+        benchmark::RegisterBenchmark("BM_TrackChunk_WithPlayingClip", BM_TrackChunk_WithPlayingClip)
+                ->Arg(tracks)
+                ->Iterations(750 * std::max(1, 64 / tracks))
+                ->Unit(benchmark::kMicrosecond);
+    return true;
+}();
+
 BENCHMARK(BM_TrackChunk_Silent)->Arg(1)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrackChunk_WithInput)->Arg(1)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TrackChunk_WithPlayingClip)->Arg(1)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -37,8 +37,27 @@ constexpr int64_t PRIME_BEFORE = 4096;
 inline void storeRing(float* ring, uint32_t index, float value) {
     std::atomic_ref<float>(ring[index & RING_MASK]).store(value, std::memory_order_relaxed);
 }
-inline float loadRing(float const* ring, uint32_t index) {
-    return std::atomic_ref<float>(const_cast<float&>(ring[index & RING_MASK])).load(std::memory_order_relaxed);
+inline float loadSpan(float const* span, unsigned i) {
+    return std::atomic_ref<float>(const_cast<float&>(span[i])).load(std::memory_order_relaxed);
+}
+
+// count floats of the ring from index into target (added to it with add), in the one or two spans that do
+// not wrap, so that the loops index plainly.
+void readRing(float const* ring, uint32_t index, float* __restrict target, unsigned count, bool add) {
+    index &= RING_MASK;
+    unsigned const head = std::min<unsigned>(count, BackgroundProcessingTimeStretchEngine::RING_SIZE - index);
+    for (unsigned part = 0; part < 2; ++part) {
+        float const* span = part == 0 ? ring + index : ring;
+        unsigned const n = part == 0 ? head : count - head;
+        if (add) {
+            for (unsigned i = 0; i < n; ++i)
+                target[i] += loadSpan(span, i);
+        } else {
+            for (unsigned i = 0; i < n; ++i)
+                target[i] = loadSpan(span, i);
+        }
+        target += n;
+    }
 }
 
 engine::Engine* currentEngine() {
@@ -477,15 +496,7 @@ bool BackgroundProcessingTimeStretchEngine::process(engine::Context const* ctx, 
     }
     uint32_t const readIndex = (mRingWriteIndex - 2 * uint32_t(mAudioProcessingDelay)) & RING_MASK;
     mRingWriteIndex = (mRingWriteIndex + 2 * frames) & RING_MASK;
-    float const* ring = mRing.get();
-    float* target = out + size_t(first) * 2;
-    if (add) {
-        for (unsigned i = 0; i < 2 * frames; ++i)
-            target[i] += loadRing(ring, readIndex + i);
-    } else {
-        for (unsigned i = 0; i < 2 * frames; ++i)
-            target[i] = loadRing(ring, readIndex + i);
-    }
+    readRing(mRing.get(), readIndex, out + size_t(first) * 2, 2 * frames, add);
     if (ctx->isPlaying()) {
         engine::BeatTime const duration =
             ctx->getBeatTimeDurationForRange(engine::time_fx1616(first << 8), engine::time_fx1616(last << 8));

@@ -11,7 +11,6 @@ NeutralRawTimeStrechWorker::NeutralRawTimeStrechWorker(int32_t channels, int32_t
     : TimeStretchWorker(channels, sourceRate, engineRate), mFade(stopFrame, fadeLength) {}
 
 void NeutralRawTimeStrechWorker::reset() {
-    mBuffer.reset();
     mPosition = 0;
 }
 
@@ -23,28 +22,30 @@ void NeutralRawTimeStrechWorker::process(TimeStretchReader& reader, TimeStretchW
                                          engine::SampleTime, float, float, engine::BeatTime) {
     if (frames > MAX_FRAMES)
         frames = MAX_FRAMES;
-    float out[2][MAX_FRAMES];
     int64_t const end = mPosition + int64_t(frames);
-    // Frames before the source's start are silent; the rest is one or two spans of the ring.
+    // Frames before the source's start are silent; the rest comes straight from the reader (a pointer into
+    // the stream's block, shared by every voice playing the file), not through a ring of the voice's own.
     unsigned const before = mPosition < 0 ? unsigned(std::min<int64_t>(-mPosition, int64_t(frames))) : 0;
-    for (int c = 0; c < 2; ++c) {
-        bool missing = false;
-        while (mBuffer.getBufferedCount() < end) {
-            if (!mBuffer.fill(reader)) {
-                missing = true;
-                break;
-            }
-        }
-        unsigned const silent = missing ? frames : before;
-        std::fill(out[c], out[c] + silent, 0.0f);
-        float const* ring = mBuffer.channel(c);
-        constexpr unsigned ringFrames = decltype(mBuffer)::RING_FRAMES;
-        for (unsigned i = silent; i < frames;) {
-            unsigned const at = unsigned((mPosition + int64_t(i)) & (ringFrames - 1));
-            unsigned const n = std::min(frames - i, ringFrames - at);
-            std::copy(ring + at, ring + at + n, out[c] + i);
-            i += n;
-        }
+    unsigned const count = frames - before;
+    float const* left = nullptr;
+    float const* right = nullptr;
+    bool const read = count == 0 || reader.read(int(count), left, right);
+    if (!read) {
+        // An underrun silences this call; the source keeps its pace.
+        reader.skip(int64_t(count));
+    }
+    if (read && before == 0 && mFade.end >= mPosition && end - 1 <= mFade.start) {
+        // Whole source frames before the fade: into the writer as they are.
+        mPosition = end;
+        writer.write(int(frames), left, right);
+        return;
+    }
+    float out[2][MAX_FRAMES];
+    std::fill(out[0], out[0] + (read ? before : frames), 0.0f);
+    std::fill(out[1], out[1] + (read ? before : frames), 0.0f);
+    if (read && count > 0) {
+        std::copy(left, left + count, out[0] + before);
+        std::copy(right, right + count, out[1] + before);
     }
     if (mFade.end < mPosition) {
         std::fill(out[0], out[0] + frames, 0.0f);

@@ -1,11 +1,12 @@
 // The "raw" warp mode when the source and engine rates are equal: one source frame per output frame,
 // whole frames without interpolation (rate and pitch factor play no part, so a transposition has no
-// effect), ending with the raw workers' linear fade at the stop frame.
+// effect), ending with the raw workers' linear fade at the stop frame. The frames come straight from the
+// reader, each call reading those it plays: no ring of the voice's own (its samples would be one more
+// copy per voice of what the stream's block, shared by every voice of the file, holds already).
 //
 // Threads: the voice's stretch tasks only.
 #pragma once
 
-#include "stretch/BufferingTimeStretchReader.h"
 #include "stretch/RawTimeStrechWorker.h"
 #include "stretch/TimeStretchWorker.h"
 
@@ -25,7 +26,6 @@ public:
     RawStopFade const& getFade() const { return mFade; }
 
 private:
-    BufferingTimeStretchReader<16384> mBuffer;
     int64_t mPosition = 0;
     RawStopFade mFade;
 };

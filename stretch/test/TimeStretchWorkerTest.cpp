@@ -148,21 +148,21 @@ TEST(RawStretchWorkers, TheNeutralWorkerIgnoresTransposeAndAnUnderrunSilencesOne
     NeutralRawTimeStrechWorker neutral(2, 48000, 48000, 100000, 0);
     Output first(64);
     render(neutral, reader, first, 3 * QUARTER, 1.7f);
+    EXPECT_EQ(frameValue(0, 0), first.left(0));
     EXPECT_EQ(frameValue(63, 0), first.left(63));
-    // The next chunk underruns once: this call (frames 2048 ...) is silent, the position still moves.
-    reader.underruns = {1, 2};
-    for (int call = 0; call < 31; ++call) {
-        Output out(64);
-        render(neutral, reader, out, QUARTER, 1.0f);
-    }
+    // The next read underruns: this call (frames 64 ...) is silent, the position still moves.
+    reader.underruns = {1};
     Output missing(64);
     render(neutral, reader, missing, QUARTER, 1.0f);
     EXPECT_EQ(0.0f, missing.left(0));
     EXPECT_EQ(0.0f, missing.right(63));
     Output next(64);
     render(neutral, reader, next, QUARTER, 1.0f);
-    EXPECT_EQ(frameValue(2048 + 64, 0), next.left(0));
-    EXPECT_EQ(frameValue(2048 + 127, 1), next.right(63));
+    EXPECT_EQ(frameValue(128, 0), next.left(0));
+    EXPECT_EQ(frameValue(191, 1), next.right(63));
+    EXPECT_EQ(192, neutral.getPosition());
+    // Each call reads the frames it plays, no more.
+    EXPECT_EQ((std::vector<int>{64, 64, 64}), reader.requests);
 }
 
 TEST(RawStretchWorkers, TheEngineTakesTheNeutralWorkerOnlyForEqualRates) {
