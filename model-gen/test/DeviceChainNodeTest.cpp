@@ -19,6 +19,7 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventOutport.h"
+#include "src/main/cpp/processor/NoteMuteProcessor.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
 #include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
@@ -37,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -218,6 +220,56 @@ TEST_F(ChainNode, TheLoudestNoteOnOfABlockIsReportedOnceNoteOffsNever) {
     run();
     idle();
     EXPECT_EQ(chain->played, (std::vector<float>{0.8f}));
+}
+
+// The merge and the mute at the chain's ends sit out blocks in which no note arrives and none sounds:
+// a note after such blocks still leaves in its own block, the output is empty again in the next, and a
+// note-off of a note let through leaves while the notes that never came are not ended.
+TEST_F(ChainNode, NotesAfterBlocksWithoutNotesLeaveInTheirBlockAndTheOutputEmptiesAfter) {
+    add(TestDevice::ADD_ONE);
+    engine::EventOutport notes(12, 64);
+    node->connectInport(DeviceChainNode::NOTE_INPUT, &notes);
+    node->setInputHasRelevantData(0, true);
+    auto* buffer = static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer());
+    auto const* out = static_cast<engine::EventOutport const*>(node->getOutport(1));
+    auto expectOut = [&](std::vector<std::pair<int32_t, int>> const& expected, char const* what) {
+        std::vector<std::pair<int32_t, int>> got;
+        for (unsigned k = 0; k < out->getNumEvents(); ++k) {
+            auto const* event = out->getEventAt<engine::NoteEvent>(k);
+            got.emplace_back(event->type, event->key);
+        }
+        EXPECT_EQ(got, expected) << what;
+    };
+    auto noteOf = [](int32_t type, int key) {
+        engine::NoteEvent event;
+        event.type = type;
+        event.key = key;
+        event.transition.value = 0.7f;
+        return event;
+    };
+    run();
+    run();
+    expectOut({}, "no notes yet");
+    buffer->addEvent(noteOf(engine::NoteEvent::NOTE_ON, 60));
+    node->setInputHasRelevantData(1, true);
+    run();
+    expectOut({{engine::NoteEvent::NOTE_ON, 60}}, "the note-on in its block");
+    EXPECT_TRUE(node->getNoteMute()->hasPlayingNotes());
+    buffer->clear();
+    node->setInputHasRelevantData(1, false);
+    run();
+    expectOut({}, "the block after");
+    run();
+    buffer->addEvent(noteOf(engine::NoteEvent::NOTE_OFF, 60));
+    buffer->addEvent(noteOf(engine::NoteEvent::NOTE_OFF, 62));
+    node->setInputHasRelevantData(1, true);
+    run();
+    expectOut({{engine::NoteEvent::NOTE_OFF, 60}}, "only the note-off of the note let through");
+    EXPECT_FALSE(node->getNoteMute()->hasPlayingNotes());
+    buffer->clear();
+    node->setInputHasRelevantData(1, false);
+    run();
+    expectOut({}, "empty again");
 }
 
 TEST_F(ChainNode, RemovingANoteHoldingInstrumentMakesEveryDeviceClearItsBuffersNextBlock) {

@@ -61,6 +61,7 @@ void DeviceChainNode::init() {
     mNoteMerge = engine::createProcessor<engine::NoteMergeProcessor<engine::NoteEvent>>(engine::portList(NOTES, NOTES),
                                                                                         engine::portList(NOTES));
     mNoteMerge->setParentProcessable(this);
+    mNoteMergeOut = static_cast<engine::EventOutport const*>(mNoteMerge->getOutport(0));
     if (mPreviewNotePlayer != nullptr) {
         mPreviewNotePlayer->setParentProcessable(this);
         mNoteMerge->connectInport(0, mPreviewNotePlayer->getOutport(0));
@@ -73,6 +74,7 @@ void DeviceChainNode::init() {
     mNoteMute = engine::createProcessor<engine::NoteMuteProcessor>(engine::portList(NOTES, BOOL_EVENTS),
                                                                    engine::portList(NOTES));
     mNoteMute->setParentProcessable(this);
+    mNoteMuteOut = static_cast<engine::EventOutport const*>(mNoteMute->getOutport(0));
     initChildType(DEVICES, chain->getPlaybackDevicesRelationship());
     chainlist::holdItemNodes(mDevices.getChildren());
     mAudioDelay->setParentProcessable(this);
@@ -264,6 +266,13 @@ bool DeviceChainNode::isProcessingNeeded() const {
     return mNoteMute && (mNoteMute->hasPlayingNotes() || mNoteMute->getOutport(0)->getNumEvents() > 0);
 }
 
+bool DeviceChainNode::isNoteMergeIdle() const {
+    if (!mNoteMergeQuiet || (mNoteInput != nullptr && mNoteInput->getNumEvents() > 0))
+        return false;
+    return mPreviewNotePlayer == nullptr ||
+           static_cast<engine::Outport const*>(mPreviewNotePlayer->getOutport(0))->getNumEvents() == 0;
+}
+
 bool DeviceChainNode::isPreviewPlaying() const {
     return mPreviewNotePlayer != nullptr && mPreviewNotePlayer->isProcessing();
 }
@@ -307,10 +316,14 @@ void DeviceChainNode::processf(engine::Context const* context) {
     bool const previewWasPlaying = isPreviewPlaying();
     if (previewWasPlaying && mPreviewNotePlayer->getProcessFunc().hasFunction())
         mPreviewNotePlayer->process(context);
-    mNoteMerge->process(context);
+    // A merge whose inputs and output hold nothing would only clear its output again.
+    if (!isNoteMergeIdle()) {
+        mNoteMerge->process(context);
+        mNoteMergeQuiet = mNoteMergeOut->getNumEvents() == 0;
+    }
 
     mAudioDelay->connectInport(0, audioInputOrSilence());
-    mNoteDelay->connectInport(0, mNoteMerge->getOutport(0));
+    mNoteDelay->connectInport(0, mNoteMergeOut);
     mAudioDelay->setIsInputRelevant(mAudioInputRelevant);
     mNoteDelay->setIsInputRelevant(mNoteInputRelevant);
     mAudioDelay->process(context);
@@ -371,11 +384,18 @@ void DeviceChainNode::processf(engine::Context const* context) {
     }
     mClearDevicesPending = false;
 
-    mNoteMute->connectInport(0, mRunningNotes.getEffectiveOutport());
-    mNoteMute->process(context);
+    // A mute that lets no note sound and hears none would only clear its empty output; skipped, it
+    // connects to the running notes the next time it has work (its kill of the notes it let through,
+    // which the new connection orders, finds none then either).
+    engine::Outport const* chainNotes = mRunningNotes.getEffectiveOutport();
+    if (!mNoteMuteQuiet || chainNotes->getNumEvents() > 0) {
+        mNoteMute->connectInport(0, chainNotes);
+        mNoteMute->process(context);
+        mNoteMuteQuiet = mNoteMuteOut->getNumEvents() == 0 && !mNoteMute->hasPlayingNotes();
+    }
 
     if (mObserveInputEvents) {
-        auto const* merged = static_cast<engine::EventOutport const*>(mNoteMerge->getOutport(0));
+        engine::EventOutport const* merged = mNoteMergeOut;
         float loudest = 0.0f;
         for (unsigned k = 0; k < merged->getNumEvents(); ++k) {
             engine::NoteEvent const* event = merged->getEventAt<engine::NoteEvent>(k);
