@@ -172,6 +172,49 @@ TEST_F(ChainNode, DevicesWithoutAudioPassTheDelayedInputThrough) {
         ASSERT_EQ(sampleAt(out, i, 0), i < 10 ? 0.0f : float(i - 10 + 1)) << i;
 }
 
+// Without an input delay the lines are passed by; one that comes delays audio and notes alike from the
+// next block on (the audio line starts empty), and once it goes both pass undelayed again.
+TEST_F(ChainNode, AnInputDelayThatComesAndGoesDelaysAudioAndNotesOnlyWhileItHolds) {
+    add(TestDevice::SILENT_PASS);
+    engine::EventOutport notes(12, 64);
+    node->connectInport(DeviceChainNode::NOTE_INPUT, &notes);
+    node->setInputHasRelevantData(0, true);
+    node->setInputHasRelevantData(1, true);
+    auto* buffer = static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer());
+    auto const* notesOut = static_cast<engine::EventOutport const*>(node->getOutport(1));
+    struct Step {
+        int delay;
+        int key;
+    };
+    for (Step const step : {Step{0, 60}, Step{10, 62}, Step{0, 64}}) {
+        SCOPED_TRACE(step.delay);
+        node->setInputLatencyCompensationDelayInSamples(step.delay);
+        buffer->clear();
+        engine::NoteEvent on;
+        on.key = step.key;
+        on.time = 5 * 256;
+        on.transition.value = 0.5f;
+        buffer->addEvent(on);
+        engine::NoteEvent off = on;
+        off.type = engine::NoteEvent::NOTE_OFF;
+        off.time = 20 * 256;
+        buffer->addEvent(off);
+        engine::AudioBuffer const* out = run();
+        for (unsigned i = 0; i < BLOCK; ++i) {
+            float const expected = int(i) < step.delay ? 0.0f : float(int(i) - step.delay + 1);
+            ASSERT_EQ(sampleAt(out, i, 0), expected) << i;
+        }
+        ASSERT_EQ(notesOut->getNumEvents(), 2u);
+        for (unsigned k = 0; k < 2; ++k) {
+            auto const* event = notesOut->getEventAt<engine::NoteEvent>(k);
+            EXPECT_EQ(event->key, step.key);
+            EXPECT_EQ(event->type, k == 0 ? engine::NoteEvent::NOTE_ON : engine::NoteEvent::NOTE_OFF);
+            EXPECT_EQ(event->time, ((k == 0 ? 5 : 20) + step.delay) * 256);
+        }
+        EXPECT_EQ(node->getInputAudioDelay(), step.delay);
+    }
+}
+
 TEST_F(ChainNode, TheSwitchAtTheFirstInstrumentTakesTheAlternativeInputFromTheNextDeviceOn) {
     add(TestDevice::ADD_ONE);
     add(TestDevice::ADD_ONE);

@@ -322,15 +322,26 @@ void DeviceChainNode::processf(engine::Context const* context) {
         mNoteMergeQuiet = mNoteMergeOut->getNumEvents() == 0;
     }
 
-    mAudioDelay->connectInport(0, audioInputOrSilence());
-    mNoteDelay->connectInport(0, mNoteMergeOut);
     mAudioDelay->setIsInputRelevant(mAudioInputRelevant);
-    mNoteDelay->setIsInputRelevant(mNoteInputRelevant);
-    mAudioDelay->process(context);
-    mNoteDelay->process(context);
-
-    mRunningAudio.setTarget(static_cast<engine::AudioOutport const*>(mAudioDelay->getOutport(0)));
-    mRunningNotes.setTarget(static_cast<engine::EventOutport const*>(mNoteDelay->getOutport(0)));
+    if (mAudioInputRelevant && mAudioDelay->getDelay() <= 0 && mAudioDelay->getPending() <= 0) {
+        // Without a delay and with nothing left to flush the line would only forward its input: the
+        // running audio reads the input itself. The line is connected again once it has work (the
+        // connection then also takes the input's buffer as it is by then).
+        mRunningAudio.setTarget(audioInputOrSilence());
+    } else {
+        mAudioDelay->connectInport(0, audioInputOrSilence());
+        mAudioDelay->process(context);
+        mRunningAudio.setTarget(static_cast<engine::AudioOutport const*>(mAudioDelay->getOutport(0)));
+    }
+    if (mNoteDelay->getDelay() == 0) {
+        // Without a delay the note line does not run and forwards the merged notes.
+        mRunningNotes.setTarget(mNoteMergeOut);
+    } else {
+        mNoteDelay->connectInport(0, mNoteMergeOut);
+        mNoteDelay->setIsInputRelevant(mNoteInputRelevant);
+        mNoteDelay->process(context);
+        mRunningNotes.setTarget(static_cast<engine::EventOutport const*>(mNoteDelay->getOutport(0)));
+    }
     mPreFx.setTarget(audioInputOrSilence());
 
     bool audioRelevant =
