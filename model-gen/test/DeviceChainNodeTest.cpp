@@ -275,44 +275,42 @@ TEST_F(ChainNode, NotesAfterBlocksWithoutNotesLeaveInTheirBlockAndTheOutputEmpti
     node->setInputHasRelevantData(0, true);
     auto* buffer = static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer());
     auto const* out = static_cast<engine::EventOutport const*>(node->getOutport(1));
-    auto expectOut = [&](std::vector<std::pair<int32_t, int>> const& expected, char const* what) {
-        std::vector<std::pair<int32_t, int>> got;
-        for (unsigned k = 0; k < out->getNumEvents(); ++k) {
-            auto const* event = out->getEventAt<engine::NoteEvent>(k);
-            got.emplace_back(event->type, event->key);
+    // (type, key) of each note event.
+    using Notes = std::vector<std::pair<int32_t, int>>;
+    constexpr int32_t ON = engine::NoteEvent::NOTE_ON;
+    constexpr int32_t OFF = engine::NoteEvent::NOTE_OFF;
+    struct Block {
+        char const* what;
+        Notes in;
+        Notes out;
+        bool sounding;
+    };
+    Block const blocks[] = {
+        {"no notes yet", {}, {}, false},
+        {"still none", {}, {}, false},
+        {"the note-on in its block", {{ON, 60}}, {{ON, 60}}, true},
+        {"the block after", {}, {}, true},
+        {"and one more", {}, {}, true},
+        {"only the note-off of the note let through", {{OFF, 60}, {OFF, 62}}, {{OFF, 60}}, false},
+        {"empty again", {}, {}, false},
+    };
+    for (Block const& block : blocks) {
+        buffer->clear();
+        for (auto const& [type, key] : block.in) {
+            engine::NoteEvent event;
+            event.type = type;
+            event.key = key;
+            event.transition.value = 0.7f;
+            buffer->addEvent(event);
         }
-        EXPECT_EQ(got, expected) << what;
-    };
-    auto noteOf = [](int32_t type, int key) {
-        engine::NoteEvent event;
-        event.type = type;
-        event.key = key;
-        event.transition.value = 0.7f;
-        return event;
-    };
-    run();
-    run();
-    expectOut({}, "no notes yet");
-    buffer->addEvent(noteOf(engine::NoteEvent::NOTE_ON, 60));
-    node->setInputHasRelevantData(1, true);
-    run();
-    expectOut({{engine::NoteEvent::NOTE_ON, 60}}, "the note-on in its block");
-    EXPECT_TRUE(node->getNoteMute()->hasPlayingNotes());
-    buffer->clear();
-    node->setInputHasRelevantData(1, false);
-    run();
-    expectOut({}, "the block after");
-    run();
-    buffer->addEvent(noteOf(engine::NoteEvent::NOTE_OFF, 60));
-    buffer->addEvent(noteOf(engine::NoteEvent::NOTE_OFF, 62));
-    node->setInputHasRelevantData(1, true);
-    run();
-    expectOut({{engine::NoteEvent::NOTE_OFF, 60}}, "only the note-off of the note let through");
-    EXPECT_FALSE(node->getNoteMute()->hasPlayingNotes());
-    buffer->clear();
-    node->setInputHasRelevantData(1, false);
-    run();
-    expectOut({}, "empty again");
+        node->setInputHasRelevantData(1, !block.in.empty());
+        run();
+        Notes got;
+        for (unsigned k = 0; k < out->getNumEvents(); ++k)
+            got.emplace_back(out->getEventAt<engine::NoteEvent>(k)->type, out->getEventAt<engine::NoteEvent>(k)->key);
+        EXPECT_EQ(got, block.out) << block.what;
+        EXPECT_EQ(node->getNoteMute()->hasPlayingNotes(), block.sounding) << block.what;
+    }
 }
 
 TEST_F(ChainNode, RemovingANoteHoldingInstrumentMakesEveryDeviceClearItsBuffersNextBlock) {
