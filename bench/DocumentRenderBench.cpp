@@ -269,6 +269,8 @@ void withDeviceChain(Track* track) {
 }
 
 void BM_RenderDocument16TracksWithDeviceChains(benchmark::State& state) {
+    // The device's class needs the model registered, also when this row runs alone.
+    modeltest::registeredModel();
     static auto const device =
         modeltest::withDefaults<pindra::core::ModelObject>(mvr::core::NativeDeviceClass::getInstance());
     auto const* model = dynamic_cast<mvr::core::Device const*>(device.get());

@@ -19,6 +19,7 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventOutport.h"
+#include "src/main/cpp/processor/NoteMuteProcessor.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
 #include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
@@ -37,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -170,6 +172,49 @@ TEST_F(ChainNode, DevicesWithoutAudioPassTheDelayedInputThrough) {
         ASSERT_EQ(sampleAt(out, i, 0), i < 10 ? 0.0f : float(i - 10 + 1)) << i;
 }
 
+// Without an input delay the lines are passed by; one that comes delays audio and notes alike from the
+// next block on (the audio line starts empty), and once it goes both pass undelayed again.
+TEST_F(ChainNode, AnInputDelayThatComesAndGoesDelaysAudioAndNotesOnlyWhileItHolds) {
+    add(TestDevice::SILENT_PASS);
+    engine::EventOutport notes(12, 64);
+    node->connectInport(DeviceChainNode::NOTE_INPUT, &notes);
+    node->setInputHasRelevantData(0, true);
+    node->setInputHasRelevantData(1, true);
+    auto* buffer = static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer());
+    auto const* notesOut = static_cast<engine::EventOutport const*>(node->getOutport(1));
+    struct Step {
+        int delay;
+        int key;
+    };
+    for (Step const step : {Step{0, 60}, Step{10, 62}, Step{0, 64}}) {
+        SCOPED_TRACE(step.delay);
+        node->setInputLatencyCompensationDelayInSamples(step.delay);
+        buffer->clear();
+        engine::NoteEvent on;
+        on.key = step.key;
+        on.time = 5 * 256;
+        on.transition.value = 0.5f;
+        buffer->addEvent(on);
+        engine::NoteEvent off = on;
+        off.type = engine::NoteEvent::NOTE_OFF;
+        off.time = 20 * 256;
+        buffer->addEvent(off);
+        engine::AudioBuffer const* out = run();
+        for (unsigned i = 0; i < BLOCK; ++i) {
+            float const expected = int(i) < step.delay ? 0.0f : float(int(i) - step.delay + 1);
+            ASSERT_EQ(sampleAt(out, i, 0), expected) << i;
+        }
+        ASSERT_EQ(notesOut->getNumEvents(), 2u);
+        for (unsigned k = 0; k < 2; ++k) {
+            auto const* event = notesOut->getEventAt<engine::NoteEvent>(k);
+            EXPECT_EQ(event->key, step.key);
+            EXPECT_EQ(event->type, k == 0 ? engine::NoteEvent::NOTE_ON : engine::NoteEvent::NOTE_OFF);
+            EXPECT_EQ(event->time, ((k == 0 ? 5 : 20) + step.delay) * 256);
+        }
+        EXPECT_EQ(node->getInputAudioDelay(), step.delay);
+    }
+}
+
 TEST_F(ChainNode, TheSwitchAtTheFirstInstrumentTakesTheAlternativeInputFromTheNextDeviceOn) {
     add(TestDevice::ADD_ONE);
     add(TestDevice::ADD_ONE);
@@ -218,6 +263,54 @@ TEST_F(ChainNode, TheLoudestNoteOnOfABlockIsReportedOnceNoteOffsNever) {
     run();
     idle();
     EXPECT_EQ(chain->played, (std::vector<float>{0.8f}));
+}
+
+// The merge and the mute at the chain's ends sit out blocks in which no note arrives and none sounds:
+// a note after such blocks still leaves in its own block, the output is empty again in the next, and a
+// note-off of a note let through leaves while the notes that never came are not ended.
+TEST_F(ChainNode, NotesAfterBlocksWithoutNotesLeaveInTheirBlockAndTheOutputEmptiesAfter) {
+    add(TestDevice::ADD_ONE);
+    engine::EventOutport notes(12, 64);
+    node->connectInport(DeviceChainNode::NOTE_INPUT, &notes);
+    node->setInputHasRelevantData(0, true);
+    auto* buffer = static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer());
+    auto const* out = static_cast<engine::EventOutport const*>(node->getOutport(1));
+    // (type, key) of each note event.
+    using Notes = std::vector<std::pair<int32_t, int>>;
+    constexpr int32_t ON = engine::NoteEvent::NOTE_ON;
+    constexpr int32_t OFF = engine::NoteEvent::NOTE_OFF;
+    struct Block {
+        char const* what;
+        Notes in;
+        Notes out;
+        bool sounding;
+    };
+    Block const blocks[] = {
+        {"no notes yet", {}, {}, false},
+        {"still none", {}, {}, false},
+        {"the note-on in its block", {{ON, 60}}, {{ON, 60}}, true},
+        {"the block after", {}, {}, true},
+        {"and one more", {}, {}, true},
+        {"only the note-off of the note let through", {{OFF, 60}, {OFF, 62}}, {{OFF, 60}}, false},
+        {"empty again", {}, {}, false},
+    };
+    for (Block const& block : blocks) {
+        buffer->clear();
+        for (auto const& [type, key] : block.in) {
+            engine::NoteEvent event;
+            event.type = type;
+            event.key = key;
+            event.transition.value = 0.7f;
+            buffer->addEvent(event);
+        }
+        node->setInputHasRelevantData(1, !block.in.empty());
+        run();
+        Notes got;
+        for (unsigned k = 0; k < out->getNumEvents(); ++k)
+            got.emplace_back(out->getEventAt<engine::NoteEvent>(k)->type, out->getEventAt<engine::NoteEvent>(k)->key);
+        EXPECT_EQ(got, block.out) << block.what;
+        EXPECT_EQ(node->getNoteMute()->hasPlayingNotes(), block.sounding) << block.what;
+    }
 }
 
 TEST_F(ChainNode, RemovingANoteHoldingInstrumentMakesEveryDeviceClearItsBuffersNextBlock) {

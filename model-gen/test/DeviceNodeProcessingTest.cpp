@@ -199,20 +199,25 @@ TEST_F(DeviceNodeProcessing, InsideAChainASwitchedOffDeviceStillFadesSleepsAndPa
 }
 TEST_F(DeviceNodeProcessing, HeldNotesEndWhenSwitchedOffAndTheContentsStopOnlyOnceNoneSounds) {
     build(false, true, 0);
+    EXPECT_FALSE(node->hasPlayingNotes());
     auto on = note(engine::NoteEvent::NOTE_ON, 60, 0);
     notesIn.getEventBuffer()->appendRecord(&on);
     chunk(0);
     ASSERT_EQ(notesOut().size(), 1u);
     EXPECT_TRUE(node->getPlayingNotes().test(60));
-    switchOff();
+    EXPECT_TRUE(node->hasPlayingNotes()) << "what the chain asks: a note it let through sounds";
     chunk(1);
+    EXPECT_TRUE(node->hasPlayingNotes()) << "a block without notes keeps it sounding";
+    switchOff();
+    chunk(2);
     bool ended = false;
     for (engine::NoteEvent const& event : notesOut())
         ended = ended || (event.key == 60 && event.type == engine::NoteEvent::NOTE_OFF);
     EXPECT_TRUE(ended) << "the note switcher ends what it let through";
     EXPECT_TRUE(node->areContentsRunning()) << "the switch changed in this chunk";
     EXPECT_FALSE(node->getPlayingNotes().any());
-    chunk(2);
+    EXPECT_FALSE(node->hasPlayingNotes());
+    chunk(3);
     EXPECT_FALSE(node->areContentsRunning());
     EXPECT_FALSE(contents->isProcessing());
 }

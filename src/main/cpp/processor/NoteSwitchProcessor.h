@@ -23,6 +23,7 @@ public:
     void allNotesOff() { mKillPending = true; }
     bool isAllNotesOffPending() const { return mKillPending; }
     std::bitset<PassedNoteKeys::KEYS> getPlayingNotes() const { return mPassed.getUnion(); }
+    bool hasPlayingNotes() const { return mPassed.any(); }
     bool shouldPassThroughNote(int channel, int key) const { return mPassed.isPassed(channel, key); }
     void killAllPlayingNotes();
     void passThroughEvent(NoteEvent const& event);

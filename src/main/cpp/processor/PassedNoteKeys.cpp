@@ -9,6 +9,8 @@ bool PassedNoteKeys::isPassed(int channel, int key) const {
 }
 
 bool PassedNoteKeys::any() const {
+    if (!mMarked)
+        return false;
     for (auto const& keys : mKeys)
         if (keys.any())
             return true;
@@ -17,6 +19,8 @@ bool PassedNoteKeys::any() const {
 
 std::bitset<PassedNoteKeys::KEYS> PassedNoteKeys::getUnion() const {
     std::bitset<KEYS> all;
+    if (!mMarked)
+        return all;
     for (auto const& keys : mKeys)
         all |= keys;
     return all;

@@ -38,9 +38,10 @@ private:
         return event.channel >= 0 && event.channel < CHANNELS && event.key >= 0 && event.key < KEYS;
     }
 
-    // Set with every key marked, cleared by killAll: a closed gate that passed nothing since its last
-    // kill (every block while a track's input is muted) skips the scan of all channels. Kept ahead of
-    // the keys, on the owner's hot line, since every block reads it.
+    // Set with every key marked, cleared by killAll (which unmarks every key): while it is clear no key
+    // is marked, so a closed gate that passed nothing since its last kill (every block while a track's
+    // input is muted) and the questions whether any note sounds skip the scan of all channels. Ahead of
+    // the keys, so that those questions read one cache line.
     bool mMarked = false;
     std::array<std::bitset<KEYS>, CHANNELS> mKeys;
 };

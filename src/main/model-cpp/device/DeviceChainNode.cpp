@@ -61,6 +61,7 @@ void DeviceChainNode::init() {
     mNoteMerge = engine::createProcessor<engine::NoteMergeProcessor<engine::NoteEvent>>(engine::portList(NOTES, NOTES),
                                                                                         engine::portList(NOTES));
     mNoteMerge->setParentProcessable(this);
+    mNoteMergeOut = static_cast<engine::EventOutport const*>(mNoteMerge->getOutport(0));
     if (mPreviewNotePlayer != nullptr) {
         mPreviewNotePlayer->setParentProcessable(this);
         mNoteMerge->connectInport(0, mPreviewNotePlayer->getOutport(0));
@@ -73,6 +74,7 @@ void DeviceChainNode::init() {
     mNoteMute = engine::createProcessor<engine::NoteMuteProcessor>(engine::portList(NOTES, BOOL_EVENTS),
                                                                    engine::portList(NOTES));
     mNoteMute->setParentProcessable(this);
+    mNoteMuteOut = static_cast<engine::EventOutport const*>(mNoteMute->getOutport(0));
     initChildType(DEVICES, chain->getPlaybackDevicesRelationship());
     chainlist::holdItemNodes(mDevices.getChildren());
     mAudioDelay->setParentProcessable(this);
@@ -264,6 +266,13 @@ bool DeviceChainNode::isProcessingNeeded() const {
     return mNoteMute && (mNoteMute->hasPlayingNotes() || mNoteMute->getOutport(0)->getNumEvents() > 0);
 }
 
+bool DeviceChainNode::isNoteMergeIdle() const {
+    if (!mNoteMergeQuiet || (mNoteInput != nullptr && mNoteInput->getNumEvents() > 0))
+        return false;
+    return mPreviewNotePlayer == nullptr ||
+           static_cast<engine::Outport const*>(mPreviewNotePlayer->getOutport(0))->getNumEvents() == 0;
+}
+
 bool DeviceChainNode::isPreviewPlaying() const {
     return mPreviewNotePlayer != nullptr && mPreviewNotePlayer->isProcessing();
 }
@@ -307,17 +316,32 @@ void DeviceChainNode::processf(engine::Context const* context) {
     bool const previewWasPlaying = isPreviewPlaying();
     if (previewWasPlaying && mPreviewNotePlayer->getProcessFunc().hasFunction())
         mPreviewNotePlayer->process(context);
-    mNoteMerge->process(context);
+    // A merge whose inputs and output hold nothing would only clear its output again.
+    if (!isNoteMergeIdle()) {
+        mNoteMerge->process(context);
+        mNoteMergeQuiet = mNoteMergeOut->getNumEvents() == 0;
+    }
 
-    mAudioDelay->connectInport(0, audioInputOrSilence());
-    mNoteDelay->connectInport(0, mNoteMerge->getOutport(0));
     mAudioDelay->setIsInputRelevant(mAudioInputRelevant);
-    mNoteDelay->setIsInputRelevant(mNoteInputRelevant);
-    mAudioDelay->process(context);
-    mNoteDelay->process(context);
-
-    mRunningAudio.setTarget(static_cast<engine::AudioOutport const*>(mAudioDelay->getOutport(0)));
-    mRunningNotes.setTarget(static_cast<engine::EventOutport const*>(mNoteDelay->getOutport(0)));
+    if (mAudioInputRelevant && mAudioDelay->getDelay() <= 0 && mAudioDelay->getPending() <= 0) {
+        // Without a delay and with nothing left to flush the line would only forward its input: the
+        // running audio reads the input itself. The line is connected again once it has work (the
+        // connection then also takes the input's buffer as it is by then).
+        mRunningAudio.setTarget(audioInputOrSilence());
+    } else {
+        mAudioDelay->connectInport(0, audioInputOrSilence());
+        mAudioDelay->process(context);
+        mRunningAudio.setTarget(static_cast<engine::AudioOutport const*>(mAudioDelay->getOutport(0)));
+    }
+    if (mNoteDelay->getDelay() == 0) {
+        // Without a delay the note line does not run and forwards the merged notes.
+        mRunningNotes.setTarget(mNoteMergeOut);
+    } else {
+        mNoteDelay->connectInport(0, mNoteMergeOut);
+        mNoteDelay->setIsInputRelevant(mNoteInputRelevant);
+        mNoteDelay->process(context);
+        mRunningNotes.setTarget(static_cast<engine::EventOutport const*>(mNoteDelay->getOutport(0)));
+    }
     mPreFx.setTarget(audioInputOrSilence());
 
     bool audioRelevant =
@@ -371,11 +395,18 @@ void DeviceChainNode::processf(engine::Context const* context) {
     }
     mClearDevicesPending = false;
 
-    mNoteMute->connectInport(0, mRunningNotes.getEffectiveOutport());
-    mNoteMute->process(context);
+    // A mute that lets no note sound and hears none would only clear its empty output; skipped, it
+    // connects to the running notes the next time it has work (its kill of the notes it let through,
+    // which the new connection orders, finds none then either).
+    engine::Outport const* chainNotes = mRunningNotes.getEffectiveOutport();
+    if (!mNoteMuteQuiet || chainNotes->getNumEvents() > 0) {
+        mNoteMute->connectInport(0, chainNotes);
+        mNoteMute->process(context);
+        mNoteMuteQuiet = mNoteMuteOut->getNumEvents() == 0 && !mNoteMute->hasPlayingNotes();
+    }
 
     if (mObserveInputEvents) {
-        auto const* merged = static_cast<engine::EventOutport const*>(mNoteMerge->getOutport(0));
+        engine::EventOutport const* merged = mNoteMergeOut;
         float loudest = 0.0f;
         for (unsigned k = 0; k < merged->getNumEvents(); ++k) {
             engine::NoteEvent const* event = merged->getEventAt<engine::NoteEvent>(k);

@@ -111,6 +111,8 @@ private:
     // Runs the switcher on what the running audio carries now; its output becomes the running audio.
     void runSwitcher(engine::Context const* context);
     static bool holdsNotes(DeviceNode const* device) { return device->producesNotes() || device->hasPlayingNotes(); }
+    // Neither the merge's inputs nor its output hold an event.
+    bool isNoteMergeIdle() const;
     // The preview note player has notes to deliver (it processes from a message until the block after).
     bool isPreviewPlaying() const;
 
@@ -122,6 +124,13 @@ private:
 
     std::unique_ptr<engine::NoteMergeProcessor<engine::NoteEvent>> mNoteMerge;
     std::unique_ptr<engine::NoteMuteProcessor> mNoteMute;
+    // The merge's and the mute's outputs, fixed when they are made.
+    engine::EventOutport const* mNoteMergeOut = nullptr;
+    engine::EventOutport const* mNoteMuteOut = nullptr;
+    // What the merge's and the mute's last blocks left (only the chain's block runs them): the merge's
+    // output empty; the mute's output empty and no note it let through sounding. Both hold when made.
+    bool mNoteMergeQuiet = true;
+    bool mNoteMuteQuiet = true;
     std::unique_ptr<engine::AudioSwitcherProcessor> mSwitcher;
     std::unique_ptr<engine::FixedDelayProcessor> mAudioDelay;
     std::unique_ptr<engine::GenericPdcDelayProcessor<engine::NoteEvent, engine::EventOutport>> mNoteDelay;

@@ -357,7 +357,7 @@ bool DeviceNode::isEnabled() const {
 bool DeviceNode::shouldContentsRun() const {
     bool const changed = mEnabledControl.hasEventsInThisBlock();
     if (isNotePathActive()) {
-        if (mNoteSwitch->getPlayingNotes().any() || mNoteSwitch->isAllNotesOffPending() || changed || isEnabled())
+        if (mNoteSwitch->hasPlayingNotes() || mNoteSwitch->isAllNotesOffPending() || changed || isEnabled())
             return true;
         if (!mProducesAudio)
             return false;
@@ -412,6 +412,8 @@ void DeviceNode::processf(engine::Context const* context) {
     // The meter reads what the device puts out.
     if (mOutputMeter)
         mOutputMeter->process(context);
+    // Only this block marks or ends the notes the two gates let through.
+    mHoldsNotes = mNoteSwitch->hasPlayingNotes() || mNoteMute->hasPlayingNotes();
 }
 
 void DeviceNode::activeChanged() {
@@ -440,7 +442,7 @@ void DeviceNode::stopProcessing() {
 }
 
 bool DeviceNode::hasPlayingNotes() const {
-    return mNoteSwitch->getPlayingNotes().any() || mNoteMute->hasPlayingNotes();
+    return mHoldsNotes;
 }
 
 std::bitset<engine::PassedNoteKeys::KEYS> DeviceNode::getPlayingNotes() const {

@@ -189,6 +189,9 @@ private:
     bool mClearBuffersPending = false;
     bool mNoteDelayChosen = false;
     bool mContentsRunning = false;
+    // Whether the note switch or the note mute holds a note it let through, as the device's last block
+    // left them (only its block changes them): the chain asks every device in every block.
+    bool mHoldsNotes = false;
     bool mActive = false;
     bool mProducesAudio;
     bool mProducesNotes;
