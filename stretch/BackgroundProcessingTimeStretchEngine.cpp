@@ -42,14 +42,20 @@ inline float loadSpan(float const* span, unsigned i) {
 }
 
 // count floats of the ring from index into target (added to it with add), in the one or two spans that do
-// not wrap, so that the loops index plainly.
-void readRing(float const* ring, uint32_t index, float* __restrict target, unsigned count, bool add) {
+// not wrap, so that the loops index plainly. plain: no other thread writes the ring now, so the spans are
+// copied with plain (vectorised) loads.
+void readRing(float const* ring, uint32_t index, float* __restrict target, unsigned count, bool add, bool plain) {
     index &= RING_MASK;
     unsigned const head = std::min<unsigned>(count, BackgroundProcessingTimeStretchEngine::RING_SIZE - index);
     for (unsigned part = 0; part < 2; ++part) {
         float const* span = part == 0 ? ring + index : ring;
         unsigned const n = part == 0 ? head : count - head;
-        if (add) {
+        if (plain && add) {
+            for (unsigned i = 0; i < n; ++i)
+                target[i] += span[i];
+        } else if (plain) {
+            std::copy(span, span + n, target);
+        } else if (add) {
             for (unsigned i = 0; i < n; ++i)
                 target[i] += loadSpan(span, i);
         } else {
@@ -59,6 +65,10 @@ void readRing(float const* ring, uint32_t index, float* __restrict target, unsig
         target += n;
     }
 }
+
+// The engine whose task this thread is running at once (inside its own submission): such a task writes the
+// ring plainly, since the ring's only other user then is this very thread.
+thread_local BackgroundProcessingTimeStretchEngine const* tSubmittingEngine = nullptr;
 
 engine::Engine* currentEngine() {
     return engine::Engine::getInstance();
@@ -112,13 +122,14 @@ public:
             mEngine->runSegment(segment);
             break;
         case BLOCK:
-            mEngine->runBlock(block);
+            mEngine->runBlock(block, tSubmittingEngine == mEngine);
             mEngine->mCompletedDeadline.exchange(int64_t(getDeadline()), std::memory_order_relaxed);
             break;
         case STOP:
             mEngine->runStop();
             break;
         }
+        mEngine->mTasksNotThrough.fetch_sub(1, std::memory_order_release);
     }
 
     // Tasks live in the slots of their engine's list: made in a slot, handed back to it by the last
@@ -361,17 +372,20 @@ BackgroundProcessingTimeStretchEngine::StretchTask* BackgroundProcessingTimeStre
 
 void BackgroundProcessingTimeStretchEngine::submit(StretchTask* task) {
     base::core::SmartPtr<base::core::DeadlineThreadPool::Task> held(task);
+    mTasksNotThrough.fetch_add(1, std::memory_order_relaxed);
+    tSubmittingEngine = this;
     engine::Engine* e = currentEngine();
     if (e != nullptr) {
         e->addAudioTask(held);
-        return;
+    } else {
+        // Without an engine there is no pool: the work is done at once, as offline.
+        base::core::SmartPtr<base::core::DeadlineThreadPool::Task> next = held;
+        while (next) {
+            next->run();
+            next = next->finished();
+        }
     }
-    // Without an engine there is no pool: the work is done at once, as offline.
-    base::core::SmartPtr<base::core::DeadlineThreadPool::Task> next = held;
-    while (next) {
-        next->run();
-        next = next->finished();
-    }
+    tSubmittingEngine = nullptr;
 }
 
 bool BackgroundProcessingTimeStretchEngine::pushDeadline(int64_t deadline) {
@@ -496,7 +510,8 @@ bool BackgroundProcessingTimeStretchEngine::process(engine::Context const* ctx, 
     }
     uint32_t const readIndex = (mRingWriteIndex - 2 * uint32_t(mAudioProcessingDelay)) & RING_MASK;
     mRingWriteIndex = (mRingWriteIndex + 2 * frames) & RING_MASK;
-    readRing(mRing.get(), readIndex, out + size_t(first) * 2, 2 * frames, add);
+    readRing(mRing.get(), readIndex, out + size_t(first) * 2, 2 * frames, add,
+             mTasksNotThrough.load(std::memory_order_acquire) == 0);
     if (ctx->isPlaying()) {
         engine::BeatTime const duration =
             ctx->getBeatTimeDurationForRange(engine::time_fx1616(first << 8), engine::time_fx1616(last << 8));
@@ -559,7 +574,7 @@ void BackgroundProcessingTimeStretchEngine::runSegment(SegmentRecord const& reco
     }
 }
 
-void BackgroundProcessingTimeStretchEngine::runBlock(BlockRecord const& record) {
+void BackgroundProcessingTimeStretchEngine::runBlock(BlockRecord const& record, bool plainRing) {
     if (mSilenced.load(std::memory_order_relaxed)) {
         zeroRing(record.ringIndex, record.frames);
         return;
@@ -585,7 +600,7 @@ void BackgroundProcessingTimeStretchEngine::runBlock(BlockRecord const& record) 
     if (record.hasNewStop)
         mWorker->setStopPosition(record.newStop);
     TimeStretchWriter writer(mRing.get(), int(RING_SIZE), int(record.ringIndex), record.beatTimeDiff, record.gain,
-                             record.level, record.pan);
+                             record.level, record.pan, plainRing);
     for (unsigned done = 0; done < record.frames;) {
         unsigned const n = std::min(record.frames - done, TimeStretchWorker::MAX_FRAMES);
         mWorker->process(mReader, writer, n, record.rate, record.pitchFactor, record.formant, record.beatTimeDiff);

@@ -116,7 +116,9 @@ private:
 
     // Task side.
     void runSegment(SegmentRecord const& record);
-    void runBlock(BlockRecord const& record);
+    // plainRing: the task runs inside its submission on the audio thread (offline), which then is the
+    // ring's only user.
+    void runBlock(BlockRecord const& record, bool plainRing);
     void runStop();
     void primeAround(int64_t position, bool reverse);
 
@@ -153,6 +155,12 @@ private:
     size_t mPendingFirst = 0;
     size_t mPendingCount = 0;
     std::atomic<int64_t> mCompletedDeadline{0};
+    // Tasks submitted and not yet through their run: counted up before the submission and down at the end
+    // of the run, so that after a submission it counts the tasks left to a pool thread. While it reads 0
+    // (acquire: those tasks' writes are seen), no other thread touches the ring and this thread copies it
+    // plainly; otherwise every float is a relaxed atomic access. A task the pool drops without running
+    // keeps the count up, which only keeps the atomic copies.
+    std::atomic<int32_t> mTasksNotThrough{0};
     std::atomic<bool> mSilenced{false};
     // Onset positions on their way to a segment task: a slot is the audio thread's while free and the
     // task's from its submission until it has taken the positions over.

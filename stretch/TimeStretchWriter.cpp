@@ -16,9 +16,9 @@ inline void store(float* ring, int32_t index, float value) {
 
 TimeStretchWriter::TimeStretchWriter(float* ring, int ringSize, int writeIndex, engine::BeatTime beatTimePerFrame,
                                      engine::IncQNInterpolator const& gain, engine::IncQNInterpolator const& level,
-                                     engine::IncQNInterpolator const& pan)
+                                     engine::IncQNInterpolator const& pan, bool plain)
     : mRingSize(ringSize), mWriteIndex(writeIndex), mRing(ring), mGain(gain), mLevel(level), mPan(pan),
-      mBeatTimePerFrame(beatTimePerFrame) {}
+      mBeatTimePerFrame(beatTimePerFrame), mPlain(plain) {}
 
 void TimeStretchWriter::write(int count, float const* left, float const* right) {
     if (count <= 0)
@@ -38,9 +38,19 @@ void TimeStretchWriter::write(int count, float const* left, float const* right) 
             }
             int const n = std::min(count - i, (mRingSize - index) / 2);
             float* span = mRing + index;
-            for (int k = 0; k < n; ++k) {
-                store(span, 2 * k, left[i + k]);
-                store(span, 2 * k + 1, right[i + k]);
+            if (mPlain) {
+                float const* __restrict l = left + i;
+                float const* __restrict r = right + i;
+                float* __restrict out = span;
+                for (int k = 0; k < n; ++k) {
+                    out[2 * k] = l[k];
+                    out[2 * k + 1] = r[k];
+                }
+            } else {
+                for (int k = 0; k < n; ++k) {
+                    store(span, 2 * k, left[i + k]);
+                    store(span, 2 * k + 1, right[i + k]);
+                }
             }
             i += n;
             index = (index + 2 * n) & mask;

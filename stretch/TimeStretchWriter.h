@@ -16,9 +16,12 @@ namespace mvr::core {
 class TimeStretchWriter {
 public:
     // ringSize: floats, a power of two; writeIndex: the float index of the next left sample.
+    // plain: no other thread reads the ring while this writer lives (a task run at once on the engine's
+    // own thread), so neutral settings store with plain (vectorised) stores; otherwise every float is a
+    // relaxed atomic store.
     TimeStretchWriter(float* ring, int ringSize, int writeIndex, engine::BeatTime beatTimePerFrame,
                       engine::IncQNInterpolator const& gain, engine::IncQNInterpolator const& level,
-                      engine::IncQNInterpolator const& pan);
+                      engine::IncQNInterpolator const& pan, bool plain = false);
 
     void write(int count, float const* left, float const* right);
     void writeZero(int count);
@@ -36,6 +39,7 @@ private:
     engine::IncQNInterpolator mLevel;
     engine::IncQNInterpolator mPan;
     engine::BeatTime mBeatTimePerFrame;
+    bool mPlain;
 };
 
 } // namespace mvr::core

@@ -52,19 +52,24 @@ TEST(TimeStretchWriter, GainLevelAndPanScaleEachChannel) {
     EXPECT_FLOAT_EQ(1.0001561f, panZero);
 }
 
+// With relaxed atomic stores (a ring another thread reads) and with plain ones (a task run at once on the
+// ring's own thread) alike.
 TEST(TimeStretchWriter, NeutralWritesCopyTheSamplesBitForBitAndWrapAround) {
-    std::vector<float> ring(8, 0.0f);
-    float const left[3] = {std::nextafter(1.0f, 2.0f), -0.0f, 1e-30f};
-    float const right[3] = {std::nanf(""), 3.0f, -7.5f};
-    TimeStretchWriter writer(ring.data(), 8, 6, QUARTER / 64, pair(1), pair(1), pair(0));
-    writer.write(3, left, right);
-    EXPECT_EQ(4, writer.getWriteIndex()); // 6 + 6, masked
-    EXPECT_EQ(left[0], ring[6]);
-    EXPECT_TRUE(std::isnan(ring[7]));
-    EXPECT_TRUE(std::signbit(ring[0]));
-    EXPECT_EQ(3.0f, ring[1]);
-    EXPECT_EQ(1e-30f, ring[2]);
-    EXPECT_EQ(-7.5f, ring[3]);
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain);
+        std::vector<float> ring(8, 0.0f);
+        float const left[3] = {std::nextafter(1.0f, 2.0f), -0.0f, 1e-30f};
+        float const right[3] = {std::nanf(""), 3.0f, -7.5f};
+        TimeStretchWriter writer(ring.data(), 8, 6, QUARTER / 64, pair(1), pair(1), pair(0), plain);
+        writer.write(3, left, right);
+        EXPECT_EQ(4, writer.getWriteIndex()); // 6 + 6, masked
+        EXPECT_EQ(left[0], ring[6]);
+        EXPECT_TRUE(std::isnan(ring[7]));
+        EXPECT_TRUE(std::signbit(ring[0]));
+        EXPECT_EQ(3.0f, ring[1]);
+        EXPECT_EQ(1e-30f, ring[2]);
+        EXPECT_EQ(-7.5f, ring[3]);
+    }
 }
 
 TEST(TimeStretchWriter, RampsMoveByTheBeatTimeOfEveryFrame) {
