@@ -193,7 +193,7 @@ void ParallelComponentExecutor::addLaterMember(ComponentNode const* node) {
     insertMember(node, MAX_MEMBERS);
 }
 
-bool ParallelComponentExecutor::settleSmallPass() {
+bool ParallelComponentExecutor::isSmallPass() const {
     // Later members are recorded in the table at once: their pass takes the tables.
     if (mTaskCount > SMALL_PASS_TASKS || mMemberCount > 0)
         return false;
@@ -203,43 +203,17 @@ bool ParallelComponentExecutor::settleSmallPass() {
         if (entries > SMALL_PASS_ENTRIES)
             return false;
     }
-    int32_t kept = 0;
-    for (int32_t w = 0; w < mWaitingCount; ++w) {
-        ComponentTask* waiting = mWaitingTasks[w];
-        int32_t inPass = 0;
-        for (int32_t j = 0; j < waiting->mCount; ++j) {
-            ComponentNode const* prerequisite = waiting->mPrerequisites[j];
-            for (int32_t i = 0; i < mTaskCount; ++i) {
-                if (task(i).getNode() == prerequisite) {
-                    ++inPass;
-                    break;
-                }
-            }
-        }
-        waiting->mRemaining.store(inPass, std::memory_order_relaxed);
-        if (inPass > 0)
-            mWaitingTasks[kept++] = waiting;
-        else
-            waiting->mCount = 0; // starts like a task without prerequisites
-    }
-    mWaitingCount = kept;
-    mDependentsListed = false;
     return true;
 }
 
-void ParallelComponentExecutor::settlePrerequisitesOutsideThePass() {
-    if (mWaitingCount == 0)
-        return;
-    if (settleSmallPass())
-        return;
-    for (int32_t i = 0; i < mTaskCount; ++i)
-        insertMember(task(i).getNode(), mTaskCount);
+template <typename IsMember>
+void ParallelComponentExecutor::keepPrerequisitesInThePass(IsMember isMember) {
     int32_t kept = 0;
     for (int32_t w = 0; w < mWaitingCount; ++w) {
         ComponentTask* waiting = mWaitingTasks[w];
         int32_t inPass = 0;
         for (int32_t j = 0; j < waiting->mCount; ++j) {
-            if (memberIndex(waiting->mPrerequisites[j]) >= 0)
+            if (isMember(waiting->mPrerequisites[j]))
                 ++inPass;
         }
         waiting->mRemaining.store(inPass, std::memory_order_relaxed);
@@ -249,6 +223,26 @@ void ParallelComponentExecutor::settlePrerequisitesOutsideThePass() {
             waiting->mCount = 0; // starts like a task without prerequisites
     }
     mWaitingCount = kept;
+}
+
+void ParallelComponentExecutor::settlePrerequisitesOutsideThePass() {
+    if (mWaitingCount == 0)
+        return;
+    if (isSmallPass()) {
+        keepPrerequisitesInThePass([this](ComponentNode const* prerequisite) {
+            for (int32_t i = 0; i < mTaskCount; ++i) {
+                if (task(i).getNode() == prerequisite)
+                    return true;
+            }
+            return false;
+        });
+        // Completions scan the waiting list.
+        mDependentsListed = false;
+        return;
+    }
+    for (int32_t i = 0; i < mTaskCount; ++i)
+        insertMember(task(i).getNode(), mTaskCount);
+    keepPrerequisitesInThePass([this](ComponentNode const* prerequisite) { return memberIndex(prerequisite) >= 0; });
     listDependents();
 }
 

@@ -125,12 +125,15 @@ private:
     // Counts, for every waiting task, only the prerequisites that belong to the pass; tasks left with
     // none leave the waiting list and run like tasks without prerequisites. Then lists each member's
     // dependants, so that a completion touches only the tasks that wait for it.
+    // A small pass (at most SMALL_PASS_TASKS tasks whose waiting tasks list at most SMALL_PASS_ENTRIES
+    // prerequisites together, no later members) finds its members by a scan of the task list and its
+    // completions scan the waiting list, which costs less than building the tables (a track group's usual
+    // pass: its tracks and the master).
     void settlePrerequisitesOutsideThePass();
-    // The same for a pass of at most SMALL_PASS_TASKS tasks whose waiting tasks list at most
-    // SMALL_PASS_ENTRIES prerequisites together and without later members: members are found by a scan
-    // of the task list and completions scan the waiting list, which costs less than building the tables
-    // (a track group's usual pass: its tracks and the master). False, with nothing changed, otherwise.
-    bool settleSmallPass();
+    bool isSmallPass() const;
+    // Keeps in the waiting list the tasks with a prerequisite for which isMember holds, each counting those.
+    template <typename IsMember>
+    void keepPrerequisitesInThePass(IsMember isMember);
     void listDependents();
     // expected: how many members the pass will hold, which sizes the table when this insert clears it.
     bool insertMember(ComponentNode const* node, int32_t expected);
