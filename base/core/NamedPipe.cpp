@@ -183,16 +183,8 @@ NamedPipeOutputStream::~NamedPipeOutputStream() {
 void NamedPipeOutputStream::writeBytes(uint8_t const* data, size_t count) {
     if (mFd < 0)
         throw IOException(String("Output pipe has been closed"));
-    while (count > 0) {
-        ssize_t written = ::write(mFd, data, count);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throw IOException(String(StringBuilder("Error writing to named pipe: ") + getSystemError()));
-        }
-        data += written;
-        count -= static_cast<size_t>(written);
-    }
+    if (!tryWriteBytes(data, count))
+        throw IOException(String(StringBuilder("Error writing to named pipe: ") + getSystemError()));
 }
 
 bool NamedPipeOutputStream::tryWriteBytes(uint8_t const* data, size_t count) noexcept {

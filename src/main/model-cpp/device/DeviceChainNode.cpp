@@ -220,7 +220,7 @@ engine::AudioOutport const* DeviceChainNode::audioInputOrSilence() const {
 }
 
 engine::EventOutport const* DeviceChainNode::noteMergeOutput() const {
-    return mNoteMerge ? static_cast<engine::EventOutport const*>(mNoteMerge->getOutport(0)) : nullptr;
+    return mNoteMergeOut;
 }
 
 void DeviceChainNode::updateDependencies() {
@@ -263,7 +263,7 @@ bool DeviceChainNode::isProcessingNeeded() const {
         return true;
     if (mNoteDelay->hasPendingEventsInBuffer() || mAudioDelay->getPending() > 0)
         return true;
-    return mNoteMute && (mNoteMute->hasPlayingNotes() || mNoteMute->getOutport(0)->getNumEvents() > 0);
+    return mNoteMute && (mNoteMute->hasPlayingNotes() || mNoteMuteOut->getNumEvents() > 0);
 }
 
 bool DeviceChainNode::isNoteMergeIdle() const {
