@@ -54,18 +54,30 @@ TEST_F(HostProcessTest, StressAudioThreadsAndRequestsWhileTheHostIsKilled) {
     }
     std::vector<SmartPtr<RecordingReplyHandler>> handlers;
     std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
     std::thread requests([&] {
         while (!stop) {
             SmartPtr<RecordingReplyHandler> handler(new RecordingReplyHandler);
             proxy->loadPreset(9, String("/tmp/none.fxp"), handler.get());
             proxy->setCurrentProgram(9, 0);
             handlers.push_back(handler);
+            ++sent;
         }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     kill(proxy.get());
     for (auto& thread : audio)
         thread.join();
+    // The audio threads only fail; the death is declared by whoever finds it first, the async reply reader
+    // (its pipe ends) or a request that cannot be written, which on a busy machine may come a little after
+    // the audio threads gave up. Wait for it (bounded), then for requests sent after it.
+    auto const waitFor = [](auto const& condition) {
+        for (int i = 0; i < 10000 && !condition(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    waitFor([&] { return proxy->isDead() && manager.count() > 0; });
+    int const sentBeforeTheDeath = sent.load();
+    waitFor([&] { return sent.load() > sentBeforeTheDeath + 1; });
     stop = true;
     requests.join();
 
