@@ -69,7 +69,12 @@ void FixedDelayProcessor::processf(Context const* context) {
         mVisible.setTarget(&mOwn);
         mLine->process(*inputSource()->getBuffer(), *mOwn.getBuffer(), n);
     }
-    mPending = mInputRelevant ? mDelay : mPending - int32_t(n);
+    if (mInputRelevant) {
+        // Runs as long as the input is relevant: nothing to choose again.
+        mPending = mDelay;
+        return;
+    }
+    mPending -= int32_t(n);
     if (mPending <= 0)
         reconfigureAndNotifyParent();
 }
