@@ -349,7 +349,14 @@ void BackgroundProcessingTimeStretchEngine::setSampleStopTime(float seconds) {
 void BackgroundProcessingTimeStretchEngine::setAudioProcessingDelay(int frames) {
     // The delayed block and the one being scheduled must both fit the ring.
     int const limit = int(RING_FRAMES) - MAX_BLOCK_FRAMES;
-    mAudioProcessingDelay = std::clamp(frames, 0, limit);
+    int const delay = std::clamp(frames, 0, limit);
+    if (mRingAtFront && delay > 0) {
+        // Blocks played at the ring's front left no history behind them: the first frames read with the
+        // longer delay are silence, not what the ring held from before.
+        zeroRing(0, RING_FRAMES);
+        mRingAtFront = false;
+    }
+    mAudioProcessingDelay = delay;
     engine::Engine const* e = currentEngine();
     uint32_t const block = e != nullptr && e->getInternalBlockSize() > 0 ? e->getInternalBlockSize() : 64;
     mDelayChunks = int32_t(uint32_t(mAudioProcessingDelay) / block);
@@ -427,6 +434,16 @@ bool BackgroundProcessingTimeStretchEngine::process(engine::Context const* ctx, 
     unsigned const frames = last > first ? last - first : 0;
     if (frames == 0)
         return true;
+    if (mAudioProcessingDelay == 0 && mTasksNotThrough.load(std::memory_order_acquire) == 0) {
+        // Offline without a delay, every block was written and read inside its own call: nothing in the
+        // ring waits to be read, so each block starts at the ring's front. Its few lines stay in the cache
+        // instead of the whole ring passing through it.
+        engine::Engine const* e = currentEngine();
+        if (e != nullptr && e->isRenderingOffline()) {
+            mRingWriteIndex = 0;
+            mRingAtFront = true;
+        }
+    }
     if (mPlaying) {
         int64_t const deadline = iteration + mDelayChunks;
         BlockRecord block;

@@ -126,6 +126,8 @@ private:
     base::core::SmartPtr<TaskList> mTasks;
     std::unique_ptr<float[]> mRing;
     uint32_t mRingWriteIndex = 0;
+    // Offline without a delay, each block is written and read at the ring's front (see process).
+    bool mRingAtFront = false;
     base::core::SmartPtr<base::core::DeadlineThreadPool::Task> mLastTask;
     bool mSubtractTransposeFromFormant = false;
     int32_t mFormantEnvelopeResolution = DEFAULT_FORMANT_ENVELOPE_RESOLUTION;

@@ -103,6 +103,20 @@ TEST_F(StretchEngineTest, TheOutputComesOneProcessingDelayAfterItsBlock) {
     EXPECT_EQ(1.0f + frameValue(128, 0), out[0]);
 }
 
+TEST_F(StretchEngineTest, OfflineWithoutADelayTheFramesRunOnPastTheRingAndALongerDelayStartsFromSilence) {
+    start(WarpModeEnum::RAW);
+    // 200 blocks: more than the ring's 8192 frames.
+    for (int b = 0; b < 200; ++b)
+        expectFrames(block(), 64 * b);
+    // A longer delay while playing: as long as the delay, silence (no block heard twice, nothing older),
+    // then the frames go on where they stopped.
+    voice->setAudioProcessingDelay(128);
+    expectSilence(block());
+    expectSilence(block());
+    for (int b = 200; b < 330; ++b)
+        expectFrames(block(), 64 * b);
+}
+
 TEST_F(StretchEngineTest, TheDelayIsClampedToFitTheRingWithABlock) {
     struct Case {
         int frames, delay, chunks;
