@@ -16,6 +16,7 @@
 #include "base/core/Assert.h"
 #include "src/main/cpp/vecmath/Transcendental.h"
 
+#include <algorithm>
 #include <cstring>
 #include <immintrin.h>
 
@@ -312,8 +313,24 @@ void mapMono3(AudioBuffer& d, AudioBuffer const& a, AudioBuffer const& b, AudioB
         d.afterWrite(true);
         return;
     }
+    if (m.state == 0) {
+        // A held one-channel operand is the same value for every channel of every frame: the pattern of a
+        // compressed operand of d's layout, which the three-operand block loops take as it is.
+        Pattern pm;
+        std::fill(pm.v, pm.v + 8, m.data()[0]);
+        In const im{pm.v, 1u};
+        uint32_t const blocks = blockCount(d, frames);
+        if (a.state != 0 && b.state != 0)
+            blocks3<true, true, false>(out, ia, ib, im, blocks, op);
+        else if (a.state != 0)
+            blocks3<true, false, false>(out, ia, ib, im, blocks, op);
+        else
+            blocks3<false, true, false>(out, ia, ib, im, blocks, op);
+        d.afterWrite(false);
+        return;
+    }
     float const* mp = m.data();
-    uint32_t const stride = m.state ? 1u : 0u;
+    uint32_t const stride = 1u;
     uint32_t const n = vectorCount(d, frames);
     switch (d.channels) {
     case 1:
@@ -334,6 +351,17 @@ void mapMono3(AudioBuffer& d, AudioBuffer const& a, AudioBuffer const& b, AudioB
 
 template <typename Op>
 void mapMono2(AudioBuffer& d, AudioBuffer const& a, AudioBuffer const& m, uint32_t frames, Op op) {
+    if (m.state == 0 && a.state != 0) {
+        // A held one-channel operand (a gain held for the chunk, say): as a compressed operand of d's
+        // layout, with the operator itself, so that its 8-lane form applies.
+        Pattern pa, pm;
+        In const ia = input(a, pa);
+        std::fill(pm.v, pm.v + 8, m.data()[0]);
+        In const im{pm.v, 1u};
+        blocks2<true, false>(d.data(), ia, im, blockCount(d, frames), op);
+        d.afterWrite(false);
+        return;
+    }
     mapMono3(d, a, a, m, frames, [op](V x, V, V v) { return op(x, v); });
 }
 

@@ -237,21 +237,36 @@ TEST_P(AudioBufferArithmetic, InPlaceFormsReadACompressedDestinationBeforeOverwr
 }
 
 TEST_P(AudioBufferArithmetic, OneChannelOperandsApplyToEveryChannelOfTheirFrame) {
-    for (uint32_t channels : {2u, 4u, 8u}) {
-        SCOPED_TRACE(channels);
-        BufferPtr a = ramp(channels, 1.0f, 1.0f), m = ramp(1, 0.5f, 0.25f), d = make(channels);
-        d->mulTo(*a, *m, FRAMES);
-        BufferPtr e = make(channels);
-        e->mulTo(*m, *a, FRAMES); // either side may be the one-channel operand
-        BufferPtr g = ramp(channels, 1.0f, 1.0f);
-        g->addScalar(*m, FRAMES);
-        for (uint32_t f = 0; f < FRAMES; ++f)
-            for (uint32_t c = 0; c < channels; ++c) {
-                ASSERT_EQ(at(*d, f, c), at(*a, f, c) * at(*m, f, 0));
-                ASSERT_EQ(at(*e, f, c), at(*d, f, c));
-                ASSERT_EQ(at(*g, f, c), at(*a, f, c) + at(*m, f, 0));
-            }
-    }
+    // The one-channel operand full, or held (compressed) as a gain held for the chunk is.
+    for (bool held : {false, true})
+        for (uint32_t channels : {2u, 4u, 8u}) {
+            SCOPED_TRACE(::testing::Message() << channels << (held ? " held" : " full"));
+            BufferPtr a = ramp(channels, 1.0f, 1.0f), m = held ? constant({0.375f}) : ramp(1, 0.5f, 0.25f);
+            BufferPtr d = make(channels);
+            d->mulTo(*a, *m, FRAMES);
+            BufferPtr e = make(channels);
+            e->mulTo(*m, *a, FRAMES); // either side may be the one-channel operand
+            BufferPtr g = ramp(channels, 1.0f, 1.0f);
+            g->addScalar(*m, FRAMES);
+            BufferPtr h = ramp(channels, 0.25f, 0.5f);
+            if (channels == 2)
+                h->madd<2, 1>(*a, *m, FRAMES);
+            else if (channels == 8)
+                h->madd<8, 1>(*a, *m, FRAMES);
+            BufferPtr in = ramp(channels, 1.0f, 1.0f);
+            in->mul(*m, FRAMES); // the destination as an operand
+            for (uint32_t f = 0; f < FRAMES; ++f)
+                for (uint32_t c = 0; c < channels; ++c) {
+                    float const x = at(*a, f, c), v = at(*m, f, 0);
+                    ASSERT_EQ(at(*d, f, c), x * v);
+                    ASSERT_EQ(at(*e, f, c), at(*d, f, c));
+                    ASSERT_EQ(at(*g, f, c), x + v);
+                    ASSERT_EQ(at(*in, f, c), x * v);
+                    float const before = 0.25f + float(f) * 0.5f + float(c) * 0.5f;
+                    ASSERT_EQ(at(*h, f, c), channels == 4 ? before : before + x * v);
+                }
+            EXPECT_NE(0, d->state) << "a full operand gives a full result";
+        }
     BufferPtr stereo = ramp(2, 0.0f, 1.0f), half = constant({0.5f}), d = make(2);
     d->addTo<2, 1>(*stereo, *half, FRAMES);
     for (uint32_t f = 0; f < FRAMES; ++f) {
