@@ -330,7 +330,7 @@ void mapMono3(AudioBuffer& d, AudioBuffer const& a, AudioBuffer const& b, AudioB
         return;
     }
     float const* mp = m.data();
-    uint32_t const stride = 1u;
+    uint32_t const stride = 1u; // m is full from here on
     uint32_t const n = vectorCount(d, frames);
     switch (d.channels) {
     case 1:
