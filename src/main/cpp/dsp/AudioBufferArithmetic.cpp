@@ -16,7 +16,6 @@
 #include "base/core/Assert.h"
 #include "src/main/cpp/vecmath/Transcendental.h"
 
-#include <algorithm>
 #include <cstring>
 #include <immintrin.h>
 
@@ -277,25 +276,25 @@ void map1(AudioBuffer& d, AudioBuffer const& a, uint32_t frames, Op op) {
     d.afterWrite(!full);
 }
 
-// The value of a one-channel operand for the frames of vector v of a C-channel destination.
+// The value of a full one-channel operand for the frames of vector v of a C-channel destination.
 template <unsigned C>
-V monoAt(float const* m, uint32_t stride, uint32_t v) {
+V monoAt(float const* m, uint32_t v) {
     if constexpr (C == 1) {
-        return stride ? _mm_load_ps(m + 4 * v) : _mm_set1_ps(m[0]);
+        return _mm_load_ps(m + 4 * v);
     } else if constexpr (C == 2) {
-        float const m0 = m[2 * v * stride], m1 = m[(2 * v + 1) * stride];
+        float const m0 = m[2 * v], m1 = m[2 * v + 1];
         return _mm_setr_ps(m0, m0, m1, m1);
     } else if constexpr (C == 4) {
-        return _mm_set1_ps(m[v * stride]);
+        return _mm_set1_ps(m[v]);
     } else {
-        return _mm_set1_ps(m[(v >> 1) * stride]);
+        return _mm_set1_ps(m[v >> 1]);
     }
 }
 
 template <unsigned C, typename Op>
-void monoLoop(float* out, In const& ia, In const& ib, float const* m, uint32_t stride, uint32_t n, Op op) {
+void monoLoop(float* out, In const& ia, In const& ib, float const* m, uint32_t n, Op op) {
     for (uint32_t v = 0; v < n; ++v)
-        _mm_store_ps(out + 4 * v, op(ia.at(v), ib.at(v), monoAt<C>(m, stride, v)));
+        _mm_store_ps(out + 4 * v, op(ia.at(v), ib.at(v), monoAt<C>(m, v)));
 }
 
 // d = op(a, b, v) where a and b have d's channel count and m is one channel, its value of frame f applied
@@ -303,47 +302,29 @@ void monoLoop(float* out, In const& ia, In const& ib, float const* m, uint32_t s
 template <typename Op>
 void mapMono3(AudioBuffer& d, AudioBuffer const& a, AudioBuffer const& b, AudioBuffer const& m, uint32_t frames,
               Op op) {
+    if (m.state == 0) {
+        // A compressed one-channel pattern (the value in all 8 slots) is also the pattern of a compressed
+        // operand of d's layout: the three-operand loops take it as it is.
+        map3(d, a, b, m, frames, op);
+        return;
+    }
     Pattern pa, pb;
     In const ia = input(a, pa), ib = input(b, pb);
     float* out = d.data();
-    if (a.state == 0 && b.state == 0 && m.state == 0) {
-        V const mv = _mm_set1_ps(m.data()[0]);
-        _mm_store_ps(out, op(ia.at(0), ib.at(0), mv));
-        _mm_store_ps(out + 4, op(ia.at(1), ib.at(1), mv));
-        d.afterWrite(true);
-        return;
-    }
-    if (m.state == 0) {
-        // A held one-channel operand is the same value for every channel of every frame: the pattern of a
-        // compressed operand of d's layout, which the three-operand block loops take as it is.
-        Pattern pm;
-        std::fill(pm.v, pm.v + 8, m.data()[0]);
-        In const im{pm.v, 1u};
-        uint32_t const blocks = blockCount(d, frames);
-        if (a.state != 0 && b.state != 0)
-            blocks3<true, true, false>(out, ia, ib, im, blocks, op);
-        else if (a.state != 0)
-            blocks3<true, false, false>(out, ia, ib, im, blocks, op);
-        else
-            blocks3<false, true, false>(out, ia, ib, im, blocks, op);
-        d.afterWrite(false);
-        return;
-    }
     float const* mp = m.data();
-    uint32_t const stride = 1u; // m is full from here on
     uint32_t const n = vectorCount(d, frames);
     switch (d.channels) {
     case 1:
-        monoLoop<1>(out, ia, ib, mp, stride, n, op);
+        monoLoop<1>(out, ia, ib, mp, n, op);
         break;
     case 2:
-        monoLoop<2>(out, ia, ib, mp, stride, n, op);
+        monoLoop<2>(out, ia, ib, mp, n, op);
         break;
     case 4:
-        monoLoop<4>(out, ia, ib, mp, stride, n, op);
+        monoLoop<4>(out, ia, ib, mp, n, op);
         break;
     default:
-        monoLoop<8>(out, ia, ib, mp, stride, n, op);
+        monoLoop<8>(out, ia, ib, mp, n, op);
         break;
     }
     d.afterWrite(false);
@@ -351,15 +332,10 @@ void mapMono3(AudioBuffer& d, AudioBuffer const& a, AudioBuffer const& b, AudioB
 
 template <typename Op>
 void mapMono2(AudioBuffer& d, AudioBuffer const& a, AudioBuffer const& m, uint32_t frames, Op op) {
-    if (m.state == 0 && a.state != 0) {
-        // A held one-channel operand (a gain held for the chunk, say): as a compressed operand of d's
-        // layout, with the operator itself, so that its 8-lane form applies.
-        Pattern pa, pm;
-        In const ia = input(a, pa);
-        std::fill(pm.v, pm.v + 8, m.data()[0]);
-        In const im{pm.v, 1u};
-        blocks2<true, false>(d.data(), ia, im, blockCount(d, frames), op);
-        d.afterWrite(false);
+    if (m.state == 0) {
+        // As in mapMono3, with the operator itself, so that its 8-lane form applies (a gain held for the
+        // chunk, say).
+        map2(d, a, m, frames, op);
         return;
     }
     mapMono3(d, a, a, m, frames, [op](V x, V, V v) { return op(x, v); });
