@@ -19,12 +19,16 @@
 #include "src/main/model-cpp/device/Vst2PluginDeviceContents.h"
 
 #include "base/core/NamedPipe.h"
+#include "base/core/StringBuilder.h"
+#include "src/main/cpp/plugin/PluginHostRequests.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -259,6 +263,125 @@ TEST_F(PluginDeviceHostProcessTest, KarsInTheHostProcessSoundsForANoteRingsOutAn
     EXPECT_FALSE(node->hasHostDied());
     std::lock_guard<std::mutex> guard(manager.lock);
     EXPECT_TRUE(manager.deaths.empty());
+}
+
+// The engine's ends of a pipe of this process (the descriptors whose file is the pipe's FIFO).
+std::vector<int> descriptorsOf(std::string path) {
+    // The kernel names the file without the doubled slash of the pipe's path.
+    for (size_t twice; (twice = path.find("//")) != std::string::npos;)
+        path.erase(twice, 1);
+    std::vector<int> found;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        std::string const target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind(path, 0) == 0)
+            found.push_back(std::atoi(entry.path().filename().c_str()));
+    }
+    return found;
+}
+
+// Whether the process has ended (gone, or a zombie nobody collected yet).
+bool hasEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t const close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
+}
+
+class PendingReply : public PluginHostAsyncReplyHandler {
+public:
+    void replyCanceled() override {}
+    void handleReply(PluginHostReply*) override { replies.fetch_add(1); }
+    void handleError(String const& message) override {
+        std::lock_guard<std::mutex> guard(lock);
+        errors.push_back(message.getStdString());
+    }
+    std::atomic<int> replies{0};
+    std::mutex lock;
+    std::vector<std::string> errors;
+};
+
+// A worker pipe that breaks while the host process lives (the engine's end of "worker0" now leads
+// nowhere): the audio thread only marks the failure and ends the process; the reader then reports the
+// death once with the worker's text, which the waiting requests get too; the node is silent from the
+// failing chunk on.
+TEST_F(PluginDeviceHostProcessTest, KarsWhoseWorkerPipeBreaksIsReportedAsADeadHostWithTheWorkersText) {
+    proxy =
+        RemotePluginHostProxy::create(&manager, String(hostProgram().c_str()), String("kars"), 48000, int(N), true,
+                                      static_cast<engine::IoDevice::IoDeviceType>(0), String("Dummy"), String("Dummy"));
+    ASSERT_TRUE(proxy);
+    SmartPtr<CreationReply> reply(new CreationReply);
+    int32_t const id =
+        proxy->createPluginInstance(PluginApiType::Vst2, String(KARS), String(), String(), reply.get(), nullptr);
+    for (int i = 0; i < 1000 && !reply->done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(reply->done && reply->error.empty() && reply->io) << reply->error;
+    SmartPtr<PluginAudioContext> audio = proxy->createClientAudioContext(id, reply->io.get());
+    contents =
+        modeltest::withDefaults<core::Vst2PluginDeviceContents>(core::Vst2PluginDeviceContentsClass::getInstance(), 23);
+    node.reset(new core::PluginDeviceContentsNode(contents.get()));
+    proxy->incrementRefCount();
+    audio->incrementRefCount();
+    std::unique_ptr<engine::Arguments> connect(engine::Arguments::createWithPointer(proxy.get())
+                                                   ->addPointer(audio.get())
+                                                   ->addBool(reply->io->hasNoteOutput()));
+    node->onMessage(core::PluginDeviceContents::SET_HOST_PROXY, connect.get());
+    node->connectInport(1, &notes);
+    node->setDeviceActive(true);
+    node->startProcessing();
+    engine::Context context;
+    context.setSampleRate(48000.0);
+    context.setLen(N);
+    note(engine::NoteEvent::NOTE_ON, 60, 0.8f);
+    float loudest = 0;
+    for (int i = 0; i < 20; ++i)
+        loudest = std::max(loudest, chunk(context));
+    ASSERT_GT(loudest, 0.01f) << "the note sounds";
+    // A request the host has not answered yet.
+    SmartPtr<PendingReply> waiting(new PendingReply);
+    SmartPtr<PluginHostRequest> preset(new LoadPresetRequest(id, String("/nowhere.fxp")));
+    proxy->getAsyncReplyTables().addPendingRequest(preset.get(), waiting.get());
+
+    std::string const worker = base::core::NamedPipe::getServerToClientPath(
+                                   String(base::core::StringBuilder(RemotePluginHostProxy::getPipePrefix()) +
+                                          proxy->getBaseName() + "/worker0"))
+                                   .getStdString();
+    std::vector<int> const ends = descriptorsOf(worker);
+    ASSERT_EQ(ends.size(), 1u) << worker;
+    int const nowhere = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(nowhere, 0);
+    ASSERT_GE(::dup3(nowhere, ends[0], O_CLOEXEC), 0);
+    ::close(nowhere);
+    pid_t const host = proxy->getProcessId();
+    EXPECT_FALSE(hasEnded(host)) << "only the pipe broke";
+
+    EXPECT_EQ(chunk(context), 0.0f) << "the failing chunk is silent";
+    EXPECT_TRUE(node->hasHostDied());
+    std::string const text = "Could not process audio on client audio thread 0 using remote audio thread 0: Error "
+                             "writing to named pipe: Bad file descriptor";
+    bool reported = false;
+    for (int i = 0; i < 2000 && !reported; ++i) {
+        {
+            std::lock_guard<std::mutex> guard(manager.lock);
+            reported = !manager.deaths.empty();
+        }
+        if (!reported)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(reported) << "the death is reported off the audio thread";
+    for (int i = 0; i < 2000 && !hasEnded(host); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(hasEnded(host)) << "the host process is ended";
+    EXPECT_TRUE(proxy->isDead());
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(chunk(context), 0.0f) << "silent from the failing chunk on";
+    std::lock_guard<std::mutex> guard(manager.lock);
+    EXPECT_EQ(manager.deaths, std::vector<std::string>{text}) << "once, with the worker's text";
+    std::lock_guard<std::mutex> errors(waiting->lock);
+    EXPECT_EQ(waiting->errors, std::vector<std::string>{"Plugin host died: " + text});
+    // The node's reference to the context went back in a message to the model, which no node manager
+    // delivers here.
+    audio->decrementRefCount();
 }
 
 TEST_F(PluginDeviceHostProcessTest, TheEchoPluginInTheHostProcessGetsTheNodesEventsAndAutomationByteForByte) {

@@ -9,6 +9,7 @@
 #include "src/main/cpp/plugin/PluginException.h"
 #include "src/main/cpp/plugin/PluginHostReplies.h"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -67,8 +68,8 @@ PluginAudioThreadProxy::PluginAudioThreadProxy(NamedServerPipe* pipe, int index,
     QUENDA_ASSERT(mInput != nullptr && mOutput != nullptr, "A worker pipe is a named pipe both ways");
 }
 
-bool PluginAudioThreadProxy::sendCommand(Command command, int32_t slot, int32_t instanceId, int32_t frames,
-                                         bool reset, bool realtime) noexcept {
+bool PluginAudioThreadProxy::sendCommand(Command command, int32_t slot, int32_t instanceId, int32_t frames, bool reset,
+                                         bool realtime) noexcept {
     // Little-endian: the command byte, the slot and the instance, and for PROCESS the frames and two flags.
     uint8_t bytes[15];
     size_t count = 0;
@@ -85,7 +86,18 @@ bool PluginAudioThreadProxy::sendCommand(Command command, int32_t slot, int32_t 
         bytes[count++] = reset ? 1 : 0;
         bytes[count++] = realtime ? 1 : 0;
     }
-    return mOutput != nullptr && mOutput->tryWriteBytes(bytes, count);
+    if (mOutput == nullptr)
+        return failed(false, EBADF);
+    errno = 0;
+    if (!mOutput->tryWriteBytes(bytes, count))
+        return failed(false, errno);
+    return true;
+}
+
+bool PluginAudioThreadProxy::failed(bool reading, int error) noexcept {
+    mFailedReading = reading;
+    mFailedError = error;
+    return false;
 }
 
 bool PluginAudioThreadProxy::startProcessing(int32_t slot, int32_t instanceId) noexcept {
@@ -96,13 +108,16 @@ bool PluginAudioThreadProxy::stopProcessing(int32_t slot, int32_t instanceId) no
     return sendCommand(STOP_PROCESSING, slot, instanceId, 0, false, false);
 }
 
-bool PluginAudioThreadProxy::processAudio(int32_t slot, int32_t instanceId, int32_t frames, bool reset,
-                                          bool realtime, int32_t& result) noexcept {
+bool PluginAudioThreadProxy::processAudio(int32_t slot, int32_t instanceId, int32_t frames, bool reset, bool realtime,
+                                          int32_t& result) noexcept {
     if (!sendCommand(PROCESS, slot, instanceId, frames, reset, realtime))
         return false;
     uint8_t answer[4];
-    if (mInput == nullptr || !mInput->tryReadFully(answer, sizeof answer))
-        return false;
+    if (mInput == nullptr)
+        return failed(true, EBADF);
+    errno = 0;
+    if (!mInput->tryReadFully(answer, sizeof answer))
+        return failed(true, errno);
     result = static_cast<int32_t>(uint32_t(answer[0]) | uint32_t(answer[1]) << 8 | uint32_t(answer[2]) << 16 |
                                   uint32_t(answer[3]) << 24);
     return true;
@@ -153,27 +168,32 @@ void RemotePluginAudioContextProxy::endCallsFromAudioThread() {
     PluginAudioContext::endCallsFromAudioThread();
 }
 
-void RemotePluginAudioContextProxy::commandFailed() noexcept {
+void RemotePluginAudioContextProxy::commandFailed(PluginAudioThreadProxy::Command command) noexcept {
+    if (mWorker >= 0) {
+        PluginAudioThreadProxy const* worker = mProxy->getAudioThreadProxy(mWorker);
+        mProxy->workerCommandFailed(command, getCurrentThreadIndex(), mWorker, worker->lastFailureWasRead(),
+                                    worker->lastFailureError());
+    }
     releaseWorker();
     mFailed = true;
 }
 
 void RemotePluginAudioContextProxy::doStartProcessing() {
     if (mWorker < 0 || !mProxy->getAudioThreadProxy(mWorker)->startProcessing(getCurrentThreadIndex(), mInstanceId))
-        commandFailed();
+        commandFailed(PluginAudioThreadProxy::START_PROCESSING);
 }
 
 int RemotePluginAudioContextProxy::doProcessAudio(unsigned frames, bool reset, bool realtime) {
     int32_t result = 0;
     if (mWorker < 0 || !mProxy->getAudioThreadProxy(mWorker)->processAudio(
                            getCurrentThreadIndex(), mInstanceId, static_cast<int32_t>(frames), reset, realtime, result))
-        commandFailed();
+        commandFailed(PluginAudioThreadProxy::PROCESS);
     return result;
 }
 
 void RemotePluginAudioContextProxy::doStopProcessing() {
     if (mWorker < 0 || !mProxy->getAudioThreadProxy(mWorker)->stopProcessing(getCurrentThreadIndex(), mInstanceId))
-        commandFailed();
+        commandFailed(PluginAudioThreadProxy::STOP_PROCESSING);
 }
 
 // ---- the proxy ----------------------------------------------------------------------------------------
@@ -464,7 +484,58 @@ void RemotePluginHostProxy::notifyAsyncReplyHandlersOfDeath(String const& messag
     mTables->failPendingRequests(String(StringBuilder("Plugin host died: ") + message));
 }
 
-void RemotePluginHostProxy::pluginHostDied(String const& message, bool onObjectManagerThread) {
+void RemotePluginHostProxy::workerCommandFailed(PluginAudioThreadProxy::Command command, int slot, int worker,
+                                                bool reading, int error) noexcept {
+    if (isDead())
+        return;
+    int32_t expected = 0;
+    if (!mWorkerFailure.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
+        return;
+    mFailedCommand = command;
+    mFailedSlot = slot;
+    mFailedWorker = worker;
+    mFailedReading = reading;
+    mFailedError = error;
+    mWorkerFailure.store(2, std::memory_order_release);
+    // The host may live on (only this pipe broke): it goes now, and with it "async-replies", whose reader
+    // reports the death off this thread.
+    if (mChild)
+        mChild->kill();
+}
+
+String RemotePluginHostProxy::workerFailureMessage() const {
+    int32_t state = mWorkerFailure.load(std::memory_order_acquire);
+    // The audio thread writes five fields between its two stores.
+    while (state == 1) {
+        std::this_thread::yield();
+        state = mWorkerFailure.load(std::memory_order_acquire);
+    }
+    if (state != 2)
+        return String();
+    char const* what = mFailedCommand == PluginAudioThreadProxy::START_PROCESSING
+                           ? "Could not start audio processing on client audio thread "
+                       : mFailedCommand == PluginAudioThreadProxy::STOP_PROCESSING
+                           ? "Could not stop audio processing on client audio thread "
+                           : "Could not process audio on client audio thread ";
+    // The texts the pipe's throwing reads and writes give.
+    StringBuilder cause;
+    if (mFailedReading && mFailedError == 0) {
+        cause + "End of stream";
+    } else {
+        int const saved = errno;
+        errno = mFailedError;
+        cause + (mFailedReading ? "Error reading from named pipe: " : "Error writing to named pipe: ") +
+            base::core::getSystemError();
+        errno = saved;
+    }
+    return String(StringBuilder(what) + mFailedSlot + " using remote audio thread " + mFailedWorker + ": " +
+                  String(cause));
+}
+
+void RemotePluginHostProxy::pluginHostDied(String const& reported, bool onObjectManagerThread) {
+    // A failed worker command came first (it ended the process): its text is the death's.
+    String const worker = isDead() ? String() : workerFailureMessage();
+    String const& message = worker.getLength() == 0 ? reported : worker;
     writeLine(message);
     notifyAsyncReplyHandlersOfDeath(message);
     int32_t expected = 0;

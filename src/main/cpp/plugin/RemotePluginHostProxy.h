@@ -1,7 +1,8 @@
 // The engine's end of a plug-in host process: it starts the process, speaks the plug-in host protocol
 // with it over the "main" and "async-replies" named pipes, creates one worker pipe per audio worker as
-// instances are created, and declares the process dead (once) when "main" or "async-replies" fails (a
-// failed worker pipe only fails the audio context that used it: the reader sees the same process end).
+// instances are created, and declares the process dead (once) when a pipe fails. An audio thread whose
+// worker command fails only marks the failure and ends the process (a kill, no allocation, no lock); the
+// reader, which then finds "async-replies" ended, reports the death with the worker's text.
 //
 // Pipes: the engine is the server of every pipe, under the resource name "quenda/engine/plugin" + the
 // base name ("<engine pid>-<n>", n counting the host processes of this engine from 1) + "/" + the pipe
@@ -63,8 +64,13 @@ public:
     void shutdown();
 
     int getIndex() const noexcept { return mIndex; }
+    // The last failed command's cause: whether it failed reading the answer, and the system's error
+    // number (0 for the end of the stream). Read by the audio thread that holds the worker.
+    bool lastFailureWasRead() const noexcept { return mFailedReading; }
+    int lastFailureError() const noexcept { return mFailedError; }
 
 private:
+    bool failed(bool reading, int error) noexcept;
     bool sendCommand(Command command, int32_t slot, int32_t instanceId, int32_t frames, bool reset,
                      bool realtime) noexcept;
 
@@ -73,6 +79,8 @@ private:
     base::core::SmartPtr<base::core::NamedPipe> mConnection;
     base::core::NamedPipeInputStream* mInput;
     base::core::NamedPipeOutputStream* mOutput;
+    bool mFailedReading = false;
+    int mFailedError = 0;
 };
 
 // The engine-side audio context of an instance in a host process: its calls become worker commands on
@@ -94,10 +102,9 @@ public:
     bool hasFailed() const noexcept override { return mFailed; }
 
 private:
-    // A failed command: the worker is let go and the context fails from then on. The death itself is
-    // reported by the async reply reader, which finds the same process gone (its pipe ends); nothing
-    // here allocates or locks.
-    void commandFailed() noexcept;
+    // A failed command: the host proxy marks it (and ends the process), the worker is let go and the
+    // context fails from then on. Nothing here allocates or locks.
+    void commandFailed(PluginAudioThreadProxy::Command command) noexcept;
     void releaseWorker() noexcept;
 
     base::core::SmartPtr<RemotePluginHostProxy> mProxy;
@@ -162,6 +169,15 @@ public:
     int getNextFreeRemoteAudioThreadIndex() noexcept;
     PluginAudioThreadProxy* getAudioThreadProxy(int index) const noexcept;
     void finishedProcessingAudio(int index) noexcept;
+    // Audio thread: a worker command failed while the proxy was alive. The first failure is kept and the
+    // process is killed, so that the reader finds its pipe ended and reports the death with
+    // workerFailureMessage(); nothing is allocated or locked. `error` is the system's error number, 0
+    // for the end of the stream.
+    void workerCommandFailed(PluginAudioThreadProxy::Command command, int slot, int worker, bool reading,
+                             int error) noexcept;
+    // The text of the first worker failure ("Could not process audio on client audio thread " ... with
+    // the slot, the worker and the failure's message); empty when none was marked.
+    base::core::String workerFailureMessage() const;
 
     // The reader thread's step; false ends it.
     bool readAsyncReply();
@@ -199,6 +215,13 @@ private:
     int mLiveInstances = 0;
     base::core::SmartPtr<base::core::ChildProcess> mChild;
     std::atomic<int32_t> mDead{0};
+    // The first failed worker command: 0 none, 1 being written, 2 written.
+    std::atomic<int32_t> mWorkerFailure{0};
+    int mFailedCommand = 0;
+    int mFailedSlot = -1;
+    int mFailedWorker = -1;
+    bool mFailedReading = false;
+    int mFailedError = 0;
     bool mStarted = false;
     base::core::SmartPtr<base::core::NamedServerPipe> mMainPipe;
     base::core::SmartPtr<base::core::NamedServerPipe> mAsyncPipe;
