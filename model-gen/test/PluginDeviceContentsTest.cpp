@@ -535,7 +535,7 @@ TEST_F(PluginDeviceContentsTest, FailuresAndTheEndOfAnInstanceAnswerWithTheReque
     EXPECT_FALSE(contents->isPluginLoaded());
 
     load();
-    EXPECT_EQ(sent([&] { proxy.listener->hostProxyDied(); }), (Lines{"plugin_host_crashed 11"}));
+    EXPECT_EQ(sent([&] { proxy.listener->hostProxyDied(&proxy); }), (Lines{"plugin_host_crashed 11"}));
     EXPECT_FALSE(contents->isPluginLoaded());
     EXPECT_EQ(nullptr, contents->getHostProxy());
     node.reset();
@@ -689,6 +689,53 @@ TEST_F(PluginDeviceContentsTest, AGuiValueReachesTheNodeEveryTimeAndItsProcessor
     EXPECT_TRUE(parameterNode->isObsolete());
     node.reset();
     expectPoolsBack();
+}
+
+// Message 2's flags over the document's flag P (a preset being assigned to a plug-in device) and an edit
+// in the plug-in's editor: a value from the application gives (P, P); the plug-in's own value outside an
+// edit (true, true) whatever P is; the plug-in's value during an edit (P, true).
+TEST_F(PluginDeviceContentsTest, AGuiValuesFlagsFollowThePresetFlagAndAnEditInThePluginsEditor) {
+    componenttest::Journal journal;
+    auto atom = componenttest::makeJournaling<JournalingParameter>(&journal);
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(atom->createEngineObjectNode()); });
+    auto document = modeltest::withDefaults<core::MavroDocument>(core::MavroDocumentClass::getInstance(), 1);
+    struct Case {
+        char const* what;
+        bool preset;
+        bool editing;
+        bool fromPlugin;
+        char const* message;
+    };
+    Case const cases[] = {
+        {"the application's value", false, false, false, "0x2 0.25 false false"},
+        {"the application's value while a preset is assigned", true, false, false, "0x2 0.25 true true"},
+        {"the application's value during an edit", false, true, false, "0x2 0.25 false false"},
+        {"the application's value during an edit while a preset is assigned", true, true, false, "0x2 0.25 true true"},
+        {"the plug-in's value outside an edit", false, false, true, "0x2 0.25 true true"},
+        {"the plug-in's value outside an edit while a preset is assigned", true, false, true, "0x2 0.25 true true"},
+        {"the plug-in's value during an edit", false, true, true, "0x2 0.25 false true"},
+        {"the plug-in's value during an edit while a preset is assigned", true, true, true, "0x2 0.25 true true"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        document->doSetIsAssigningPluginPreset(c.preset);
+        if (c.editing)
+            change([&] { atom->beginEditInPluginGUI(); });
+        journal.clear();
+        change([&] {
+            if (c.fromPlugin)
+                atom->updateValueFromPlugin(0.25);
+            else
+                atom->doSetGuiValue(0.25);
+        });
+        ASSERT_FALSE(journal.empty());
+        EXPECT_EQ(c.message, journal.back());
+        if (c.editing)
+            change([&] { atom->endEditInPluginGUI(); });
+    }
+    document->doSetIsAssigningPluginPreset(false);
+    node.reset();
 }
 
 TEST_F(PluginDeviceContentsTest, ConversionsAnswerTheAtomThatStillMatches) {
@@ -868,6 +915,96 @@ TEST_F(PluginDeviceContentsTest, TheHostUnloadsAnInstanceOnlyOnceTheNodeHasLetGo
     node.reset();
 }
 
+// A second load while an instance is loaded, or while its unload waits for the node, with a new proxy for
+// each load (as the plug-in manager hands them out): the old instance stays in its host until the node has
+// let go of it, and then goes once, without an answer of its own; a waiting unload gets the host's answer
+// and no other; the old proxy is forgotten once it owes nothing.
+TEST_F(PluginDeviceContentsTest, ASecondLoadLetsTheNodeGoOfTheOldInstanceBeforeItsHostDestroysIt) {
+    struct Case {
+        char const* what;
+        bool unloading;
+        char const* destroy;
+    };
+    for (Case const c :
+         {Case{"loaded", false, "destroy 7 -1"}, Case{"unload waiting for the node", true, "destroy 7 12"}}) {
+        SCOPED_TRACE(c.what);
+        plugintest::FakeProvider perLoad([] { return std::make_unique<plugintest::FakeHostProxy>(); });
+        auto contents = modeltest::withDefaults<core::Vst2PluginDeviceContents>(
+            core::Vst2PluginDeviceContentsClass::getInstance(), 40);
+        auto ask = [&](int32_t id) {
+            contents->askEngineToLoadPlugin(id, String("/plugins/Fx.so"), true, false, String(), String(), true);
+        };
+        auto answers = [&](std::function<void()> const& act) {
+            return invocationsBy(contents.get(), core::PluginDeviceContentsClass::getInstance(), act);
+        };
+        ask(11);
+        ASSERT_EQ(1u, perLoad.handedOut.size());
+        plugintest::FakeHostProxy& first = *perLoad.handedOut[0];
+        first.listener->pluginInstanceCreated(11, instance());
+        std::unique_ptr<core::EngineObjectNode> node;
+        change([&] { node.reset(contents->createEngineObjectNode()); });
+        auto* contentsNode = dynamic_cast<core::PluginDeviceContentsNode*>(node.get());
+        ASSERT_NE(nullptr, contentsNode);
+        if (c.unloading)
+            change([&] { contents->askEngineToUnloadPlugin(12); });
+        EXPECT_EQ(answers([&] { change([&] { ask(21); }); }), Lines{});
+        ASSERT_EQ(2u, perLoad.handedOut.size());
+        plugintest::FakeHostProxy& second = *perLoad.handedOut[1];
+        EXPECT_EQ(second.calls, Lines{"create 21 /plugins/Fx.so 0"});
+        EXPECT_EQ(contents->getHostProxy(), &second);
+        EXPECT_FALSE(contents->isPluginLoaded()) << "nothing goes to the old instance any more";
+        EXPECT_EQ(c.unloading ? 12 : 11, contentsNode->getUnloadRequestId()) << "the node has let go";
+        for (auto const& call : first.calls)
+            EXPECT_NE(0u, call.rfind("destroy", 0)) << "not while the node may still call the old instance";
+        EXPECT_EQ(answers([&] { idle(); }), Lines{}) << "no answer for an unload that did not happen";
+        EXPECT_EQ(first.calls.back(), c.destroy);
+        if (c.unloading) {
+            ASSERT_NE(nullptr, first.listener) << "the old proxy still owes the unload's answer";
+            EXPECT_EQ(answers([&] { first.listener->pluginInstanceDestroyed(12); }),
+                      Lines{"engine_unloaded_plugin 12"});
+        } else {
+            EXPECT_EQ("stop answering", first.calls[first.calls.size() - 2]);
+        }
+        EXPECT_EQ(nullptr, first.listener) << "the old proxy is forgotten once it owes nothing";
+        Lines const loaded = answers([&] { second.listener->pluginInstanceCreated(21, instance()); });
+        ASSERT_FALSE(loaded.empty());
+        EXPECT_EQ("engine_loaded_plugin 21", loaded.back());
+        idle();
+        size_t destroys = 0;
+        for (auto const& call : first.calls)
+            destroys += call.rfind("destroy", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(1u, destroys) << "once";
+        for (auto const& call : second.calls)
+            EXPECT_NE(0u, call.rfind("destroy", 0)) << call;
+        node.reset();
+        contents = nullptr;
+        EXPECT_EQ("destroy 7 -1", second.calls.back()) << "the new instance goes with the contents";
+    }
+}
+
+// The host of an earlier load that dies while its instance waits for the node ends only what it owed:
+// the current load is not reported as crashed, and a waiting unload is answered once.
+TEST_F(PluginDeviceContentsTest, TheDeathOfAnEarlierLoadsHostEndsOnlyWhatItOwed) {
+    plugintest::FakeProvider perLoad([] { return std::make_unique<plugintest::FakeHostProxy>(); });
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(contents->createEngineObjectNode()); });
+    askToLoad();
+    perLoad.handedOut[0]->listener->pluginInstanceCreated(11, instance());
+    change([&] { contents->askEngineToUnloadPlugin(12); });
+    change(
+        [&] { contents->askEngineToLoadPlugin(21, String("/plugins/Fx.so"), true, false, String(), String(), true); });
+    plugintest::FakeHostProxy& first = *perLoad.handedOut[0];
+    EXPECT_EQ(sent([&] { first.listener->hostProxyDied(&first); }), Lines{});
+    EXPECT_EQ(sent([&] { idle(); }), Lines{"engine_unloaded_plugin 12"}) << "the instance went with its host";
+    for (auto const& call : first.calls)
+        EXPECT_NE(0u, call.rfind("destroy", 0)) << "nothing reaches a dead host";
+    EXPECT_EQ(contents->getHostProxy(), perLoad.handedOut[1].get());
+    EXPECT_EQ(sent([&] { perLoad.handedOut[1]->listener->pluginInstanceCreated(21, instance()); }).back(),
+              "engine_loaded_plugin 21");
+    node.reset();
+    contents = nullptr;
+}
+
 // Removed from the document, the contents keep the instance (and an unload still waiting for the node)
 // until they are destroyed, which waits for the node to come back from the audio thread; then the host
 // gets one destroy request. A release of the node arriving after the removal unloads nothing.
@@ -941,7 +1078,9 @@ TEST_F(PluginDeviceContentsTest, AStoppedNodeTellsTheHostAndItsAnswerRestartsThe
         idle();
         std::string const out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("PluginDeviceContents ready to restart processing\n"), std::string::npos) << out;
-        EXPECT_EQ(proxy.calls, Lines{"ready to restart 7"});
+        // The second case's load replaced the first case's instance: it goes once the node let go of it.
+        EXPECT_EQ(proxy.calls,
+                  (c.state == nullptr ? Lines{"ready to restart 7"} : Lines{"destroy 7 -1", "ready to restart 7"}));
         testing::internal::CaptureStdout();
         Lines answered;
         change(
@@ -1189,7 +1328,7 @@ TEST_F(PluginDeviceContentsTest, AfterRemovalNoAnswerIsAppliedAndNoCrashIsReport
     SetUp();
     load();
     contents->aboutToRemoveFromAncestor(document.get(), true);
-    EXPECT_EQ(sent([&] { contents->hostProxyDied(); }), Lines{}) << "a host ending during a removal";
+    EXPECT_EQ(sent([&] { contents->hostProxyDied(&proxy); }), Lines{}) << "a host ending during a removal";
     contents = nullptr;
     EXPECT_EQ("stop answering", proxy.calls.back()) << "a dead host's instance is not destroyed";
 }

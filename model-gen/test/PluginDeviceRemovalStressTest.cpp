@@ -1,10 +1,12 @@
 // A plug-in device's contents are loaded, run by a test audio thread and removed from the document while
 // that thread goes on, round after round: the host is asked to destroy the instance only after the chunk
 // in which the node's deletion was applied (the node came back from the audio thread), and no process call
-// reaches the instance after its close. The plug-in is a test instance that logs each call with its
-// thread; the host is the fake of the contents tests. Allocations on the audio thread are not asserted
-// here (the node's messages back to the model may outrun their pool while this thread runs flat out; the
-// node tests assert that a chunk allocates nothing).
+// reaches the instance after its close. Likewise for a second load into the playing device (with a new
+// host proxy per load, and also while an unload waits for the node): the old instance is destroyed once,
+// only after the chunk in which the node let go of it, and every request gets one answer. The plug-in is a test
+// instance that logs each call with its thread; the host is the fake of the contents tests. Allocations on the audio
+// thread are not asserted here (the node's messages back to the model may outrun their pool while this thread runs flat
+// out; the node tests assert that a chunk allocates nothing).
 #include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
@@ -25,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -45,6 +48,9 @@ struct CallLog {
     std::atomic<int> callsAfterClose{0};
     std::atomic<int> destroysBeforeTheNodeCameBack{0};
     std::atomic<int> destroysOffTheObjectManagerThread{0};
+    // The chunk in which the node last let go of its instance (message 13); -1 until then.
+    std::atomic<int64_t> releasedInChunk{-1};
+    std::atomic<int> destroysBeforeTheNodeLetGo{0};
 };
 
 // The plug-in: it writes silence, counts its calls and checks their thread and that it is still open.
@@ -84,8 +90,12 @@ public:
     }
     void destroyPluginInstance(int32_t instanceId, int32_t requestId) override {
         FakeHostProxy::destroyPluginInstance(instanceId, requestId);
-        if (mLog->deletedInChunk.load() < 0 || mLog->chunks.load() <= uint64_t(mLog->deletedInChunk.load()))
+        if (replacing) {
+            if (mLog->releasedInChunk.load() < 0 || mLog->chunks.load() <= uint64_t(mLog->releasedInChunk.load()))
+                mLog->destroysBeforeTheNodeLetGo.fetch_add(1);
+        } else if (mLog->deletedInChunk.load() < 0 || mLog->chunks.load() <= uint64_t(mLog->deletedInChunk.load())) {
             mLog->destroysBeforeTheNodeCameBack.fetch_add(1);
+        }
         if (std::this_thread::get_id() != objectManagerThread)
             mLog->destroysOffTheObjectManagerThread.fetch_add(1);
         if (instance)
@@ -94,6 +104,8 @@ public:
 
     std::thread::id objectManagerThread = std::this_thread::get_id();
     SmartPtr<LoggingInstance> instance;
+    // The instance goes because a second load replaced it, not because its contents were removed.
+    bool replacing = false;
 
 private:
     CallLog* mLog;
@@ -109,6 +121,11 @@ public:
         mLog->deletedInChunk.store(int64_t(mLog->chunks.load()));
         mRunning->store(nullptr);
     }
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override {
+        PluginDeviceContentsNode::onMessage(message, arguments);
+        if (message == core::PluginDeviceContents::UNLOAD_PLUGIN)
+            mLog->releasedInChunk.store(int64_t(mLog->chunks.load()));
+    }
 
 private:
     CallLog* mLog;
@@ -119,6 +136,19 @@ class WatchedContents : public core::Vst2PluginDeviceContents {
 public:
     WatchedContents(CallLog* log, std::atomic<WatchedNode*>* running) : mLog(log), mRunning(running) {}
     core::EngineObjectNode* doCreateNode() override { return new WatchedNode(this, mLog, mRunning); }
+    // The answers to the application, one line each.
+    void engineLoadedPlugin(int32_t requestId) override { answers.push_back("loaded " + std::to_string(requestId)); }
+    void engineFailedToLoadPlugin(int32_t requestId, String const&) override {
+        answers.push_back("not loaded " + std::to_string(requestId));
+    }
+    void engineUnloadedPlugin(int32_t requestId) override {
+        answers.push_back("unloaded " + std::to_string(requestId));
+    }
+    void engineFailedToUnloadPlugin(int32_t requestId, String const&) override {
+        answers.push_back("not unloaded " + std::to_string(requestId));
+    }
+    void pluginHostCrashed(int32_t requestId) override { answers.push_back("crashed " + std::to_string(requestId)); }
+    std::vector<std::string> answers;
 
 private:
     CallLog* mLog;
@@ -191,8 +221,7 @@ TEST_F(PluginDeviceRemovalStressTest, TheInstanceIsDestroyedOnlyAfterTheNodeLeft
         WatchedNode* node = nullptr;
         commit([&] {
             node = static_cast<WatchedNode*>(contents->createEngineObjectNode());
-            contents->askEngineToLoadPlugin(11, String("/plugins/Logging.so"), true, false, String(), String(),
-                                            true);
+            contents->askEngineToLoadPlugin(11, String("/plugins/Logging.so"), true, false, String(), String(), true);
             host.listener->pluginInstanceCreated(11, stereoInstance());
         });
         log.deletedInChunk.store(-1);
@@ -226,6 +255,107 @@ TEST_F(PluginDeviceRemovalStressTest, TheInstanceIsDestroyedOnlyAfterTheNodeLeft
     EXPECT_EQ(0, log.callsAfterClose.load());
     EXPECT_EQ(0, log.callsOffTheAudioThread.load());
     EXPECT_EQ(0, log.destroysOffTheObjectManagerThread.load());
+}
+
+TEST_F(PluginDeviceRemovalStressTest, StressASecondLoadDestroysTheOldInstanceOnlyAfterTheNodeLetGoOfIt) {
+    constexpr int ROUNDS = 200;
+    plugintest::FakeProvider perLoad([this] {
+        auto next = std::make_unique<LoggingHost>(&log);
+        next->objectManagerThread = std::this_thread::get_id();
+        return next;
+    });
+    std::atomic<bool> stop{false};
+    SmartPtr<WatchedContents> contents = modeltest::withDefaults(
+        new WatchedContents(&log, &running), core::Vst2PluginDeviceContentsClass::getInstance(), 20);
+    WatchedNode* node = nullptr;
+    auto loadAs = [&](int32_t requestId) {
+        contents->askEngineToLoadPlugin(requestId, String("/plugins/Logging.so"), true, false, String(), String(),
+                                        true);
+    };
+    auto hostOf = [&](size_t index) { return static_cast<LoggingHost*>(perLoad.handedOut[index].get()); };
+    auto destroys = [](LoggingHost const* of) {
+        std::vector<std::string> lines;
+        for (auto const& call : of->calls)
+            if (call.rfind("destroy", 0) == 0)
+                lines.push_back(call);
+        return lines;
+    };
+    commit([&] {
+        node = static_cast<WatchedNode*>(contents->createEngineObjectNode());
+        loadAs(100);
+        hostOf(0)->listener->pluginInstanceCreated(100, stereoInstance());
+    });
+    running.store(node);
+    std::thread audio([&] {
+        log.audioThread.store(std::this_thread::get_id());
+        engine::Context context;
+        context.setSampleRate(48000.0);
+        context.setLen(FRAMES);
+        node->setDeviceActive(true);
+        node->startProcessing();
+        while (!stop.load()) {
+            manager.processQueue();
+            if (!node->isAsleep())
+                node->processf(&context);
+            context.incrementIteration();
+            log.chunks.fetch_add(1);
+        }
+    });
+    int roundsThatSounded = 0;
+    std::vector<std::string> expected{"loaded 100"};
+    for (int round = 0; round < ROUNDS; ++round) {
+        // Half of the rounds replace an instance whose unload still waits for the node.
+        bool const unloading = round % 2 == 1;
+        int32_t const requestId = 101 + round;
+        int32_t const unloadId = 10000 + round;
+        int const before = log.processCalls.load();
+        for (int wait = 0; wait < 50 && log.processCalls.load() == before; ++wait)
+            waitForChunks();
+        roundsThatSounded += log.processCalls.load() > before ? 1 : 0;
+        idle();
+        LoggingHost* const old = hostOf(size_t(round));
+        old->replacing = true;
+        log.releasedInChunk.store(-1);
+        // The second load while the audio thread runs the instance (or while its unload waits for the node).
+        commit([&] {
+            if (unloading)
+                contents->askEngineToUnloadPlugin(unloadId);
+            loadAs(requestId);
+        });
+        ASSERT_EQ(std::vector<std::string>{}, destroys(old)) << "round " << round << ": not before the node let go";
+        while (log.releasedInChunk.load() < 0)
+            std::this_thread::yield();
+        waitForChunks();
+        idle();
+        std::string const destroy = "destroy 7 " + std::to_string(unloading ? unloadId : -1);
+        ASSERT_EQ(std::vector<std::string>{destroy}, destroys(old)) << "round " << round;
+        if (unloading) {
+            commit([&] { old->listener->pluginInstanceDestroyed(unloadId); });
+            expected.push_back("unloaded " + std::to_string(unloadId));
+        }
+        ASSERT_EQ(nullptr, old->listener) << "round " << round << ": the old proxy is forgotten";
+        commit([&] { hostOf(size_t(round) + 1)->listener->pluginInstanceCreated(requestId, stereoInstance()); });
+        expected.push_back("loaded " + std::to_string(requestId));
+        waitForChunks();
+        idle();
+        ASSERT_EQ(std::vector<std::string>{destroy}, destroys(old)) << "round " << round << ": destroyed once";
+        old->instance = nullptr;
+    }
+    waitForChunks();
+    stop = true;
+    audio.join();
+    idle();
+    EXPECT_EQ(expected, contents->answers) << "one answer per request, none for an unload that did not happen";
+    EXPECT_EQ(ROUNDS, roundsThatSounded) << "every round's instance was processed before it was replaced";
+    EXPECT_EQ(0, log.destroysBeforeTheNodeLetGo.load());
+    EXPECT_EQ(0, log.callsAfterClose.load());
+    EXPECT_EQ(0, log.callsOffTheAudioThread.load());
+    EXPECT_EQ(0, log.destroysOffTheObjectManagerThread.load());
+    // The last instance goes with the contents, once their node came back.
+    commit([&] { contents = nullptr; });
+    manager.processQueue();
+    idle();
+    EXPECT_EQ(std::vector<std::string>{"destroy 7 -1"}, destroys(hostOf(ROUNDS)));
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
 #include "src/main/model-cpp/device/PluginHostProxy.h"
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plugintest {
@@ -103,21 +106,33 @@ public:
     std::vector<std::string> calls;
 };
 
-// Hands out its proxy (or none) and remembers where the last load wanted to run.
+// Hands out its proxy (or none), or a new proxy for every load, and remembers where the last load wanted
+// to run.
 class FakeProvider : public mvr::core::PluginDeviceHostProxyProvider {
 public:
+    using Factory = std::function<std::unique_ptr<FakeHostProxy>()>;
+
     explicit FakeProvider(mvr::core::PluginHostProxy* proxy) : mProxy(proxy) {
+        mvr::core::PluginDeviceContents::setHostProxyProvider(this);
+    }
+    // Each load gets a proxy of its own, kept here in the order of the loads.
+    explicit FakeProvider(Factory factory) : mProxy(nullptr), mFactory(std::move(factory)) {
         mvr::core::PluginDeviceContents::setHostProxyProvider(this);
     }
     ~FakeProvider() override { mvr::core::PluginDeviceContents::setHostProxyProvider(nullptr); }
     mvr::core::PluginHostProxy* getHostProxy(mvr::core::PluginLoadRequest const& request) override {
         asked = request;
-        return mProxy;
+        if (!mFactory)
+            return mProxy;
+        handedOut.push_back(mFactory());
+        return handedOut.back().get();
     }
     mvr::core::PluginLoadRequest asked;
+    std::vector<std::unique_ptr<FakeHostProxy>> handedOut;
 
 private:
     mvr::core::PluginHostProxy* mProxy;
+    Factory mFactory;
 };
 
 } // namespace plugintest

@@ -63,7 +63,10 @@ PluginDeviceContents::~PluginDeviceContents() {
     if (mHostProxy != nullptr && mCreatedInstanceId >= 0)
         mHostProxy->destroyPluginInstance(mCreatedInstanceId, -1);
     dropPendingUnloads();
+    mAwaitedUnloads.clear();
     forgetHostProxy();
+    for (PluginHostProxy* retired : std::exchange(mRetiredProxies, {}))
+        retired->forgetListener(this);
 }
 
 void PluginDeviceContents::forgetHostProxy() {
@@ -82,6 +85,8 @@ void PluginDeviceContents::aboutToRemoveFromAncestor(pindra::core::ModelObject* 
         mKeptBackLayout = nullptr;
         if (mHostProxy != nullptr)
             mHostProxy->stopAnswering(this);
+        for (PluginHostProxy* retired : mRetiredProxies)
+            retired->stopAnswering(this);
         endInstance();
     }
     PluginDeviceContentsBase::aboutToRemoveFromAncestor(ancestor, deleted);
@@ -182,6 +187,8 @@ void PluginDeviceContents::askEngineToLoadPlugin(int32_t requestId, base::core::
     request.initialPluginState = initialPluginState;
     request.sandboxGroupName = sandboxGroupName;
     request.canHostInEngineProcess = canHostInEngineProcess;
+    // The previous load's id names the instance it made, which a successful request replaces.
+    int32_t const previousRequestId = mRequestId;
     mRequestId = requestId;
     PluginHostProxy* proxy = nullptr;
     try {
@@ -196,8 +203,18 @@ void PluginDeviceContents::askEngineToLoadPlugin(int32_t requestId, base::core::
         engineFailedToLoadPlugin(requestId, base::core::String(NO_HOST_PROXY));
         return;
     }
+    if (mHostProxy != nullptr && mInstanceId >= 0) {
+        // The node may be inside a call of the loaded instance: it goes as an unloaded one does, once the
+        // node has let go of it, but without an answer of its own.
+        int32_t const loaded = mInstanceId;
+        endInstance();
+        mCreatedInstanceId = -1;
+        mAudioContext = nullptr;
+        mKeptBackLayout = nullptr;
+        releaseInstance(previousRequestId, loaded, mHostProxy, false);
+    }
     if (mHostProxy != proxy)
-        forgetHostProxy();
+        retireHostProxy();
     mHostProxy = proxy;
     mLoadPending = true;
     mEarlyRemoteControls = nullptr;
@@ -209,41 +226,107 @@ void PluginDeviceContents::askEngineToUnloadPlugin(int32_t requestId) {
     mAudioContext = nullptr;
     mEarlyRemoteControls = nullptr;
     mKeptBackLayout = nullptr;
-    sendMessage(UNLOAD_PLUGIN, engine::Arguments::createWithInt(requestId));
     if (mHostProxy == nullptr || mInstanceId < 0) {
+        releaseInstance(requestId, -1, nullptr, false);
         engineUnloadedPlugin(requestId);
         return;
     }
     int32_t const instance = mInstanceId;
     endInstance();
     mCreatedInstanceId = -1;
+    releaseInstance(requestId, instance, mHostProxy, true);
+}
+
+void PluginDeviceContents::releaseInstance(int32_t requestId, int32_t instanceId, PluginHostProxy* proxy,
+                                           bool answered) {
+    sendMessage(UNLOAD_PLUGIN, engine::Arguments::createWithInt(requestId));
+    PendingUnload const unload{requestId, instanceId, proxy, answered};
     if (hasNode() && nodeManager() != nullptr) {
-        // The node may be inside a call of the plug-in: the host unloads it once the node has let go.
-        mPendingUnloads.push_back({requestId, instance, mHostProxy});
+        // The node may be inside a call of the plug-in: the host unloads it once the node has let go. Every
+        // message 13 has its entry, so that the node's answers, which come in order, find theirs.
+        mPendingUnloads.push_back(unload);
         return;
     }
-    mHostProxy->destroyPluginInstance(instance, requestId);
+    unloadInHost(unload);
+}
+
+void PluginDeviceContents::unloadInHost(PendingUnload const& unload) {
+    if (unload.instanceId < 0)
+        return;
+    if (unload.proxy == nullptr) {
+        // Its host died meanwhile, and the instance with it.
+        if (unload.answered)
+            engineUnloadedPlugin(unload.requestId);
+        return;
+    }
+    if (!unload.answered) {
+        unload.proxy->destroyPluginInstance(unload.instanceId, -1);
+        return;
+    }
+    mAwaitedUnloads.emplace_back(unload.requestId, unload.proxy);
+    unload.proxy->destroyPluginInstance(unload.instanceId, unload.requestId);
 }
 
 void PluginDeviceContents::unloadReleasedInstance(int32_t requestId) {
+    // The oldest entry of that id: the node answers in the order of the messages.
     auto const pending = std::find_if(mPendingUnloads.begin(), mPendingUnloads.end(),
                                       [requestId](auto const& unload) { return unload.requestId == requestId; });
     if (pending == mPendingUnloads.end())
         return;
     PendingUnload const unload = *pending;
     mPendingUnloads.erase(pending);
-    if (mHostProxy != nullptr && mHostProxy == unload.proxy)
-        mHostProxy->destroyPluginInstance(unload.instanceId, requestId);
-    else
-        engineUnloadedPlugin(requestId);
+    unloadInHost(unload);
+    forgetRetiredProxyIfDone(unload.proxy);
+}
+
+void PluginDeviceContents::settleAwaitedUnload(int32_t requestId) {
+    auto const awaited = std::find_if(mAwaitedUnloads.begin(), mAwaitedUnloads.end(),
+                                      [requestId](auto const& entry) { return entry.first == requestId; });
+    if (awaited == mAwaitedUnloads.end())
+        return;
+    PluginHostProxy* const proxy = awaited->second;
+    mAwaitedUnloads.erase(awaited);
+    forgetRetiredProxyIfDone(proxy);
 }
 
 void PluginDeviceContents::dropPendingUnloads() {
     std::vector<PendingUnload> const pending = std::move(mPendingUnloads);
     mPendingUnloads.clear();
     for (PendingUnload const& unload : pending)
-        if (mHostProxy != nullptr && mHostProxy == unload.proxy)
-            mHostProxy->destroyPluginInstance(unload.instanceId, -1);
+        if (unload.proxy != nullptr && unload.instanceId >= 0)
+            unload.proxy->destroyPluginInstance(unload.instanceId, -1);
+}
+
+bool PluginDeviceContents::owes(PluginHostProxy const* proxy, bool answersOnly) const {
+    for (PendingUnload const& unload : mPendingUnloads)
+        if (unload.proxy == proxy && unload.instanceId >= 0 && (unload.answered || !answersOnly))
+            return true;
+    for (auto const& awaited : mAwaitedUnloads)
+        if (awaited.second == proxy)
+            return true;
+    return false;
+}
+
+void PluginDeviceContents::retireHostProxy() {
+    PluginHostProxy* const proxy = std::exchange(mHostProxy, nullptr);
+    if (proxy == nullptr)
+        return;
+    if (!owes(proxy, false)) {
+        proxy->forgetListener(this);
+        return;
+    }
+    // Only the unloads' answers may still come from it.
+    if (!owes(proxy, true))
+        proxy->stopAnswering(this);
+    mRetiredProxies.push_back(proxy);
+}
+
+void PluginDeviceContents::forgetRetiredProxyIfDone(PluginHostProxy* proxy) {
+    auto const retired = std::find(mRetiredProxies.begin(), mRetiredProxies.end(), proxy);
+    if (proxy == nullptr || retired == mRetiredProxies.end() || owes(proxy, false))
+        return;
+    mRetiredProxies.erase(retired);
+    proxy->forgetListener(this);
 }
 
 void PluginDeviceContents::askEngineToShowPluginWindow(int64_t parentWindowHandle, bool shouldActivate,
@@ -409,11 +492,13 @@ void PluginDeviceContents::pluginInstanceFailed(int32_t requestId, base::core::S
 void PluginDeviceContents::pluginInstanceDestroyed(int32_t requestId) {
     if (requestId >= 0)
         engineUnloadedPlugin(requestId);
+    settleAwaitedUnload(requestId);
 }
 
 void PluginDeviceContents::pluginInstanceNotDestroyed(int32_t requestId, base::core::String const& error) {
     if (requestId >= 0)
         engineFailedToUnloadPlugin(requestId, error);
+    settleAwaitedUnload(requestId);
 }
 
 void PluginDeviceContents::presetLoaded(int32_t requestId, base::core::String const& path) {
@@ -472,7 +557,27 @@ void PluginDeviceContents::readyToRestartProcessingAnswered(PluginIOState* io, P
     mKeptBackLayout = io;
 }
 
-void PluginDeviceContents::hostProxyDied() {
+void PluginDeviceContents::hostProxyDied(PluginHostProxy* proxy) {
+    // The proxy lets go of itself: nothing here may reach it any more.
+    for (PendingUnload& unload : mPendingUnloads)
+        if (unload.proxy == proxy)
+            unload.proxy = nullptr;
+    std::vector<int32_t> unanswered;
+    for (auto it = mAwaitedUnloads.begin(); it != mAwaitedUnloads.end();) {
+        if (it->second == proxy) {
+            unanswered.push_back(it->first);
+            it = mAwaitedUnloads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    mRetiredProxies.erase(std::remove(mRetiredProxies.begin(), mRetiredProxies.end(), proxy), mRetiredProxies.end());
+    // An unload the host was asked for and could not answer any more.
+    if (!mRemoved)
+        for (int32_t const id : unanswered)
+            engineFailedToUnloadPlugin(id, base::core::String(HOST_DIED));
+    if (proxy != mHostProxy)
+        return;
     int32_t const requestId = mRequestId;
     bool const hadInstance = isPluginLoaded() || mLoadPending;
     ::PluginHostProxy* host = mHostProxy != nullptr ? mHostProxy->getPluginHost() : nullptr;

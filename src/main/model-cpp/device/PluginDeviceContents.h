@@ -28,6 +28,8 @@ public:
     static constexpr char const* NO_HOST_PROXY_BECAUSE = "Error obtaining plugin host proxy: ";
     // The answer to a preset or conversion request while no instance runs.
     static constexpr char const* NO_PLUGIN_INSTANCE = "No plugin instance";
+    // The answer to an unload whose host died before it answered.
+    static constexpr char const* HOST_DIED = "Plugin host died";
 
     // Messages to the contents' node.
     enum Message : unsigned int {
@@ -144,7 +146,8 @@ public:
     // once; with one, the parameters are defined again (as a restart) and the buses wait for
     // ask_engine_to_restart_processing_after_parameters_updated.
     void readyToRestartProcessingAnswered(PluginIOState* io, PluginInstanceInfo const* instance) override;
-    void hostProxyDied() override;
+    // For the proxy of an earlier load, only what it still owed ends: its unloads count as done.
+    void hostProxyDied(PluginHostProxy* proxy) override;
 
     // The plug-in's notifications.
     void onPluginWindowClosed() override;
@@ -198,12 +201,23 @@ private:
     // The parameter atom whose plug-in index is this one; null when none.
     PluginDeviceParameterAtom* parameterWithPluginIndex(int32_t pluginParamIndex) const;
     void endInstance();
+    // The node lets go of the instance (message 13) and the host then unloads it: with the host's answer
+    // to the application when `answered`, else destroyed without one. Without a node, at once.
+    struct PendingUnload;
+    void releaseInstance(int32_t requestId, int32_t instanceId, PluginHostProxy* proxy, bool answered);
+    void unloadInHost(PendingUnload const& unload);
     // The instance of an unload whose node has let it go (message 14) is unloaded in the host.
     void unloadReleasedInstance(int32_t requestId);
+    // The host's answer to an unload arrived: the proxy that owed it may go.
+    void settleAwaitedUnload(int32_t requestId);
     // Unloads every instance still waiting for its node, without an answer to the application.
     void dropPendingUnloads();
     // Lets the proxy go: no answer reaches this contents afterwards.
     void forgetHostProxy();
+    // A new load's proxy replaces the current one: it goes at once unless it still owes an unload.
+    void retireHostProxy();
+    bool owes(PluginHostProxy const* proxy, bool answersOnly) const;
+    void forgetRetiredProxyIfDone(PluginHostProxy* proxy);
 
     int32_t mInstanceId = -1;
     // The instance the destruction destroys: the loaded one, kept through the removal; -1 once an unload
@@ -222,14 +236,21 @@ private:
     // The layout last applied, whose bus names a rename changes.
     base::core::SmartPtr<PluginIOState> mIoState;
     std::unique_ptr<NotAutomatableValues> mNotAutomatable;
-    // The unloads waiting for the node to let go of their instance.
+    // The instances waiting for the node to let go of them, in the order of their message 13.
     struct PendingUnload {
         int32_t requestId;
+        // -1: nothing to unload (an unload without an instance still has the node answer).
         int32_t instanceId;
-        // Compared only: a proxy forgotten meanwhile has let go of the instance itself.
-        PluginHostProxy const* proxy;
+        // Null once its host died (the instance went with it).
+        PluginHostProxy* proxy;
+        // The application's unload, answered by the host; else the instance of a replaced load.
+        bool answered;
     };
     std::vector<PendingUnload> mPendingUnloads;
+    // Unloads the host was asked for and has not answered yet: request id and proxy.
+    std::vector<std::pair<int32_t, PluginHostProxy*>> mAwaitedUnloads;
+    // The proxies of earlier loads that still owe an unload; forgotten once they have none.
+    std::vector<PluginHostProxy*> mRetiredProxies;
     // The engine-side audio context of the instance, made for the buses last applied.
     base::core::SmartPtr<PluginAudioContext> mAudioContext;
 };

@@ -376,6 +376,9 @@ void PluginDeviceContentsNode::onMessage(unsigned int message, engine::Arguments
             // Each pointer came with a reference for this node: take our own, then drop that one.
             auto* proxy = static_cast<::PluginHostProxy*>(arguments->getPointer(0));
             auto* context = static_cast<PluginAudioContext*>(arguments->getPointer(1));
+            // What this node still holds goes back to the model: its last reference must not go here.
+            if ((mAudioContext && mAudioContext.get() != context) || (mHostProxy && mHostProxy.get() != proxy))
+                dropAudioContext(true);
             mHostProxy = proxy;
             mAudioContext = context;
             if (proxy != nullptr)

@@ -481,7 +481,7 @@ void HostedPluginHostProxy::hostProxyDied(::PluginHostProxy* proxy) {
     mProvider = nullptr;
     mInstanceId = -1;
     if (PluginHostProxyListener* listener = std::exchange(mListener, nullptr))
-        listener->hostProxyDied();
+        listener->hostProxyDied(this);
     mShared = nullptr;
 }
 

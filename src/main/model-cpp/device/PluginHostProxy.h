@@ -51,6 +51,8 @@ struct PluginInstanceInfo {
 // The editor window the application asks for: the window record of plug-in hosting's open request.
 using PluginWindowRequest = OpenGUIRequest::Window;
 
+class PluginHostProxy;
+
 // The answers of a host proxy, besides the plug-in's own notifications.
 class PluginHostProxyListener : public PluginHostNotificationListener {
 public:
@@ -69,8 +71,9 @@ public:
     // The host's answer once the node stopped the plug-in for a restart: the buses to apply, and the
     // instance's new state when its parameters changed (null when they did not).
     virtual void readyToRestartProcessingAnswered(PluginIOState* io, PluginInstanceInfo const* instance) = 0;
-    // The host process died with every instance in it.
-    virtual void hostProxyDied() = 0;
+    // The host process behind `proxy` died with every instance in it (a listener may still be owed
+    // answers by the proxy of an earlier load).
+    virtual void hostProxyDied(PluginHostProxy* proxy) = 0;
 };
 
 class PluginHostProxy {
