@@ -1,28 +1,34 @@
 // A plug-in host process that dies under a loaded device in the running engine program, against the
-// stand-in application on the dummy device in real time: dpf-plugins-vst's Kars, loaded into a host
-// process (plugin-host64, or plugin-host32 with the i386 Kars), plays a note on every beat of a track's
-// clip while the engine bounces the output in real time; the test kills the host process with SIGKILL. The
-// engine keeps running and its audio thread its period (the real-time probe, test/realtime-probe, counts
-// the blocks), the application hears "plugin_host_crashed" once with the load's request id, the engine
-// names the signal that ended the host, the device's output is digital silence from then on (also over
-// the beats whose notes come meanwhile), a second load of the same plug-in on the same device is answered,
-// and the engine ends with status 0 when the stand-in closes the configuration connection. The
-// audio thread allocates and locks nothing over the crash (the probe's counters stay 0). Whether the
-// second load succeeded and whether the device sounds after it are printed.
+// stand-in application on a JACK server (jackd with its dummy driver, started here as EngineJackTest does),
+// whose output a JACK client of the test captures period by period: dpf-plugins-vst's Kars, loaded into a
+// host process (plugin-host64, or plugin-host32 with the i386 Kars), plays a note on every beat of a
+// track's clip while the transport plays; the test kills the host process with SIGKILL. The engine keeps
+// running and its audio thread its period (the real-time probe, test/realtime-probe, counts the blocks),
+// allocating and locking nothing over the crash (the probe's counters stay 0); the application hears
+// "plugin_host_crashed" once with the load's request id, the engine names the signal that ended the host,
+// and the capture is digital silence from the period after the kill on (also over the beats whose notes
+// come meanwhile). The test then loads the same plug-in on the same device again: it is loaded, and the
+// capture holds Kars's notes again after "engine_loaded_plugin". The engine ends with status 0 when the
+// stand-in closes the configuration connection. The same crash under a real-time bounce on the dummy
+// device: reported once, the bounced file silent from then on (the bounce holds the document's thread, so
+// the report is handled after it).
 #include "app/engine/test/EngineRunner.h"
 #include "app/engine/test/RealtimeProbeReport.h"
+#include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
 #include "stretch/test/RenderTestSupport.h"
 #include "test/standin/StandIn.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,15 +39,26 @@ namespace {
 
 using enginetest::EngineRunner;
 using enginetest::ProbeReport;
+using mvr::preferences::JackClientHandle;
+using mvr::preferences::JackFrames;
+using mvr::preferences::JackPortHandle;
 using standin::StandIn;
 
 constexpr char CONNECTED[] = "REQUEST document:5 invoke_operation_request object=500001 member=engine_connected";
+constexpr char TRACK[] = "document:5.track_group.owned_main_tracks[0]";
+// The clip's notes, one on every beat, for longer than the test plays (120 beats a minute).
+constexpr int BEATS = 480;
+// The JACK server's cycle.
+constexpr int RATE = 48000;
+constexpr int PERIOD = 1024;
+// A period whose peak is below SILENT is digital silence (a 16-bit zero); one at SOUNDING or above holds a note.
+constexpr float SILENT = 1.0f / 65536;
+constexpr float SOUNDING = 1e-3f;
+// The real-time bounce's case on the dummy device: 24 beats at 44,100 frames a second.
 constexpr char QUEUE_DONE[] =
     "REQUEST document:5 bool_value_change_request object=500001 member=is_processing_rendering_queue value=false";
-constexpr char TRACK[] = "document:5.track_group.owned_main_tracks[0]";
-// 24 beats at 120 beats per minute, 44,100 frames a second.
-constexpr int BEATS = 24;
-constexpr size_t BEAT = 22050;
+constexpr int BOUNCE_BEATS = 24;
+constexpr size_t BOUNCE_BEAT = 22050;
 
 struct Host {
     char const* name;
@@ -75,6 +92,80 @@ std::vector<pid_t> childrenRunning(pid_t parent, std::string const& program) {
     return found;
 }
 
+// The engine's output as a JACK client of the test hears it: the peak of both channels of every period,
+// kept from the client's first period on.
+class Capture {
+public:
+    static constexpr int ROOM = 1 << 16;
+
+    Capture() : mPeaks(new std::atomic<float>[ROOM]) {
+        int status = 0;
+        // 0x01: JackNoStartServer.
+        mClient = jacktest::jack().jack_client_open("capture", 0x01, &status);
+        if (!mClient)
+            return;
+        mPorts[0] = jacktest::jack().jack_port_register(mClient, "in-L", "32 bit float mono audio", 0x1, 0);
+        mPorts[1] = jacktest::jack().jack_port_register(mClient, "in-R", "32 bit float mono audio", 0x1, 0);
+        jacktest::jack().jack_set_process_callback(mClient, &Capture::process, this);
+        mActive = mPorts[0] && mPorts[1] && jacktest::jack().jack_activate(mClient) == 0;
+    }
+    ~Capture() {
+        if (mClient)
+            jacktest::jack().jack_client_close(mClient);
+    }
+    Capture(Capture const&) = delete;
+    Capture& operator=(Capture const&) = delete;
+
+    bool isActive() const { return mActive; }
+    bool connect(std::string const& left, std::string const& right) {
+        return jacktest::jack().jack_connect(mClient, left.c_str(), "capture:in-L") == 0 &&
+               jacktest::jack().jack_connect(mClient, right.c_str(), "capture:in-R") == 0;
+    }
+    int periods() const { return mPeriods.load(); }
+    float peak(int period) const { return mPeaks[period].load(); }
+    // The first period in [from, to) whose peak is at least `level`; -1 when none.
+    int firstAtLeast(int from, int to, float level) const {
+        for (int period = std::max(from, 0); period < std::min(to, periods()); ++period)
+            if (peak(period) >= level)
+                return period;
+        return -1;
+    }
+
+private:
+    static int process(JackFrames frames, void* argument) {
+        auto* self = static_cast<Capture*>(argument);
+        float loudest = 0;
+        for (JackPortHandle* port : self->mPorts) {
+            auto const* in = static_cast<float const*>(jacktest::jack().jack_port_get_buffer(port, frames));
+            for (JackFrames f = 0; f < frames; ++f)
+                loudest = std::max(loudest, std::fabs(in[f]));
+        }
+        int const period = self->mPeriods.load(std::memory_order_relaxed);
+        if (period < ROOM) {
+            self->mPeaks[period].store(loudest, std::memory_order_relaxed);
+            self->mPeriods.store(period + 1, std::memory_order_release);
+        }
+        return 0;
+    }
+
+    std::unique_ptr<std::atomic<float>[]> mPeaks;
+    std::atomic<int> mPeriods{0};
+    JackClientHandle* mClient = nullptr;
+    JackPortHandle* mPorts[2] = {};
+    bool mActive = false;
+};
+
+// Until the condition holds or `seconds` have passed; answers whether it held.
+bool within(double seconds, std::function<bool()> const& condition) {
+    auto const limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // A frame's left sample of 16-bit little-endian stereo, as sox writes raw.
 int16_t left16(std::string const& raw, size_t frame) {
     return static_cast<int16_t>(static_cast<uint8_t>(raw[4 * frame]) | (static_cast<uint8_t>(raw[4 * frame + 1]) << 8));
@@ -83,38 +174,257 @@ int16_t left16(std::string const& raw, size_t frame) {
 class EnginePluginHostCrashTest : public enginetest::EngineUnderXvfbWithDirectoryTest,
                                   public testing::WithParamInterface<Host> {};
 
-TEST_P(EnginePluginHostCrashTest, AKilledHostIsReportedOnceAndTheDeviceFallsSilentWhileTheEngineRuns) {
+TEST_P(EnginePluginHostCrashTest, AKilledHostFallsSilentAtOnceIsReportedOnceAndSoundsAgainAfterItsReload) {
+    Host const host = GetParam();
+    std::string const kars = std::string(host.plugins) + "Kars-vst.so";
+    if (!std::filesystem::exists(kars))
+        GTEST_SKIP() << kars << " is not there";
+    auto server = std::make_unique<jacktest::JackServer>(true, PERIOD, RATE);
+    ASSERT_TRUE(server->isReady()) << "jackd did not start";
+    Capture capture;
+    ASSERT_TRUE(capture.isActive()) << "the capture client did not start";
+
+    std::string const track = TRACK;
+    std::string notes;
+    for (int beat = 0; beat < BEATS; ++beat)
+        notes += enginetest::instrumentNoteHex(beat, beat + 0.5, 60, 0.8f);
+    std::string const document =
+        "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
+        enginetest::oneTrackIntoTheBus() + "add " + track +
+        ".device_chain devices vst2_plugin_device kars\n"
+        "init " +
+        track +
+        ".device_chain playback_devices @kars\n"
+        "init @kars has_audio_output true\n"
+        "init " +
+        track +
+        ".device_chain.devices[0].enabled value true\n"
+        "add @kars device_contents vst2_plugin_device_contents karsContents\n"
+        "init @karsContents auto_suspend off\n"
+        "add " +
+        track +
+        ".timeline.clip_timeline events instrument_note_clip_event notes\n"
+        "init @notes time 0\n"
+        "init @notes duration " +
+        std::to_string(BEATS) +
+        "\n"
+        "add @notes content_timeline instrument_note_clip_content_timeline noteContent\n"
+        "init @noteContent engine_playback_events " +
+        notes + "\n";
+    std::string contents;
+    {
+        StandIn listing({"--document-id", "5"}, "exit 0\n" + document);
+        listing.waitForExit();
+        contents = enginetest::servedObjectId(listing.getLines(), " vst2_plugin_device_contents ");
+    }
+    ASSERT_FALSE(contents.empty());
+    std::string const transport = enginetest::transportId();
+    std::string const calls = "REQUEST document:5 invoke_operation_request object=" + contents + " member=";
+    // Not in the engine's process: the plug-in runs in a host process of the program under test.
+    std::string const load = std::string(" ") + kars + (host.is64Bit ? " true" : " false") + " false \"\" \"\" false\n";
+    // The engine's host executable starts the program under test without the probe, which the host
+    // process would inherit from the engine (and write its own figures into the engine's report).
+    std::string const wrapper = mDirectory + "/host";
+    {
+        std::ofstream out(wrapper);
+        out << "#!/bin/sh\nunset LD_PRELOAD QUENDA_PROBE_REPORT QUENDA_PROBE_ARM\nexec '" << host.program
+            << "' \"$@\"\n";
+    }
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    // The stand-in waits for these files: the test makes the first once it has checked the silence after
+    // the crash (the reload comes after it), the second once it has heard the reload.
+    std::string const checked = mDirectory + "/checked";
+    std::string const heard = mDirectory + "/heard";
+    std::string const script = "add preferences.audio_preferences configured_audio_host_apis jack_audio_host_api jack\n"
+                               "init @jack name JACK\n"
+                               "add @jack audio_device jack_audio_io_device engineDevice\n"
+                               "init @engineDevice name JACK\n"
+                               "init @engineDevice output_count 2\n"
+                               "add @engineDevice user_defined_audio_output_buses user_defined_audio_bus out\n"
+                               "init @out name Out\n"
+                               "init @out bus_type stereo\n"
+                               "init @out channel_mapping 0001\n"
+                               "init preferences.audio_preferences selected_audio_host_api @jack\n"
+                               "init root plugin_host_executable_64 " +
+                               wrapper +
+                               "\n"
+                               "init root plugin_host_executable_32 " +
+                               wrapper +
+                               "\n"
+                               "init root active_document_service_id -1\n" +
+                               document +
+                               "wait ANSWERED config\n"
+                               "set root active_document_service_id 5\n"
+                               "wait " +
+                               CONNECTED +
+                               "\n"
+                               "invoke @karsContents ask_engine_to_load_plugin 1" +
+                               load + "wait " + calls +
+                               "engine_loaded_plugin\n"
+                               "invoke document:5.transport request_transport_start\n"
+                               "wait REQUEST document:5 invoke_operation_request object=" +
+                               transport +
+                               " member=transport_started\n"
+                               "mark playing\n"
+                               "timeout 60000\n"
+                               "wait " +
+                               calls +
+                               "plugin_host_crashed\n"
+                               "mark crashed\n"
+                               "await " +
+                               checked +
+                               "\n"
+                               "mark reloading\n"
+                               "invoke @karsContents ask_engine_to_load_plugin 2" +
+                               load +
+                               // Its answer, whichever it is.
+                               "wait " + calls +
+                               "engine_\n"
+                               "mark reloaded\n"
+                               "await " +
+                               heard +
+                               "\n"
+                               "close config\n";
+
+    std::string const report = mDirectory + "/probe";
+    std::string const arm = mDirectory + "/arm";
+    auto standIn = std::make_unique<StandIn>(std::vector<std::string>{"--document-id", "5"}, script);
+    // The plug-in audio memory and the pipes are named after the user: a user of this test's own keeps
+    // engines that other test processes run meanwhile from taking them over.
+    std::string const user = "quenda-crash-" + std::to_string(getpid());
+    std::vector<std::string> environment = enginetest::probeEnvironment(report, arm, 200);
+    environment.push_back("USER=" + user);
+    EngineRunner engine({std::to_string(standIn->getPort())}, "", environment);
+    // The engine's ports into the capture, once its device has them.
+    std::string const left = "Quenda Studio:Out-L";
+    std::string const right = "Quenda Studio:Out-R";
+    ASSERT_TRUE(within(60, [&] { return jacktest::contains(jacktest::jackLsp(), right); }))
+        << "the engine registered no output ports" << engine.out() << engine.err();
+    ASSERT_TRUE(capture.connect(left, right));
+    standIn->waitFor("MARK playing", 60);
+    std::system(("touch '" + arm + "'").c_str());
+    ASSERT_TRUE(within(60, [&] { return ProbeReport::read(report).get("counted") > 200; }))
+        << "the probe does not count";
+    ASSERT_TRUE(within(30, [&] { return capture.firstAtLeast(0, capture.periods(), SOUNDING) >= 0; }))
+        << "Kars sounds before the crash";
+    std::vector<pid_t> const hosts = childrenRunning(engine.pid(), host.program);
+    ASSERT_EQ(hosts.size(), 1u) << "one host process runs the plug-in\n"
+                                << rendertest::run("ps -o pid,ppid,stat,args --ppid " + std::to_string(engine.pid()))
+                                << " running " << engine.isRunning() << engine.out() << engine.err();
+    long const countedBeforeTheCrash = ProbeReport::read(report).get("counted");
+    int const killed = capture.periods();
+    ASSERT_EQ(::kill(hosts[0], SIGKILL), 0);
+    standIn->waitFor("MARK crashed", 30);
+    // The figures over the crash, before the second load: the blocks on from the kill.
+    within(10, [&] { return ProbeReport::read(report).get("counted") >= countedBeforeTheCrash + 100; });
+    ProbeReport const overTheCrash = ProbeReport::read(report);
+    EXPECT_GE(overTheCrash.get("counted"), countedBeforeTheCrash + 100) << "the audio thread keeps its period";
+    // The audio thread that finds the worker pipe broken only marks it: the death is reported by the thread
+    // that reads the host's async replies.
+    for (char const* figure : {"inside.malloc", "inside.calloc", "inside.realloc", "inside.free", "inside.new",
+                               "inside.delete", "inside.mutex"})
+        EXPECT_EQ(overTheCrash.get(figure), 0) << figure << " over the crash";
+    std::printf("[ figures  ] %s: over the crash, %ld blocks counted; inside blocks malloc %ld calloc %ld realloc %ld "
+                "free %ld new %ld delete %ld mutex %ld\n",
+                host.name, overTheCrash.get("counted"), overTheCrash.get("inside.malloc"),
+                overTheCrash.get("inside.calloc"), overTheCrash.get("inside.realloc"), overTheCrash.get("inside.free"),
+                overTheCrash.get("inside.new"), overTheCrash.get("inside.delete"), overTheCrash.get("inside.mutex"));
+
+    // A second and a half of beats, whose notes must not sound.
+    within(30, [&] { return capture.periods() >= killed + 3 * RATE / PERIOD / 2; });
+    int const reloading = capture.periods();
+    // The kill may fall inside the period the engine is processing and the capture hears it a period
+    // later: silence from the second period after the kill's on, until the second load is asked for.
+    int const sounding = capture.firstAtLeast(killed + 2, reloading, SILENT);
+    EXPECT_EQ(sounding, -1) << [&] {
+        std::string peaks = "sound after the kill in period " + std::to_string(killed) + ":";
+        for (int period = sounding; period >= 0 && period < std::min(sounding + 40, reloading); ++period)
+            peaks += " " + std::to_string(period) + "=" + std::to_string(capture.peak(period));
+        return peaks + "\n" + engine.out();
+    }();
+    EXPECT_GE(reloading - killed, RATE / PERIOD) << "a second of beats came between the kill and the reload";
+    std::ofstream(checked).put('\n');
+
+    standIn->waitFor("MARK reloaded", 60);
+    bool loaded = false;
+    int answers = 0;
+    for (std::string const& line : standIn->getLines()) {
+        bool const yes = line.rfind(calls + "engine_loaded_plugin arguments=[int32:2]", 0) == 0;
+        answers += yes || line.rfind(calls + "engine_failed_to_load_plugin arguments=[int32:2", 0) == 0 ? 1 : 0;
+        loaded = loaded || yes;
+    }
+    EXPECT_TRUE(loaded) << "the second load is loaded\n" << engine.out() << engine.err();
+    EXPECT_EQ(answers, 1);
+    bool const again = within(20, [&] { return capture.firstAtLeast(reloading, capture.periods(), SOUNDING) >= 0; });
+    EXPECT_TRUE(again) << "Kars sounds again after its reload";
+    std::ofstream(heard).put('\n');
+    EXPECT_EQ(engine.waitForExit(60), 0) << engine.err();
+
+    int crashes = 0;
+    for (std::string const& line : standIn->getLines()) {
+        EXPECT_NE(line.rfind("ERROR", 0), 0u) << line;
+        EXPECT_NE(line.rfind("TIMEOUT", 0), 0u) << line;
+        if (line.rfind(calls + "plugin_host_crashed", 0) == 0) {
+            ++crashes;
+            EXPECT_EQ(line, calls + "plugin_host_crashed arguments=[int32:1]");
+        }
+    }
+    EXPECT_EQ(crashes, 1);
+    std::string const out = engine.out();
+    EXPECT_NE(out.find("Plugin host process was killed by signal SIGKILL (9)"), std::string::npos) << out;
+    std::printf(
+        "[ figures  ] %s: killed in period %d, silent until the reload was asked for after %d, sounding again in %d\n",
+        host.name, killed, reloading, capture.firstAtLeast(reloading, capture.periods(), SOUNDING));
+    server->stop();
+    std::error_code ignored;
+    std::filesystem::remove_all("/tmp/pipes-" + user, ignored);
+}
+
+TEST_P(EnginePluginHostCrashTest, AKilledHostUnderARealTimeBounceIsReportedOnceAndTheBounceFallsSilent) {
     Host const host = GetParam();
     std::string const kars = std::string(host.plugins) + "Kars-vst.so";
     if (!std::filesystem::exists(kars))
         GTEST_SKIP() << kars << " is not there";
     std::string const track = TRACK;
     std::string notes;
-    for (int beat = 0; beat < BEATS; ++beat)
+    for (int beat = 0; beat < BOUNCE_BEATS; ++beat)
         notes += enginetest::instrumentNoteHex(beat, beat + 0.5, 60, 0.8f);
     std::string const file = mDirectory + "/crash.wav";
     std::string const document =
         "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
-        enginetest::oneTrackIntoTheBus() +
-        "add " + track + ".device_chain devices vst2_plugin_device kars\n"
-        "init " + track + ".device_chain playback_devices @kars\n"
+        enginetest::oneTrackIntoTheBus() + "add " + track +
+        ".device_chain devices vst2_plugin_device kars\n"
+        "init " +
+        track +
+        ".device_chain playback_devices @kars\n"
         "init @kars has_audio_output true\n"
-        "init " + track + ".device_chain.devices[0].enabled value true\n"
+        "init " +
+        track +
+        ".device_chain.devices[0].enabled value true\n"
         "add @kars device_contents vst2_plugin_device_contents karsContents\n"
         "init @karsContents auto_suspend off\n"
-        "add " + track + ".timeline.clip_timeline events instrument_note_clip_event notes\n"
+        "add " +
+        track +
+        ".timeline.clip_timeline events instrument_note_clip_event notes\n"
         "init @notes time 0\n"
-        "init @notes duration " + std::to_string(BEATS) + "\n"
+        "init @notes duration " +
+        std::to_string(BOUNCE_BEATS) +
+        "\n"
         "add @notes content_timeline instrument_note_clip_content_timeline noteContent\n"
-        "init @noteContent engine_playback_events " + notes + "\n"
+        "init @noteContent engine_playback_events " +
+        notes +
+        "\n"
         "add document:5 queued_rendering_tasks rendering_task bounce\n"
         "init @bounce start_beat_time 0\n"
-        "init @bounce end_beat_time " + std::to_string(BEATS) + "\n"
+        "init @bounce end_beat_time " +
+        std::to_string(BOUNCE_BEATS) +
+        "\n"
         "init @bounce real_time true\n"
         "init @bounce bit_depth int16\n"
         "add @bounce sub_tasks audio_rendering_sub_task file\n"
         "init @file source_object @bus\n"
-        "init @file output_file " + file + "\n";
+        "init @file output_file " +
+        file + "\n";
     std::string contents;
     std::string task;
     {
@@ -133,36 +443,44 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostIsReportedOnceAndTheDeviceFallsSile
     std::string const wrapper = mDirectory + "/host";
     {
         std::ofstream out(wrapper);
-        out << "#!/bin/sh\nunset LD_PRELOAD QUENDA_PROBE_REPORT QUENDA_PROBE_ARM\nexec '" << host.program << "' \"$@\"\n";
+        out << "#!/bin/sh\nunset LD_PRELOAD QUENDA_PROBE_REPORT QUENDA_PROBE_ARM\nexec '" << host.program
+            << "' \"$@\"\n";
     }
     std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
-    std::string const script =
-        std::string(enginetest::DUMMY_DEVICE_SCRIPT) + "init root plugin_host_executable_64 " + wrapper +
-        "\ninit root plugin_host_executable_32 " + wrapper + "\ninit root active_document_service_id -1\n" +
-        document +
-        "wait ANSWERED config\n"
-        "set root active_document_service_id 5\n"
-        "wait " + CONNECTED + "\n"
-        "invoke @karsContents ask_engine_to_load_plugin 1" + load +
-        "wait " + calls + "engine_loaded_plugin\n"
-        "invoke document:5 ask_engine_to_process_render_queue\n"
-        "wait REQUEST document:5 invoke_operation_request object=" + task + " member=started_rendering\n"
-        "mark rendering\n"
-        "wait " + calls + "plugin_host_crashed\n"
-        "mark crashed\n"
-        "sleep 1500\n"
-        "invoke @karsContents ask_engine_to_load_plugin 2" + load +
-        // Its answer, whichever it is.
-        "wait " + calls + "engine_\n"
-        "mark reloaded\n"
-        "timeout 60000\n"
-        "wait " + QUEUE_DONE + "\n"
-        "close config\n";
+    std::string const script = std::string(enginetest::DUMMY_DEVICE_SCRIPT) + "init root plugin_host_executable_64 " +
+                               wrapper + "\ninit root plugin_host_executable_32 " + wrapper +
+                               "\ninit root active_document_service_id -1\n" + document +
+                               "wait ANSWERED config\n"
+                               "set root active_document_service_id 5\n"
+                               "wait " +
+                               CONNECTED +
+                               "\n"
+                               "invoke @karsContents ask_engine_to_load_plugin 1" +
+                               load + "wait " + calls +
+                               "engine_loaded_plugin\n"
+                               "invoke document:5 ask_engine_to_process_render_queue\n"
+                               "wait REQUEST document:5 invoke_operation_request object=" +
+                               task +
+                               " member=started_rendering\n"
+                               "mark rendering\n"
+                               "wait " +
+                               calls +
+                               "plugin_host_crashed\n"
+                               "mark crashed\n"
+                               "sleep 1500\n"
+                               "timeout 60000\n"
+                               "wait " +
+                               QUEUE_DONE +
+                               "\n"
+                               "close config\n";
 
     std::string const report = mDirectory + "/probe";
     std::string const arm = mDirectory + "/arm";
     auto standIn = std::make_unique<StandIn>(std::vector<std::string>{"--document-id", "5"}, script);
-    EngineRunner engine({std::to_string(standIn->getPort())}, "", enginetest::probeEnvironment(report, arm, 200));
+    std::string const user = "quenda-crash-" + std::to_string(getpid());
+    std::vector<std::string> environment = enginetest::probeEnvironment(report, arm, 200);
+    environment.push_back("USER=" + user);
+    EngineRunner engine({std::to_string(standIn->getPort())}, "", environment);
     standIn->waitFor("MARK rendering", 60);
     std::system(("touch '" + arm + "'").c_str());
     for (int tries = 0; tries < 3000 && ProbeReport::read(report).get("counted") <= 200; ++tries)
@@ -190,7 +508,6 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostIsReportedOnceAndTheDeviceFallsSile
                 host.name, overTheCrash.get("counted"), overTheCrash.get("inside.malloc"),
                 overTheCrash.get("inside.calloc"), overTheCrash.get("inside.realloc"), overTheCrash.get("inside.free"),
                 overTheCrash.get("inside.new"), overTheCrash.get("inside.delete"), overTheCrash.get("inside.mutex"));
-    standIn->waitFor("MARK reloaded", 30);
     standIn->waitFor(QUEUE_DONE, 60);
     EXPECT_EQ(engine.waitForExit(60), 0) << engine.err();
 
@@ -205,35 +522,14 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostIsReportedOnceAndTheDeviceFallsSile
     EXPECT_EQ(crashes, 1);
     std::string const out = engine.out();
     EXPECT_NE(out.find("Plugin host process was killed by signal SIGKILL (9)"), std::string::npos) << out;
-    // The second load is answered. Whether it succeeds is printed: its host process at times counts as ended
-    // before it connected.
-    int answers = 0;
-    bool reloaded = false;
-    std::string answer;
-    for (std::string const& line : standIn->getLines()) {
-        bool const loaded = line.rfind(calls + "engine_loaded_plugin arguments=[int32:2]", 0) == 0;
-        if (loaded || line.rfind(calls + "engine_failed_to_load_plugin arguments=[int32:2", 0) == 0) {
-            ++answers;
-            answer = line.substr(calls.size());
-        }
-        reloaded = reloaded || loaded;
-    }
-    EXPECT_EQ(answers, 1) << [&] {
-        std::string all;
-        for (std::string const& line : standIn->getLines())
-            if (line.find(calls) != std::string::npos)
-                all += line + "\n";
-        return all;
-    }();
-
     std::string const raw = rendertest::run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
-    ASSERT_EQ(raw.size(), BEATS * BEAT * 4u);
+    ASSERT_EQ(raw.size(), BOUNCE_BEATS * BOUNCE_BEAT * 4u);
     size_t const frames = raw.size() / 4;
     // The longest run of digital silence after the first sound is the dead host's.
     size_t first = 0;
     while (first < frames && std::abs(left16(raw, first)) <= 16)
         ++first;
-    ASSERT_LT(first, BEAT) << "the first note sounds";
+    ASSERT_LT(first, BOUNCE_BEAT) << "the first note sounds";
     size_t runStart = 0, runLength = 0;
     for (size_t f = first; f < frames;) {
         if (left16(raw, f) != 0) {
@@ -249,22 +545,16 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostIsReportedOnceAndTheDeviceFallsSile
         }
         f = end;
     }
-    // At least the 1.5 s between the crash's report and the second load, over notes that came meanwhile.
-    EXPECT_GE(runLength, 3 * BEAT) << "silent from frame " << runStart;
-    size_t after = runStart + runLength;
-    while (after < frames && std::abs(left16(raw, after)) <= 16)
-        ++after;
-    // Printed, not asserted: a real-time bounce holds the document's thread until it ends, so the crash's
-    // report and the second load are handled after the bounce (the stand-in's lines show them after
-    // "finished_rendering"); the new host cannot sound inside this file.
-    std::printf("[ figures  ] %s: silent from frame %zu for %zu frames; the second load: %s; %s after it\n", host.name,
-                runStart, runLength, answer.c_str(), after < frames ? "sounding again" : "silent");
+    // At least the 1.5 s after the crash's report, over notes that came meanwhile.
+    EXPECT_GE(runLength, 3 * BOUNCE_BEAT) << "silent from frame " << runStart;
+    std::printf("[ figures  ] %s: silent from frame %zu for %zu frames\n", host.name, runStart, runLength);
+    std::error_code ignored;
+    std::filesystem::remove_all("/tmp/pipes-" + user, ignored);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hosts, EnginePluginHostCrashTest,
-    testing::Values(Host{"Host64", QUENDA_PLUGIN_HOST_PROGRAM, "/usr/lib/vst/", true},
-                    Host{"Host32", QUENDA_PLUGIN_HOST32_PROGRAM, QUENDA_DPF_PLUGINS32_DIR, false}),
-    [](testing::TestParamInfo<Host> const& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Hosts, EnginePluginHostCrashTest,
+                         testing::Values(Host{"Host64", QUENDA_PLUGIN_HOST_PROGRAM, "/usr/lib/vst/", true},
+                                         Host{"Host32", QUENDA_PLUGIN_HOST32_PROGRAM, QUENDA_DPF_PLUGINS32_DIR, false}),
+                         [](testing::TestParamInfo<Host> const& info) { return std::string(info.param.name); });
 
 } // namespace
