@@ -20,7 +20,11 @@
 
 #include "base/core/NamedPipe.h"
 #include "base/core/StringBuilder.h"
+#include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/plugin/PluginHostRequests.h"
+#include "src/main/cpp/plugin/PluginManager.h"
+#include "src/main/cpp/plugin/test/QueueingObjectManager.h"
+#include "src/main/model-cpp/device/PluginDeviceHostProxies.h"
 
 #include <gtest/gtest.h>
 
@@ -382,6 +386,79 @@ TEST_F(PluginDeviceHostProcessTest, KarsWhoseWorkerPipeBreaksIsReportedAsADeadHo
     // The node's reference to the context went back in a message to the model, which no node manager
     // delivers here.
     audio->decrementRefCount();
+}
+
+// The contents' answers to the application, one line each.
+class AnsweringContents : public core::Vst2PluginDeviceContents {
+public:
+    void engineLoadedPlugin(int32_t requestId) override { answers.push_back("loaded " + std::to_string(requestId)); }
+    void engineFailedToLoadPlugin(int32_t requestId, String const& reason) override {
+        answers.push_back("not loaded " + std::to_string(requestId) + " " + reason.getStdString());
+    }
+    void pluginHostCrashed(int32_t requestId) override { answers.push_back("crashed " + std::to_string(requestId)); }
+    std::vector<std::string> answers;
+};
+
+// The same break under a device loaded through the plug-in manager, as the engine loads one: the
+// application hears "plugin_host_crashed" once, with the load's request id, and the host process ends.
+TEST_F(PluginDeviceHostProcessTest, AWorkerPipeThatBreaksUnderALoadedDeviceIsReportedAsTheCrashOfItsLoad) {
+    plugin_host_test::QueueingObjectManager queue;
+    queue.incrementRefCount();
+    // The route of the host's answers to the object-manager thread, which the test plays.
+    auto route = std::make_unique<core::NodeManager>(nullptr, &queue);
+    String const program(hostProgram().c_str());
+    PluginManager::getInstance()->setPluginHostExecutable(program, program);
+    core::PluginManagerHostProxyProvider::install();
+    SmartPtr<AnsweringContents> loaded =
+        modeltest::withDefaults(new AnsweringContents, core::Vst2PluginDeviceContentsClass::getInstance(), 24);
+    loaded->askEngineToLoadPlugin(11, String(KARS), true, false, String(), String("worker-break"), false);
+    for (int i = 0; i < 2000 && loaded->answers.empty(); ++i) {
+        queue.runAll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(loaded->answers, std::vector<std::string>{"loaded 11"});
+    auto* remote = dynamic_cast<RemotePluginHostProxy*>(loaded->getHostProxy()->getPluginHost());
+    ASSERT_NE(nullptr, remote);
+    pid_t const host = remote->getProcessId();
+    // An audio thread's calls into the instance, through a context of its buses.
+    SmartPtr<PluginIOState> io(new PluginIOState);
+    io->addOutputBus(new PluginAudioBus(String("Out"), 0, 2));
+    SmartPtr<PluginAudioContext> audio = remote->createClientAudioContext(loaded->getInstanceId(), io.get());
+    audio->beginCallsFromAudioThread(0);
+    audio->doStartProcessing();
+    audio->doProcessAudio(N, false, true);
+    audio->endCallsFromAudioThread();
+    ASSERT_FALSE(audio->hasFailed());
+    std::string const worker = base::core::NamedPipe::getServerToClientPath(
+                                   String(base::core::StringBuilder(RemotePluginHostProxy::getPipePrefix()) +
+                                          remote->getBaseName() + "/worker0"))
+                                   .getStdString();
+    std::vector<int> const ends = descriptorsOf(worker);
+    ASSERT_EQ(ends.size(), 1u) << worker;
+    int const nowhere = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(::dup3(nowhere, ends[0], O_CLOEXEC), 0);
+    ::close(nowhere);
+    audio->beginCallsFromAudioThread(0);
+    audio->doProcessAudio(N, false, true);
+    audio->endCallsFromAudioThread();
+    EXPECT_TRUE(audio->hasFailed());
+    for (int i = 0; i < 2000 && loaded->answers.size() < 2; ++i) {
+        queue.runAll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int i = 0; i < 2000 && !hasEnded(host); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(hasEnded(host)) << "the host process is ended";
+    queue.runAll();
+    EXPECT_EQ(loaded->answers, (std::vector<std::string>{"loaded 11", "crashed 11"})) << "once";
+    EXPECT_EQ(nullptr, loaded->getHostProxy());
+    audio = nullptr;
+    loaded = nullptr;
+    queue.runAll();
+    core::PluginDeviceContents::setHostProxyProvider(nullptr);
+    PluginManager::setObjectManagerLookup(nullptr);
+    route.reset();
+    EXPECT_EQ(0u, PluginManager::getInstance()->getRemoteProviderCount());
 }
 
 TEST_F(PluginDeviceHostProcessTest, TheEchoPluginInTheHostProcessGetsTheNodesEventsAndAutomationByteForByte) {

@@ -6,8 +6,10 @@
 // latency, buses, parameters, programs, key names, loaded). Settings that the plug-in's processing needs
 // go to the contents' node as messages.
 //
-// Life: no instance until a load succeeds; an unload, a crash of the host process or the destruction of
-// the contents ends it. Object-manager thread only.
+// Life: no instance until a load succeeds; an unload, a crash of the host process, a second load or the
+// destruction of the contents ends it. The host destroys an instance only once the node cannot be inside
+// one of its calls: after the node has let go of it (an unload, a second load) or come back from the audio
+// thread (the destruction). Object-manager thread only.
 #pragma once
 
 #include "model-gen/mavro_core/PluginDeviceContentsBase.h"
