@@ -118,6 +118,30 @@ TEST(ElastiqueStretchEngine, StretchPitchAndEnvelopeAreClampedAsTheKitExpects) {
     }
 }
 
+// A sample at another rate than the engine's is played at its own speed through the pitch factor, which
+// carries the rate ratio: the envelope is read at that ratio too, so that its formants move with it.
+TEST(ElastiqueStretchEngine, TheEnvelopeFactorCarriesTheSourceToEngineRateRatio) {
+    struct Case {
+        int sourceRate;
+        float formant;
+        char const* expected;
+    } const cases[] = {
+        {48000, 0.0f, "SetEnvelopeFactor(1)"},
+        {48000, 12.0f, "SetEnvelopeFactor(0.5)"},
+        {44100, 0.0f, "SetEnvelopeFactor(1.08843541)"},
+        {44100, 12.0f, "SetEnvelopeFactor(0.544217706)"},
+        {96000, 0.0f, "SetEnvelopeFactor(0.5)"},
+        {96000, 30.0f, "SetEnvelopeFactor(0.125)"}, // the shift's clamp to 0.25 first
+    };
+    for (Case const& c : cases) {
+        Rig rig;
+        ElastiqueTimeStretchEngine worker(1, c.sourceRate, 48000, 1, 128);
+        rig.kit.log.calls.clear();
+        rig.render(worker, 100, QUARTER * c.sourceRate / 48000, float(c.sourceRate) / 48000.0f, c.formant);
+        EXPECT_EQ(c.expected, rig.only("SetEnvelopeFactor").at(0)) << c.sourceRate << " " << c.formant;
+    }
+}
+
 TEST(ElastiqueStretchEngine, TheStretchSteersTheKitBackToTheEnginesCount) {
     // After one chunk the engine expects 512 source frames consumed; the kit reports otherwise.
     struct Case {
