@@ -28,8 +28,8 @@ struct Log {
     bool failCreate = false;
     int failProcessCall = -1; // which ProcessData call (from 0) reports an error
     int timePos = 0;          // what GetCurrentTimePos answers
-    unsigned mxcsrInside = 0;
-    int processCalls = 0;
+    std::atomic<unsigned> mxcsrInside{0};
+    std::atomic<int> processCalls{0};
     bool quiet = false; // count only, for the threaded tests
     // The threads instances were made on, in order.
     std::mutex creatorsMutex;
