@@ -1019,71 +1019,185 @@ TEST_F(EngineOfflineRenderTest, ABounceAskedForWhileTheTransportPlaysHoldsWhatTh
 }
 
 // Live MIDI through the engine program: the stand-in's MIDI provider makes the dummy input "D" port 5
-// with a note input, which the first track (Kars, monitoring on) takes live, and a hardware controller's
-// knob that control change 7 of the port moves, mapped to the track's volume (taking over at once). During
-// a real-time bounce on the dummy device the provider sends the note-on of A4, half a second later its
-// note-off, then the control change: the bounce holds the note at 440 Hz for the half second between its
-// note-on and note-off (each placed within a block of its arrival, give or take the script's timing), and
-// the application hears the volume's new value, 64 / 127 of its range, reported by the engine.
+// with a note input, which the first track (Kars, monitoring on, panned hard left) takes live, and a
+// hardware controller's knob that control change 7 of the port moves, mapped to the volume of that track
+// and of a second one (panned hard right) that plays a 441 Hz sine from an arrangement clip (taking over
+// at once). During a real-time bounce on the dummy device the provider writes, in one chunk, the knob's
+// move to 96 and the note-on of A4; 0.4 s later, while the note sounds, the knob's move to 48; 0.4 s
+// later the note-off. The audio thread reads a note input's ring and the mapping events once per block,
+// both before the tracks, so the sine's first change (on the right) marks the block that read the first
+// chunk, and the note, read in that block or the next, must sound within two blocks of its own: before
+// the third block from the mark. The second move halves both volumes, and with them the note's level
+// (its own decay taken out) and the sine's. The note plays at 440 Hz for the 0.8 s between note-on and
+// note-off (give or take the script's timing), and the application hears each of the volumes' values.
 TEST_F(EngineOfflineRenderTest, ANoteAndAControlChangeFromTheMidiProviderPlayAndMoveTheTrackLive) {
+    std::string const sine = mDirectory + "/sine.wav";
+    ASSERT_EQ(run("sox -n -r 44100 -c 2 -b 16 '" + sine + "' synth 5 sine 441 gain -12 && echo made"), "made");
     std::string const track = TRACK;
+    std::string const second = "document:5.track_group.owned_main_tracks[1]";
     std::string const document =
-        oneTrackIntoTheBus() + enginetest::karsDevice(track) +
+        oneTrackIntoTheBus() + enginetest::karsDevice(track) + trackIntoTheMaster(second, "t2") + "init " + track +
+        ".mixer.pan value -1\n"
+        "init " +
+        second +
+        ".mixer.pan value 1\n"
+        "add document:5.media_manager engine_audio_file_references engine_audio_file_reference sine\n"
+        "init @sine engine_lookup_id 7\n"
+        "init @sine local_playback_path " +
+        sine +
+        "\n"
+        "add " +
+        second +
+        ".timeline.clip_timeline events audio_note_clip_event clip\n"
+        "init @clip time 0\n"
+        "init @clip duration 8\n"
+        "add @clip content_timeline audio_note_clip_content_timeline content\n"
+        "init @content engine_playback_events " +
+        rawAudioNoteHex(0, 8, 7, 5.0f, 0.0f) +
+        "\n"
         "add document:5 control_script_note_sources control_script_note_source keys\n"
         "init @keys control_surface_note_input_id 3\n"
-        "init " + track + ".track_source engine_source @keys\n"
+        "init " +
+        track +
+        ".track_source engine_source @keys\n"
         "init @t1 auto_monitor false\n"
         "init @t1 monitor true\n" +
         enginetest::KNOB_ON_CC7_OF_INPUT_5 +
         "init @knob should_take_over_immediately true\n"
         "add @knob parameter_mappings absolute_hardware_control_parameter_mapping toVolume\n"
-        "init @toVolume parameter " + track + ".mixer.volume\n"
+        "init @toVolume parameter " +
+        track +
+        ".mixer.volume\n"
         "init @toVolume min_normalized_value 0\n"
-        "init @toVolume max_normalized_value 1\n";
+        "init @toVolume max_normalized_value 1\n"
+        "add @knob parameter_mappings absolute_hardware_control_parameter_mapping toSineVolume\n"
+        "init @toSineVolume parameter " +
+        second +
+        ".mixer.volume\n"
+        "init @toSineVolume min_normalized_value 0\n"
+        "init @toSineVolume max_normalized_value 1\n";
     std::string const setup = std::string("wait ANSWERED config\n") + enginetest::DUMMY_MIDI_INPUT_ON_PORT_5 +
                               enginetest::NOTE_INPUT_3_ON_PORT_5 + enginetest::CC7_EXPRESSIONS_ON_PORT_5;
-    // Note-on of key 69 (45h), velocity 100, on channel 1; its note-off; control change 7 to 64.
+    // Control change 7 to 96 and the note-on of key 69 (45h), velocity 32, on channel 1, in one chunk;
+    // control change 7 to 48; the note-off.
     std::string const live = "sleep 500\n"
-                             "midi 22 05000000 90000000 45000000 64000000\n"
-                             "sleep 500\n"
-                             "midi 22 05000000 80000000 45000000 00000000\n"
-                             "sleep 300\n"
-                             "midi 22 05000000 b0000000 07000000 40000000\n";
+                             "midi 22 05000000 b0000000 07000000 60000000 22 05000000 90000000 45000000 20000000\n"
+                             "sleep 400\n"
+                             "midi 22 05000000 b0000000 07000000 30000000\n"
+                             "sleep 400\n"
+                             "midi 22 05000000 80000000 45000000 00000000\n";
     std::string const file = mDirectory + "/live.wav";
-    std::string script = bounceScript(file, document, enginetest::LOAD_KARS, "", 4, true, live);
+    std::string script = bounceScript(file, document, enginetest::LOAD_KARS, "", 8, true, live);
     // The provider's steps come once the configuration is answered, before the document connects.
     script.replace(script.find("wait ANSWERED config\n"), std::string("wait ANSWERED config\n").size(), setup);
     std::vector<std::string> const lines = runBounce(script);
-    // The served tree lists the track's volume under the mapping that refers to it, met first.
-    std::string const volume = servedObjectId(lines, " volume_value_atom hardware_controllers[0]");
-    ASSERT_FALSE(volume.empty());
 
+    constexpr size_t FRAMES = 176400;
+    constexpr size_t BLOCK = 256;
     std::string const raw = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
-    ASSERT_EQ(raw.size(), 88200u * 4u);
-    std::vector<double> left(88200);
-    for (size_t f = 0; f < left.size(); ++f)
+    ASSERT_EQ(raw.size(), FRAMES * 4u);
+    std::vector<double> left(FRAMES), right(FRAMES);
+    for (size_t f = 0; f < FRAMES; ++f) {
         left[f] = stereoSample16(raw, f, 0);
-    size_t first = left.size(), last = 0;
-    for (size_t f = 0; f < left.size(); ++f)
+        right[f] = stereoSample16(raw, f, 1);
+    }
+    auto peak = [](std::vector<double> const& signal, size_t from, size_t length) {
+        double highest = 0.0;
+        for (size_t f = from; f < std::min(from + length, signal.size()); ++f)
+            highest = std::max(highest, std::abs(signal[f]));
+        return highest;
+    };
+    // The sine's level from a frame on: its peak over the next two periods.
+    auto sineLevel = [&](size_t from) { return peak(right, from, 200); };
+    // The first frame from `from` on where the sine's level lies below `fraction` of `level`, or above it.
+    auto below = [&](size_t from, double level, double fraction) {
+        for (size_t f = from; f < FRAMES; ++f)
+            if (sineLevel(f) < fraction * level)
+                return f;
+        return FRAMES;
+    };
+    auto notAbove = [&](size_t from, double level) {
+        for (size_t f = from; f < FRAMES; ++f)
+            if (sineLevel(f) <= level * 1.003)
+                return f;
+        return FRAMES;
+    };
+    // The clip's sine from the first of sixteen blocks in a row that all hold it.
+    size_t sineStart = 0;
+    for (size_t blocks = 0; sineStart + (blocks + 1) * BLOCK <= FRAMES && blocks < 16;) {
+        if (peak(right, sineStart + blocks * BLOCK, BLOCK) > 10000) {
+            ++blocks;
+        } else {
+            sineStart += (blocks + 1) * BLOCK;
+            blocks = 0;
+        }
+    }
+    double const fullLevel = sineLevel(sineStart + BLOCK);
+    size_t const firstMove = below(sineStart + BLOCK, fullLevel, 0.97);
+    double const firstLevel = sineLevel(std::min(firstMove + 8 * BLOCK, FRAMES - 1));
+    size_t const firstSettled = notAbove(firstMove, firstLevel);
+    size_t const secondMove = below(firstSettled, firstLevel, 0.97);
+    double const secondLevel = sineLevel(std::min(secondMove + 8 * BLOCK, FRAMES - 1));
+    size_t const secondSettled = notAbove(secondMove, secondLevel);
+    ASSERT_LT(secondSettled + 2 * BLOCK, FRAMES) << sineStart << " " << firstMove << " " << secondMove;
+    // The note, on the left only.
+    size_t first = FRAMES, last = 0;
+    for (size_t f = 0; f < FRAMES; ++f)
         if (std::abs(left[f]) > 16) {
             first = std::min(first, f);
             last = f;
         }
-    ASSERT_LT(first, left.size()) << "the note does not sound";
-    // Half a second is 22050 frames, a block 256; the note dies away within a tenth of a beat (2205 frames)
-    // of its note-off; the script's sleeps add a few milliseconds.
-    EXPECT_NEAR(double(last - first), 22050.0 + 2205.0 / 2, 2205.0 / 2 + 512.0 + 441.0) << first << " " << last;
+    ASSERT_LT(first, FRAMES) << "the note does not sound";
+    std::printf("[ figures  ] sine from %zu at %.0f, moved at %zu to %.0f (settled at %zu), at %zu to %.0f (settled at "
+                "%zu); the note from %zu to %zu\n",
+                sineStart, fullLevel, firstMove, firstLevel, firstSettled, secondMove, secondLevel, secondSettled,
+                first, last);
+    // The note sounds from the block that read it, or the one after, within two blocks of its own (the mark
+    // lies at most a few frames from the start of its block).
+    EXPECT_GE(first + 32, firstMove);
+    EXPECT_LT(first, firstMove + 3 * BLOCK)
+        << "the note sounds " << double(first - firstMove) / BLOCK << " blocks after the chunk that read the knob";
+
+    // The first move takes the sine from full volume to 96 / 127, the second halves it.
+    EXPECT_NEAR(firstLevel / fullLevel, 96.0 / 127.0, 0.01) << fullLevel << " -> " << firstLevel;
+    EXPECT_NEAR(secondLevel / firstLevel, 48.0 / 96.0, 0.01) << firstLevel << " -> " << secondLevel;
+    // The note's peak in windows of two blocks: the two before the change give its own decay per window,
+    // which carries the last one before the change on to the first window after the volume settled.
+    constexpr size_t WINDOW = 2 * BLOCK;
+    size_t const lastBefore = secondMove - WINDOW / 8 - WINDOW;
+    double const earlier = peak(left, lastBefore - WINDOW, WINDOW);
+    double const before = peak(left, lastBefore, WINDOW);
+    double const windowsOn = double(secondSettled - lastBefore) / double(WINDOW);
+    double const expectedWithoutChange = before * std::pow(before / earlier, windowsOn);
+    double const after = peak(left, secondSettled, WINDOW);
+    EXPECT_NEAR(after / expectedWithoutChange, 48.0 / 96.0, 0.03)
+        << earlier << " " << before << " -> " << after << " (" << expectedWithoutChange << " without the change)";
+    // The sine never reaches the left: before the note, the left is silent.
+    EXPECT_LT(peak(left, sineStart, first - sineStart), 4.0);
+
+    // Between its note-on and note-off lie 0.8 s, 35280 frames; the note dies away within a tenth of a beat
+    // (2205 frames) of its note-off; the script's sleeps add a few milliseconds.
+    EXPECT_NEAR(double(last - first), 35280.0 + 2205.0 / 2, 2205.0 / 2 + 512.0 + 441.0) << first << " " << last;
     size_t const period = periodOf(left, first + 2205, 4096, 60, 300);
     EXPECT_NEAR(44100.0 / double(period), 440.0, 440.0 * 0.03);
 
-    // The volume's new value (64 / 127 as a float) goes to the application with the control that set it.
+    // Each volume's last value (48 / 127 as a float) reaches the application with the control that set it.
     std::string const knob = servedObjectId(lines, " absolute_hardware_control ");
     ASSERT_FALSE(knob.empty());
-    EXPECT_EQ(withPrefix(lines, "REQUEST document:5 invoke_operation_request object=" + volume +
-                                    " member=set_document_value_from_engine"),
-              std::vector<std::string>{"REQUEST document:5 invoke_operation_request object=" + volume +
-                                       " member=set_document_value_from_engine arguments=[double:0.5039370059967041,"
-                                       "pointer_protocol_value{pointer_id=" + knob + "}]"});
+    for (std::string const mapping : {"parameter_mappings[0]", "parameter_mappings[1]"}) {
+        std::string const volume = servedObjectId(lines, " volume_value_atom hardware_controllers[0]"
+                                                         ".hardware_controls[0]." +
+                                                             mapping);
+        ASSERT_FALSE(volume.empty()) << mapping;
+        std::vector<std::string> const reports =
+            withPrefix(lines, "REQUEST document:5 invoke_operation_request object=" + volume +
+                                  " member=set_document_value_from_engine arguments=[double:");
+        ASSERT_FALSE(reports.empty()) << mapping;
+        EXPECT_EQ(reports.back(), "REQUEST document:5 invoke_operation_request object=" + volume +
+                                      " member=set_document_value_from_engine arguments=[double:0.3779527544975281,"
+                                      "pointer_protocol_value{pointer_id=" +
+                                      knob + "}]");
+    }
 }
 
 // ---- the document's loop on the engine ----
