@@ -1021,40 +1021,51 @@ TEST_F(EngineOfflineRenderTest, ABounceAskedForWhileTheTransportPlaysHoldsWhatTh
 // Live MIDI through the engine program: the stand-in's MIDI provider makes the dummy input "D" port 5
 // with a note input, which the first track (Kars, monitoring on, panned hard left) takes live, and a
 // hardware controller's knob that control change 7 of the port moves, mapped to the volume of that track
-// and of a second one (panned hard right) that plays a 441 Hz sine from an arrangement clip (taking over
-// at once). During a real-time bounce on the dummy device the provider writes, in one chunk, the knob's
-// move to 96 and the note-on of A4; 0.4 s later, while the note sounds, the knob's move to 48; 0.4 s
-// later the note-off. The audio thread reads a note input's ring and the mapping events once per block,
-// both before the tracks, so the sine's first change (on the right) marks the block that read the first
-// chunk, and the note, read in that block or the next, must sound within two blocks of its own: before
-// the third block from the mark. The second move halves both volumes, and with them the note's level
-// (its own decay taken out) and the sine's. The note plays at 440 Hz for the 0.8 s between note-on and
-// note-off (give or take the script's timing), and the application hears each of the volumes' values.
+// and, scaled by a quarter, of a second one (panned hard right) whose modular instrument holds a sawtooth
+// (A3) from the bounce's start (taking over at once). During a real-time bounce on the dummy device the
+// provider writes, in one chunk, the knob's move to 96 and the note-on of A4; 0.4 s later, while the note
+// sounds, the knob's move to 48; 0.4 s later the note-off. The audio thread reads a note input's ring and
+// the mapping events once per block, both before the tracks, so the block in which the sawtooth (on the
+// right) drops marks the block that read the first chunk, and the note, read in that block or the next,
+// must sound within two blocks of its own: before the third block from the mark. The second move halves
+// both volumes, and with them the note's level (its own decay taken out) and the sawtooth's. The note plays
+// at 440 Hz for the 0.8 s between note-on and note-off (give or take the script's timing), and the
+// application hears each volume's last value.
 TEST_F(EngineOfflineRenderTest, ANoteAndAControlChangeFromTheMidiProviderPlayAndMoveTheTrackLive) {
-    std::string const sine = mDirectory + "/sine.wav";
-    ASSERT_EQ(run("sox -n -r 44100 -c 2 -b 16 '" + sine + "' synth 5 sine 441 gain -12 && echo made"), "made");
     std::string const track = TRACK;
     std::string const second = "document:5.track_group.owned_main_tracks[1]";
+    // The second track's instrument: a sawtooth at each voice's pitch while its note is held.
+    std::string const saw = noteVoice() +
+                            "add @patch child_components surge_classic_oscillator_atom osc\n"
+                            "init @osc channel_count stereo\n" +
+                            enginetest::atomPorts("osc", "in",
+                                                  {"audio_port mono", "audio_port mono", "audio_port mono",
+                                                   "audio_port mono", "audio_port mono", "audio_port mono",
+                                                   "audio_port mono", "integer_port", "note_trigger_port"}) +
+                            enginetest::atomPorts("osc", "out", {"audio_port stereo"}) +
+                            "init @patch components_to_execute @osc\n" +
+                            enginetest::inportConnections("osc",
+                                                          {{"voice", 1},
+                                                           {"", 0, 1.0},
+                                                           {"", 0, 0.999},
+                                                           {"", 0, 0.5},
+                                                           {"", 0, 0.0},
+                                                           {"", 0, 0.0},
+                                                           {"", 0, 0.0},
+                                                           {"", 0, 1.0},
+                                                           {"voice", 0}},
+                                                          true) +
+                            voiceSum("osc");
     std::string const document =
-        oneTrackIntoTheBus() + enginetest::karsDevice(track) + trackIntoTheMaster(second, "t2") + "init " + track +
+        oneTrackIntoTheBus() + enginetest::karsDevice(track) + trackIntoTheMaster(second, "t2") +
+        modularInstrument(second, saw, "voices", 0) +
+        enginetest::noteClip(second, 8, enginetest::instrumentNoteHex(0, 8, 57, 0.8f)) + "init " + track +
         ".mixer.pan value -1\n"
         "init " +
         second +
         ".mixer.pan value 1\n"
-        "add document:5.media_manager engine_audio_file_references engine_audio_file_reference sine\n"
-        "init @sine engine_lookup_id 7\n"
-        "init @sine local_playback_path " +
-        sine +
-        "\n"
-        "add " +
-        second +
-        ".timeline.clip_timeline events audio_note_clip_event clip\n"
-        "init @clip time 0\n"
-        "init @clip duration 8\n"
-        "add @clip content_timeline audio_note_clip_content_timeline content\n"
-        "init @content engine_playback_events " +
-        rawAudioNoteHex(0, 8, 7, 5.0f, 0.0f) +
-        "\n"
+        "init " +
+        second + ".mixer.volume value 0.25\n" +
         "add document:5 control_script_note_sources control_script_note_source keys\n"
         "init @keys control_surface_note_input_id 3\n"
         "init " +
@@ -1070,12 +1081,12 @@ TEST_F(EngineOfflineRenderTest, ANoteAndAControlChangeFromTheMidiProviderPlayAnd
         ".mixer.volume\n"
         "init @toVolume min_normalized_value 0\n"
         "init @toVolume max_normalized_value 1\n"
-        "add @knob parameter_mappings absolute_hardware_control_parameter_mapping toSineVolume\n"
-        "init @toSineVolume parameter " +
+        "add @knob parameter_mappings absolute_hardware_control_parameter_mapping toSawVolume\n"
+        "init @toSawVolume parameter " +
         second +
         ".mixer.volume\n"
-        "init @toSineVolume min_normalized_value 0\n"
-        "init @toSineVolume max_normalized_value 1\n";
+        "init @toSawVolume min_normalized_value 0\n"
+        "init @toSawVolume max_normalized_value 0.25\n";
     std::string const setup = std::string("wait ANSWERED config\n") + enginetest::DUMMY_MIDI_INPUT_ON_PORT_5 +
                               enginetest::NOTE_INPUT_3_ON_PORT_5 + enginetest::CC7_EXPRESSIONS_ON_PORT_5;
     // Control change 7 to 96 and the note-on of key 69 (45h), velocity 32, on channel 1, in one chunk;
@@ -1107,39 +1118,33 @@ TEST_F(EngineOfflineRenderTest, ANoteAndAControlChangeFromTheMidiProviderPlayAnd
             highest = std::max(highest, std::abs(signal[f]));
         return highest;
     };
-    // The sine's level from a frame on: its peak over the next two periods.
-    auto sineLevel = [&](size_t from) { return peak(right, from, 200); };
-    // The first frame from `from` on where the sine's level lies below `fraction` of `level`, or above it.
-    auto below = [&](size_t from, double level, double fraction) {
-        for (size_t f = from; f < FRAMES; ++f)
-            if (sineLevel(f) < fraction * level)
-                return f;
-        return FRAMES;
+    // The sawtooth's level block by block (the bounce starts with a block), and over runs of blocks.
+    constexpr size_t BLOCKS = FRAMES / BLOCK;
+    std::vector<double> sawLevels(BLOCKS);
+    for (size_t b = 0; b < BLOCKS; ++b)
+        sawLevels[b] = rmsOf(right, b * BLOCK, BLOCK);
+    auto sawLevel = [&](size_t from, size_t count) {
+        double sum = 0.0;
+        for (size_t b = from; b < from + count; ++b)
+            sum += sawLevels[b];
+        return sum / double(count);
     };
-    auto notAbove = [&](size_t from, double level) {
-        for (size_t f = from; f < FRAMES; ++f)
-            if (sineLevel(f) <= level * 1.003)
-                return f;
-        return FRAMES;
+    // The first block from `from` on whose level and the next's lie well below the eight blocks' before.
+    auto moved = [&](size_t from) {
+        for (size_t b = from; b + 2 <= BLOCKS; ++b)
+            if (sawLevel(b, 2) < 0.85 * sawLevel(b - 8, 8))
+                return b;
+        return BLOCKS;
     };
-    // The clip's sine from the first of sixteen blocks in a row that all hold it.
-    size_t sineStart = 0;
-    for (size_t blocks = 0; sineStart + (blocks + 1) * BLOCK <= FRAMES && blocks < 16;) {
-        if (peak(right, sineStart + blocks * BLOCK, BLOCK) > 10000) {
-            ++blocks;
-        } else {
-            sineStart += (blocks + 1) * BLOCK;
-            blocks = 0;
-        }
-    }
-    double const fullLevel = sineLevel(sineStart + BLOCK);
-    size_t const firstMove = below(sineStart + BLOCK, fullLevel, 0.97);
-    double const firstLevel = sineLevel(std::min(firstMove + 8 * BLOCK, FRAMES - 1));
-    size_t const firstSettled = notAbove(firstMove, firstLevel);
-    size_t const secondMove = below(firstSettled, firstLevel, 0.97);
-    double const secondLevel = sineLevel(std::min(secondMove + 8 * BLOCK, FRAMES - 1));
-    size_t const secondSettled = notAbove(secondMove, secondLevel);
-    ASSERT_LT(secondSettled + 2 * BLOCK, FRAMES) << sineStart << " " << firstMove << " " << secondMove;
+    size_t sawStart = 0;
+    while (sawStart < BLOCKS && sawLevels[sawStart] < 1000.0)
+        ++sawStart;
+    size_t const firstMove = moved(sawStart + 16);
+    size_t const secondMove = moved(firstMove + 24);
+    ASSERT_LT(secondMove + 20, BLOCKS) << sawStart << " " << firstMove << " " << secondMove;
+    double const fullLevel = sawLevel(firstMove - 16, 16);
+    double const firstLevel = sawLevel(firstMove + 4, 16);
+    double const secondLevel = sawLevel(secondMove + 4, 16);
     // The note, on the left only.
     size_t first = FRAMES, last = 0;
     for (size_t f = 0; f < FRAMES; ++f)
@@ -1148,32 +1153,27 @@ TEST_F(EngineOfflineRenderTest, ANoteAndAControlChangeFromTheMidiProviderPlayAnd
             last = f;
         }
     ASSERT_LT(first, FRAMES) << "the note does not sound";
-    std::printf("[ figures  ] sine from %zu at %.0f, moved at %zu to %.0f (settled at %zu), at %zu to %.0f (settled at "
-                "%zu); the note from %zu to %zu\n",
-                sineStart, fullLevel, firstMove, firstLevel, firstSettled, secondMove, secondLevel, secondSettled,
-                first, last);
-    // The note sounds from the block that read it, or the one after, within two blocks of its own (the mark
-    // lies at most a few frames from the start of its block).
-    EXPECT_GE(first + 32, firstMove);
-    EXPECT_LT(first, firstMove + 3 * BLOCK)
-        << "the note sounds " << double(first - firstMove) / BLOCK << " blocks after the chunk that read the knob";
+    std::printf("[ figures  ] sawtooth from block %zu at %.0f, moved in block %zu to %.0f and in block %zu to %.0f; "
+                "the note from frame %zu to %zu\n",
+                sawStart, fullLevel, firstMove, firstLevel, secondMove, secondLevel, first, last);
+    // The note sounds from the block that read it, or the one after, within two blocks of its own.
+    EXPECT_GE(first, firstMove * BLOCK);
+    EXPECT_LT(first, (firstMove + 3) * BLOCK)
+        << "the note sounds " << double(first) / BLOCK - double(firstMove) << " blocks after the knob's chunk";
 
-    // The first move takes the sine from full volume to 96 / 127, the second halves it.
-    EXPECT_NEAR(firstLevel / fullLevel, 96.0 / 127.0, 0.01) << fullLevel << " -> " << firstLevel;
-    EXPECT_NEAR(secondLevel / firstLevel, 48.0 / 96.0, 0.01) << firstLevel << " -> " << secondLevel;
-    // The note's peak in windows of two blocks: the two before the change give its own decay per window,
-    // which carries the last one before the change on to the first window after the volume settled.
-    constexpr size_t WINDOW = 2 * BLOCK;
-    size_t const lastBefore = secondMove - WINDOW / 8 - WINDOW;
-    double const earlier = peak(left, lastBefore - WINDOW, WINDOW);
-    double const before = peak(left, lastBefore, WINDOW);
-    double const windowsOn = double(secondSettled - lastBefore) / double(WINDOW);
-    double const expectedWithoutChange = before * std::pow(before / earlier, windowsOn);
-    double const after = peak(left, secondSettled, WINDOW);
+    // The first move takes the sawtooth from its volume to 96 / 127 of it, the second halves it.
+    EXPECT_NEAR(firstLevel / fullLevel, 96.0 / 127.0, 0.03) << fullLevel << " -> " << firstLevel;
+    EXPECT_NEAR(secondLevel / firstLevel, 48.0 / 96.0, 0.03) << firstLevel << " -> " << secondLevel;
+    // The note's peak over two blocks: the two such windows before the change give its own decay per window,
+    // which carries the last one before the change on by two windows, to the first after the change.
+    double const earlier = peak(left, (secondMove - 4) * BLOCK, 2 * BLOCK);
+    double const before = peak(left, (secondMove - 2) * BLOCK, 2 * BLOCK);
+    double const expectedWithoutChange = before * std::pow(before / earlier, 2.0);
+    double const after = peak(left, (secondMove + 2) * BLOCK, 2 * BLOCK);
     EXPECT_NEAR(after / expectedWithoutChange, 48.0 / 96.0, 0.03)
         << earlier << " " << before << " -> " << after << " (" << expectedWithoutChange << " without the change)";
-    // The sine never reaches the left: before the note, the left is silent.
-    EXPECT_LT(peak(left, sineStart, first - sineStart), 4.0);
+    // The sawtooth never reaches the left: before the note, the left is silent.
+    EXPECT_LT(peak(left, 0, first), 4.0);
 
     // Between its note-on and note-off lie 0.8 s, 35280 frames; the note dies away within a tenth of a beat
     // (2205 frames) of its note-off; the script's sleeps add a few milliseconds.
@@ -1181,22 +1181,23 @@ TEST_F(EngineOfflineRenderTest, ANoteAndAControlChangeFromTheMidiProviderPlayAnd
     size_t const period = periodOf(left, first + 2205, 4096, 60, 300);
     EXPECT_NEAR(44100.0 / double(period), 440.0, 440.0 * 0.03);
 
-    // Each volume's last value (48 / 127 as a float) reaches the application with the control that set it.
+    // Each volume's last value reaches the application with the control that set it: 48 / 127 as a float,
+    // and a quarter of that through the second mapping.
     std::string const knob = servedObjectId(lines, " absolute_hardware_control ");
     ASSERT_FALSE(knob.empty());
-    for (std::string const mapping : {"parameter_mappings[0]", "parameter_mappings[1]"}) {
-        std::string const volume = servedObjectId(lines, " volume_value_atom hardware_controllers[0]"
-                                                         ".hardware_controls[0]." +
-                                                             mapping);
+    for (auto const& [mapping, value] :
+         {std::pair<char const*, char const*>{"parameter_mappings[0]", "0.3779527544975281"},
+          std::pair<char const*, char const*>{"parameter_mappings[1]", "0.09448818862438202"}}) {
+        std::string const volume = servedObjectId(
+            lines, std::string(" volume_value_atom hardware_controllers[0].hardware_controls[0].") + mapping);
         ASSERT_FALSE(volume.empty()) << mapping;
         std::vector<std::string> const reports =
             withPrefix(lines, "REQUEST document:5 invoke_operation_request object=" + volume +
                                   " member=set_document_value_from_engine arguments=[double:");
         ASSERT_FALSE(reports.empty()) << mapping;
         EXPECT_EQ(reports.back(), "REQUEST document:5 invoke_operation_request object=" + volume +
-                                      " member=set_document_value_from_engine arguments=[double:0.3779527544975281,"
-                                      "pointer_protocol_value{pointer_id=" +
-                                      knob + "}]");
+                                      " member=set_document_value_from_engine arguments=[double:" + value +
+                                      ",pointer_protocol_value{pointer_id=" + knob + "}]");
     }
 }
 
