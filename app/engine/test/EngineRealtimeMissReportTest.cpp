@@ -168,9 +168,16 @@ enum class Miss { Converter, ArgumentPool, Both };
     _exit(0);
 }
 
+// Each case's document runs in a fresh run of the test program, not in a fork of this one.
 class EngineRealtimeMissReportTest : public testing::TestWithParam<Miss> {
 protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void SetUp() override {
+        mStyle = GTEST_FLAG_GET(death_test_style);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+    void TearDown() override { GTEST_FLAG_SET(death_test_style, mStyle); }
+
+    std::string mStyle;
 };
 
 std::string const CONVERTER_LINE =
