@@ -1,9 +1,10 @@
 // The modular root module node: its messages, the auto-sleep state machine at 48 kHz with 128-frame
 // blocks, the voice mask, the ports that stand in for unconnected inputs, the outport converters the model
-// stocks for every rewire of a running module (64-bit transport outputs, a component joining the list, a
-// node made after the plan, lists past 512 functions) and the report of a miss, and the voice-parallel
-// sections on a pool of its own (bit-identical to straight processing, at most eight sections a block,
-// nothing on the pool for a single voice, and each voice exactly once per section under many threads).
+// stocks for every rewire of a running module (64-bit transport outputs, a component joining the list,
+// lists past 512 functions; a connection made before its source had a node needs none) and the report of
+// a miss, and the voice-parallel sections on a pool of its own (bit-identical to straight processing, at
+// most eight sections a block, nothing on the pool for a single voice, and each voice exactly once per
+// section under many threads).
 #include "src/main/model-cpp/component/RootGenericModuleNode.h"
 #include "model-gen/mavro_common_atoms/TransportComponentClass.h"
 #include "model-gen/mavro_core/ComponentSettingsClass.h"
@@ -704,16 +705,18 @@ TEST_F(ConverterPlanTest, APolyphonicModuleOutgrowingItsListsRewiresWithoutAlloc
     EXPECT_EQ(root->getComponentFuncs().size(), root->getVoiceParallelFlags().size());
 }
 
-// A connection planned while its source had no node: the stock sent when the source's node is made
-// brings the converter, which the next block takes once the source is in the list.
-TEST_F(ConverterPlanTest, ASourceGivenItsNodeAfterThePlanGetsItsConverterFromAStockSentWithTheNode) {
+// A connection made while its source had no node holds no source in the target's settings node (the
+// settings send the source's node, or none): once the source has its node and joins the list, the input
+// still reads its unconnected value, so the rewire needs no converter and makes none. The spare that the
+// stock sent with the source's node brought (planned from the model's connections) goes back unused.
+TEST_F(ConverterPlanTest, AConnectionMadeBeforeItsSourceHadANodeStaysUnconnectedAndNeedsNoConverter) {
     auto* target = keep(componenttest::makeJournaling<PortedGroup>(engine::PortType(0)));
     addToModule(target);
     mvr::core::ComponentSettings* inputs = settingsOf(target);
     start();
     auto* source = keep(componenttest::makeJournaling<PortedGroup>(engine::PortType(1))); // stereo out
     commit([&] {
-        feed(inputs, source, 0); // the plan: no node for the source yet
+        feed(inputs, source, 0); // no node for the source yet
         model->doAddChildComponent(source, 1);
     });
     manager.processQueue();
@@ -721,8 +724,15 @@ TEST_F(ConverterPlanTest, ASourceGivenItsNodeAfterThePlanGetsItsConverterFromASt
 
     countedChange([&] { model->doAddComponentToExecute(source, 1); });
     expectNothingMadeOrFreed();
-    ASSERT_NE(nullptr, target->node()->connected[0]);
-    EXPECT_NE(source->node()->getOutport(0), target->node()->connected[0]);
+    auto const* input = static_cast<engine::AudioOutport const*>(target->node()->connected[0]);
+    ASSERT_NE(nullptr, input);
+    EXPECT_NE(source->node()->getOutport(0), input);
+    EXPECT_TRUE(input->getBuffer()->isCompressed());
+    EXPECT_EQ(0.0f, input->getBuffer()->data()[0]);
+    auto const* entry = root->getComponentConnections(source->node());
+    ASSERT_NE(nullptr, entry);
+    EXPECT_TRUE(entry->getConverters().empty());
+    EXPECT_EQ(0u, root->getNumSpareConverters());
 }
 
 // A converter made on the audio thread shows at the next idle tick as one line naming the count and the

@@ -1019,71 +1019,186 @@ TEST_F(EngineOfflineRenderTest, ABounceAskedForWhileTheTransportPlaysHoldsWhatTh
 }
 
 // Live MIDI through the engine program: the stand-in's MIDI provider makes the dummy input "D" port 5
-// with a note input, which the first track (Kars, monitoring on) takes live, and a hardware controller's
-// knob that control change 7 of the port moves, mapped to the track's volume (taking over at once). During
-// a real-time bounce on the dummy device the provider sends the note-on of A4, half a second later its
-// note-off, then the control change: the bounce holds the note at 440 Hz for the half second between its
-// note-on and note-off (each placed within a block of its arrival, give or take the script's timing), and
-// the application hears the volume's new value, 64 / 127 of its range, reported by the engine.
+// with a note input, which the first track (Kars, monitoring on, panned hard left) takes live, and a
+// hardware controller's knob that control change 7 of the port moves, mapped to the volume of that track
+// and, scaled by a quarter, of a second one (panned hard right) whose modular instrument holds a sawtooth
+// (A3) from the bounce's start (taking over at once). During a real-time bounce on the dummy device the
+// provider writes, in one chunk, the knob's move to 96 and the note-on of A4; 0.4 s later, while the note
+// sounds, the knob's move to 48; 0.4 s later the note-off. The audio thread reads a note input's ring and
+// the mapping events once per block, both before the tracks, so the block in which the sawtooth (on the
+// right) drops marks the block that read the first chunk, and the note, read in that block or the next,
+// must sound within two blocks of its own: before the third block from the mark. The second move halves
+// both volumes, and with them the note's level (its own decay taken out) and the sawtooth's. The note plays
+// at 440 Hz for the 0.8 s between note-on and note-off (give or take the script's timing), and the
+// application hears each volume's last value.
 TEST_F(EngineOfflineRenderTest, ANoteAndAControlChangeFromTheMidiProviderPlayAndMoveTheTrackLive) {
     std::string const track = TRACK;
+    std::string const second = "document:5.track_group.owned_main_tracks[1]";
+    // The second track's instrument: a sawtooth at each voice's pitch while its note is held.
+    std::string const saw = noteVoice() +
+                            "add @patch child_components surge_classic_oscillator_atom osc\n"
+                            "init @osc channel_count stereo\n" +
+                            enginetest::atomPorts("osc", "in",
+                                                  {"audio_port mono", "audio_port mono", "audio_port mono",
+                                                   "audio_port mono", "audio_port mono", "audio_port mono",
+                                                   "audio_port mono", "integer_port", "note_trigger_port"}) +
+                            enginetest::atomPorts("osc", "out", {"audio_port stereo"}) +
+                            "init @patch components_to_execute @osc\n" +
+                            enginetest::inportConnections("osc",
+                                                          {{"voice", 1},
+                                                           {"", 0, 1.0},
+                                                           {"", 0, 0.999},
+                                                           {"", 0, 0.5},
+                                                           {"", 0, 0.0},
+                                                           {"", 0, 0.0},
+                                                           {"", 0, 0.0},
+                                                           {"", 0, 1.0},
+                                                           {"voice", 0}},
+                                                          true) +
+                            voiceSum("osc");
     std::string const document =
-        oneTrackIntoTheBus() + enginetest::karsDevice(track) +
+        oneTrackIntoTheBus() + enginetest::karsDevice(track) + trackIntoTheMaster(second, "t2") +
+        modularInstrument(second, saw, "voices", 0) +
+        enginetest::noteClip(second, 8, enginetest::instrumentNoteHex(0, 8, 57, 0.8f)) + "init " + track +
+        ".mixer.pan value -1\n"
+        "init " +
+        second +
+        ".mixer.pan value 1\n"
+        "init " +
+        second + ".mixer.volume value 0.25\n" +
         "add document:5 control_script_note_sources control_script_note_source keys\n"
         "init @keys control_surface_note_input_id 3\n"
-        "init " + track + ".track_source engine_source @keys\n"
+        "init " +
+        track +
+        ".track_source engine_source @keys\n"
         "init @t1 auto_monitor false\n"
         "init @t1 monitor true\n" +
         enginetest::KNOB_ON_CC7_OF_INPUT_5 +
         "init @knob should_take_over_immediately true\n"
         "add @knob parameter_mappings absolute_hardware_control_parameter_mapping toVolume\n"
-        "init @toVolume parameter " + track + ".mixer.volume\n"
+        "init @toVolume parameter " +
+        track +
+        ".mixer.volume\n"
         "init @toVolume min_normalized_value 0\n"
-        "init @toVolume max_normalized_value 1\n";
+        "init @toVolume max_normalized_value 1\n"
+        "add @knob parameter_mappings absolute_hardware_control_parameter_mapping toSawVolume\n"
+        "init @toSawVolume parameter " +
+        second +
+        ".mixer.volume\n"
+        "init @toSawVolume min_normalized_value 0\n"
+        "init @toSawVolume max_normalized_value 0.25\n";
     std::string const setup = std::string("wait ANSWERED config\n") + enginetest::DUMMY_MIDI_INPUT_ON_PORT_5 +
                               enginetest::NOTE_INPUT_3_ON_PORT_5 + enginetest::CC7_EXPRESSIONS_ON_PORT_5;
-    // Note-on of key 69 (45h), velocity 100, on channel 1; its note-off; control change 7 to 64.
+    // Control change 7 to 96 and the note-on of key 69 (45h), velocity 32, on channel 1, in one chunk;
+    // control change 7 to 48; the note-off.
     std::string const live = "sleep 500\n"
-                             "midi 22 05000000 90000000 45000000 64000000\n"
-                             "sleep 500\n"
-                             "midi 22 05000000 80000000 45000000 00000000\n"
-                             "sleep 300\n"
-                             "midi 22 05000000 b0000000 07000000 40000000\n";
+                             "midi 22 05000000 b0000000 07000000 60000000 22 05000000 90000000 45000000 20000000\n"
+                             "sleep 400\n"
+                             "midi 22 05000000 b0000000 07000000 30000000\n"
+                             "sleep 400\n"
+                             "midi 22 05000000 80000000 45000000 00000000\n";
     std::string const file = mDirectory + "/live.wav";
-    std::string script = bounceScript(file, document, enginetest::LOAD_KARS, "", 4, true, live);
+    std::string script = bounceScript(file, document, enginetest::LOAD_KARS, "", 8, true, live);
     // The provider's steps come once the configuration is answered, before the document connects.
     script.replace(script.find("wait ANSWERED config\n"), std::string("wait ANSWERED config\n").size(), setup);
     std::vector<std::string> const lines = runBounce(script);
-    // The served tree lists the track's volume under the mapping that refers to it, met first.
-    std::string const volume = servedObjectId(lines, " volume_value_atom hardware_controllers[0]");
-    ASSERT_FALSE(volume.empty());
 
+    constexpr size_t FRAMES = 176400;
+    constexpr size_t BLOCK = 256;
     std::string const raw = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
-    ASSERT_EQ(raw.size(), 88200u * 4u);
-    std::vector<double> left(88200);
-    for (size_t f = 0; f < left.size(); ++f)
+    ASSERT_EQ(raw.size(), FRAMES * 4u);
+    std::vector<double> left(FRAMES), right(FRAMES);
+    for (size_t f = 0; f < FRAMES; ++f) {
         left[f] = stereoSample16(raw, f, 0);
-    size_t first = left.size(), last = 0;
-    for (size_t f = 0; f < left.size(); ++f)
+        right[f] = stereoSample16(raw, f, 1);
+    }
+    auto peak = [](std::vector<double> const& signal, size_t from, size_t length) {
+        double highest = 0.0;
+        for (size_t f = from; f < std::min(from + length, signal.size()); ++f)
+            highest = std::max(highest, std::abs(signal[f]));
+        return highest;
+    };
+    // The sawtooth's level block by block (the bounce starts with a block), and over runs of blocks.
+    constexpr size_t BLOCKS = FRAMES / BLOCK;
+    std::vector<double> sawLevels(BLOCKS);
+    for (size_t b = 0; b < BLOCKS; ++b)
+        sawLevels[b] = rmsOf(right, b * BLOCK, BLOCK);
+    auto sawLevel = [&](size_t from, size_t count) {
+        double sum = 0.0;
+        for (size_t b = from; b < from + count; ++b)
+            sum += sawLevels[b];
+        return sum / double(count);
+    };
+    // The first block from `from` on whose level and the next's lie well below the eight blocks' before.
+    auto moved = [&](size_t from) {
+        for (size_t b = from; b + 2 <= BLOCKS; ++b)
+            if (sawLevel(b, 2) < 0.85 * sawLevel(b - 8, 8))
+                return b;
+        return BLOCKS;
+    };
+    size_t sawStart = 0;
+    while (sawStart < BLOCKS && sawLevels[sawStart] < 1000.0)
+        ++sawStart;
+    size_t const firstMove = moved(sawStart + 16);
+    size_t const secondMove = moved(firstMove + 24);
+    ASSERT_LT(secondMove + 20, BLOCKS) << sawStart << " " << firstMove << " " << secondMove;
+    double const fullLevel = sawLevel(firstMove - 16, 16);
+    double const firstLevel = sawLevel(firstMove + 4, 16);
+    double const secondLevel = sawLevel(secondMove + 4, 16);
+    // The note, on the left only.
+    size_t first = FRAMES, last = 0;
+    for (size_t f = 0; f < FRAMES; ++f)
         if (std::abs(left[f]) > 16) {
             first = std::min(first, f);
             last = f;
         }
-    ASSERT_LT(first, left.size()) << "the note does not sound";
-    // Half a second is 22050 frames, a block 256; the note dies away within a tenth of a beat (2205 frames)
-    // of its note-off; the script's sleeps add a few milliseconds.
-    EXPECT_NEAR(double(last - first), 22050.0 + 2205.0 / 2, 2205.0 / 2 + 512.0 + 441.0) << first << " " << last;
+    ASSERT_LT(first, FRAMES) << "the note does not sound";
+    std::printf("[ figures  ] sawtooth from block %zu at %.0f, moved in block %zu to %.0f and in block %zu to %.0f; "
+                "the note from frame %zu to %zu\n",
+                sawStart, fullLevel, firstMove, firstLevel, secondMove, secondLevel, first, last);
+    // The note sounds from the block that read it, or the one after, within two blocks of its own.
+    EXPECT_GE(first, firstMove * BLOCK);
+    EXPECT_LT(first, (firstMove + 3) * BLOCK)
+        << "the note sounds " << double(first) / BLOCK - double(firstMove) << " blocks after the knob's chunk";
+
+    // The first move takes the sawtooth from its volume to 96 / 127 of it, the second halves it.
+    EXPECT_NEAR(firstLevel / fullLevel, 96.0 / 127.0, 0.03) << fullLevel << " -> " << firstLevel;
+    EXPECT_NEAR(secondLevel / firstLevel, 48.0 / 96.0, 0.03) << firstLevel << " -> " << secondLevel;
+    // The note's peak over two blocks: the two such windows before the change give its own decay per window,
+    // which carries the last one before the change on by two windows, to the first after the change.
+    double const earlier = peak(left, (secondMove - 4) * BLOCK, 2 * BLOCK);
+    double const before = peak(left, (secondMove - 2) * BLOCK, 2 * BLOCK);
+    double const expectedWithoutChange = before * std::pow(before / earlier, 2.0);
+    double const after = peak(left, (secondMove + 2) * BLOCK, 2 * BLOCK);
+    EXPECT_NEAR(after / expectedWithoutChange, 48.0 / 96.0, 0.03)
+        << earlier << " " << before << " -> " << after << " (" << expectedWithoutChange << " without the change)";
+    // The sawtooth never reaches the left: before the note, the left is silent.
+    EXPECT_LT(peak(left, 0, first), 4.0);
+
+    // Between its note-on and note-off lie 0.8 s, 35280 frames; the note dies away within a tenth of a beat
+    // (2205 frames) of its note-off; the script's sleeps add a few milliseconds.
+    EXPECT_NEAR(double(last - first), 35280.0 + 2205.0 / 2, 2205.0 / 2 + 512.0 + 441.0) << first << " " << last;
     size_t const period = periodOf(left, first + 2205, 4096, 60, 300);
     EXPECT_NEAR(44100.0 / double(period), 440.0, 440.0 * 0.03);
 
-    // The volume's new value (64 / 127 as a float) goes to the application with the control that set it.
+    // Each volume's last value reaches the application with the control that set it: 48 / 127 as a float,
+    // and a quarter of that through the second mapping.
     std::string const knob = servedObjectId(lines, " absolute_hardware_control ");
     ASSERT_FALSE(knob.empty());
-    EXPECT_EQ(withPrefix(lines, "REQUEST document:5 invoke_operation_request object=" + volume +
-                                    " member=set_document_value_from_engine"),
-              std::vector<std::string>{"REQUEST document:5 invoke_operation_request object=" + volume +
-                                       " member=set_document_value_from_engine arguments=[double:0.5039370059967041,"
-                                       "pointer_protocol_value{pointer_id=" + knob + "}]"});
+    for (auto const& [mapping, value] :
+         {std::pair<char const*, char const*>{"parameter_mappings[0]", "0.3779527544975281"},
+          std::pair<char const*, char const*>{"parameter_mappings[1]", "0.09448818862438202"}}) {
+        std::string const volume = servedObjectId(
+            lines, std::string(" volume_value_atom hardware_controllers[0].hardware_controls[0].") + mapping);
+        ASSERT_FALSE(volume.empty()) << mapping;
+        std::vector<std::string> const reports =
+            withPrefix(lines, "REQUEST document:5 invoke_operation_request object=" + volume +
+                                  " member=set_document_value_from_engine arguments=[double:");
+        ASSERT_FALSE(reports.empty()) << mapping;
+        EXPECT_EQ(reports.back(), "REQUEST document:5 invoke_operation_request object=" + volume +
+                                      " member=set_document_value_from_engine arguments=[double:" + value +
+                                      ",pointer_protocol_value{pointer_id=" + knob + "}]");
+    }
 }
 
 // ---- the document's loop on the engine ----
