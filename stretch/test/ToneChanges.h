@@ -28,11 +28,12 @@ struct Change {
     double at, fromHz, toHz, before, after;
 };
 
-// Where the new tone first outweighs the old over a sliding window of 20 ms, each tone taken relative to
+// Where the new tone first outweighs the old over a sliding window of 20 ms, and goes on outweighing it
+// for 10 ms, each tone taken relative to
 // its own steady level (the middle of the stretches either side: two grains that cross over sum a tone
 // in or out of phase, a steady colouring that must not count as a shift in time); searched from half the
 // stretch before the change to half the stretch after it, at most 0.1 s either side. -1 when the new
-// tone never outweighs the old there.
+// tone never takes over there.
 inline double changeNear(std::vector<double> const& signal, double rate, Change const& c) {
     size_t const window = size_t(0.02 * rate);
     // The Hann-windowed phasors of both tones over one window.
@@ -67,9 +68,16 @@ inline double changeNear(std::vector<double> const& signal, double rate, Change 
     double const newLevel = level(c.at + 0.25 * c.after, c.at + 0.8 * c.after, 1);
     if (oldLevel <= 0 || newLevel <= 0)
         return -1;
-    for (double t = c.at - std::min(0.5 * c.before, 0.1); t < c.at + std::min(0.5 * c.after, 0.1); t += 0.0005)
-        if (weight(t, 1) / newLevel > weight(t, 0) / oldLevel)
-            return t;
+    // A dip of the old tone shorter than 10 ms (a crossfade that cancels it for a moment) is no change.
+    double since = -1;
+    for (double t = c.at - std::min(0.5 * c.before, 0.1); t < c.at + std::min(0.5 * c.after, 0.1); t += 0.0005) {
+        if (weight(t, 1) / newLevel <= weight(t, 0) / oldLevel)
+            since = -1;
+        else if (since < 0)
+            since = t;
+        else if (t - since >= 0.01)
+            return since;
+    }
     return -1;
 }
 
@@ -93,16 +101,28 @@ inline double outputAt(std::vector<Piece> const& pieces, double source) {
     return -1;
 }
 
+// The rate of the warp at `source` seconds of source.
+inline double rateAt(std::vector<Piece> const& pieces, double source) {
+    double rate = pieces.front().rate;
+    for (Piece const& p : pieces)
+        if (outputAt(pieces, source) >= p.at)
+            rate = p.rate;
+    return rate;
+}
+
 // The changes of a sample whose tone alternates between `a` and `b` every `every` seconds of source (a
-// first), from its first change up to `length` seconds of source, played on the warp.
-inline std::vector<Change> changesOf(std::vector<Piece> const& pieces, double every, double length, double a,
-                                     double b) {
+// first), from its first change up to `length` seconds of source, played on the warp; `repitched`, each
+// tone is heard at its frequency times the rate (the middle of its stretch of source).
+inline std::vector<Change> changesOf(std::vector<Piece> const& pieces, double every, double length, double a, double b,
+                                     bool repitched = false) {
     std::vector<Change> changes;
     for (int k = 1; double(k) * every < length - 1e-9; ++k) {
         double const at = outputAt(pieces, double(k) * every);
         double const before = at - outputAt(pieces, double(k - 1) * every);
         double const after = outputAt(pieces, double(k + 1) * every) - at;
-        changes.push_back({at, k % 2 == 1 ? a : b, k % 2 == 1 ? b : a, before, after});
+        double const from = repitched ? rateAt(pieces, (double(k) - 0.5) * every) : 1.0;
+        double const to = repitched ? rateAt(pieces, (double(k) + 0.5) * every) : 1.0;
+        changes.push_back({at, (k % 2 == 1 ? a : b) * from, (k % 2 == 1 ? b : a) * to, before, after});
     }
     return changes;
 }
