@@ -23,10 +23,18 @@ public:
     static constexpr int MAX_RESERVE = 16384;
     // The scratch the start delay is dropped into, and the silence of the start pad, per channel.
     static constexpr int SCRATCH_FRAMES = 4096;
+    // What the stretcher has put out and the requests have not taken yet, per channel: above the largest
+    // reserve with the first call's surplus.
+    static constexpr int HELD_FRAMES = 65536;
+    // Runs of output frames (one per call that made any) not all handed out yet.
+    static constexpr int MAX_RUNS = 4096;
+    // Output frames over which an error of the output still to be made is worked off.
+    static constexpr double CATCH_UP_FRAMES = 2048.0;
 
     RubberBandInstance(int channels, float sampleRate, int mode)
         : mChannels(channels), mSampleRate(size_t(std::lround(sampleRate))), mMode(mode),
-          mScratch(new float[size_t(SCRATCH_FRAMES) * 2]()) {
+          mScratch(new float[size_t(SCRATCH_FRAMES) * 2]()), mHeld(new float[size_t(HELD_FRAMES) * 2]()),
+          mRuns(new Run[size_t(MAX_RUNS)]()) {
         build();
     }
 
@@ -35,8 +43,18 @@ public:
         mStarted = false;
         mHold = false;
         mToDrop = 0;
-        mSourcePosition = 0.0;
         mReserve = FIRST_RESERVE;
+        mHeldFirst = 0;
+        mHeldCount = 0;
+        mWritten = 0;
+        mHandedOut = 0;
+        mFed = 0;
+        mConsumed = 0.0;
+        mTarget = 0.0;
+        mRunFirst = 0;
+        mRunCount = 0;
+        setApplied(double(mStretchFactor));
+        mLongest = int(mStretcher->getSamplesRequired());
         return 0;
     }
     int SetStereoInputMode(int mode) override {
@@ -52,14 +70,19 @@ public:
         applyFormantScale();
         return 0;
     }
-    int GetCurrentTimePos() override { return int(std::floor(mSourcePosition)); }
+    int GetCurrentTimePos() override { return int(std::floor(sourceAt(mHandedOut, true))); }
     int SetStretchPitchQFactor(float stretch, float& pitch, bool) override {
-        mHold = false;
+        if (mHold) {
+            // What the stretcher made before the hold plays at the ratios it was made at; the output of the
+            // new ratio is counted from where that ends.
+            mHold = false;
+            mTarget = mConsumed - double(mWritten - mHandedOut) / double(mStretchFactor);
+        }
         // The stretcher wants a finite, positive ratio.
         float const s = std::isfinite(stretch) ? std::clamp(stretch, 0.01f, 100.0f) : 100.0f;
         if (s != mStretchFactor) {
             mStretchFactor = s;
-            mStretcher->setTimeRatio(double(s));
+            setApplied(double(s));
         }
         if (pitch > 0.0f && std::isfinite(pitch) && pitch != mPitch) {
             mPitch = pitch;
@@ -83,6 +106,7 @@ public:
         mRequested = std::clamp(outputFrames, 0, int(MAX_OUTPUT_FRAMES));
         if (mHold)
             return 0;
+        catchUp();
         int extra = 0;
         if (!mStarted) {
             // The ratios are set by now, as the stretcher wants them for its pad and delay.
@@ -92,13 +116,12 @@ public:
             // The first output comes only once the stretcher's window is full, and at first at less than
             // the ratio: twice the estimate is taken now, and the surplus only delays later requests.
             extra = int(mStretcher->getSamplesRequired()) +
-                    2 * int(std::ceil(double(mToDrop + mRequested + mReserve) / double(mStretchFactor)));
+                    2 * int(std::ceil(double(mToDrop + mRequested + mReserve) / mApplied));
         }
-        int const ready = std::max(0, mStretcher->available() - mToDrop);
-        int const deficit = mRequested + mReserve - ready;
+        int const deficit = mRequested + mReserve - mHeldCount;
         if (deficit <= 0)
             return 0;
-        double const input = std::ceil(double(deficit) / double(mStretchFactor));
+        double const input = std::ceil(double(deficit) / mApplied);
         int const take =
             std::max(int(std::min(input, double(MAX_INPUT_FRAMES))) + extra, int(mStretcher->getSamplesRequired()));
         return std::min(take, int(MAX_INPUT_FRAMES));
@@ -106,17 +129,28 @@ public:
     int ProcessData(float** input, int inputFrames, float** output) override {
         if (inputFrames < 0 || inputFrames > MAX_INPUT_FRAMES)
             return -1;
-        if (inputFrames > 0)
+        if (inputFrames > 0) {
+            int64_t const before = mWritten;
+            double const from = mConsumed;
             mStretcher->process(input, size_t(inputFrames), false);
-        drop();
+            mFed += inputFrames;
+            collect();
+            account(before, from);
+        }
         int const n = mRequested;
-        int const ready = std::min(n, std::max(0, mStretcher->available()));
-        int const got = ready > 0 ? int(mStretcher->retrieve(output, size_t(ready))) : 0;
-        for (int c = 0; c < mChannels; ++c)
+        int const got = std::min(n, mHeldCount);
+        for (int c = 0; c < mChannels; ++c) {
+            float const* held = mHeld.get() + size_t(c) * HELD_FRAMES;
+            for (int i = 0; i < got; ++i)
+                output[c][i] = held[(mHeldFirst + i) % HELD_FRAMES];
             std::fill(output[c] + got, output[c] + n, 0.0f);
+        }
+        mHeldFirst = (mHeldFirst + got) % HELD_FRAMES;
+        mHeldCount -= got;
         if (got < n && !mHold && inputFrames > 0)
             mReserve = std::min(mReserve + (n - got), int(MAX_RESERVE));
-        mSourcePosition += double(got) / double(mStretchFactor);
+        mHandedOut += got;
+        mTarget += double(got) / double(mStretchFactor);
         return 0;
     }
 
@@ -134,6 +168,7 @@ private:
         prime();
         mFormantScale = -1.0;
         applyFormantScale();
+        mApplied = double(mStretchFactor);
         Reset();
     }
     // The stretcher sizes some of its buffers on first use of a pitch or ratio range: silence at the
@@ -168,20 +203,121 @@ private:
     void pad() {
         std::fill(mScratch.get(), mScratch.get() + size_t(SCRATCH_FRAMES) * 2, 0.0f);
         float* silence[2] = {mScratch.get(), mScratch.get() + SCRATCH_FRAMES};
-        for (size_t left = mStretcher->getPreferredStartPad(); left > 0;) {
+        size_t const frames = mStretcher->getPreferredStartPad();
+        for (size_t left = frames; left > 0;) {
             size_t const n = std::min(left, size_t(SCRATCH_FRAMES));
             mStretcher->process(silence, n, false);
             left -= n;
         }
+        mPad = int(frames);
+        mFed = 0;
+        collect();
     }
-    // Drops what is ready of the start delay.
-    void drop() {
+    // Takes everything the stretcher has put out: the start delay into the scratch, the rest into the
+    // held frames. With nothing left in it the stretcher tells how far its input is analysed.
+    void collect() {
         float* scratch[2] = {mScratch.get(), mScratch.get() + SCRATCH_FRAMES};
-        while (mToDrop > 0) {
-            int const n = std::min({mToDrop, mStretcher->available(), int(SCRATCH_FRAMES)});
-            if (n <= 0)
+        for (;;) {
+            int const available = mStretcher->available();
+            if (available <= 0)
                 break;
-            mToDrop -= int(mStretcher->retrieve(scratch, size_t(n)));
+            int got = 0;
+            if (mToDrop > 0) {
+                got = int(mStretcher->retrieve(scratch, size_t(std::min({mToDrop, available, SCRATCH_FRAMES}))));
+                mToDrop -= got;
+            } else {
+                int const at = (mHeldFirst + mHeldCount) % HELD_FRAMES;
+                int const n = std::min({available, HELD_FRAMES - mHeldCount, HELD_FRAMES - at});
+                if (n <= 0)
+                    break;
+                float* into[2] = {mHeld.get() + at, mHeld.get() + HELD_FRAMES + at};
+                got = int(mStretcher->retrieve(into, size_t(n)));
+                mHeldCount += got;
+            }
+            if (got <= 0)
+                break;
+            mWritten += got;
+        }
+    }
+
+    // Where the output is in the source. The stretcher analyses its input one hop at a time, each window
+    // centred on the frame its hop starts at, and all hops of one call take the same output length, of
+    // the time ratio in force; what a hop puts out leaves the stretcher one start delay later, and that
+    // delay is what the start drops. So output frame k (counted from the first frame handed out) is made by
+    // the hop that wrote the stretcher's output frame k (counted from its first, dropped ones included),
+    // and within one call's output the source moves on evenly. Each call that made output leaves a run:
+    // the written frame it starts at, the source frame there and the source frames per output frame.
+    struct Run {
+        int64_t written;
+        double source;
+        double slope;
+    };
+
+    // After a call: how far the stretcher has analysed its input, and the run of the call's output. With
+    // nothing left in it (all collected) the stretcher tells how many input frames its next hop lacks,
+    // which gives the frames it holds unanalysed; where the input is resampled ahead of the stretcher
+    // (a pitch above 1) or that count is not to be had, the output counts at the ratio it was made at.
+    void account(int64_t before, double from) {
+        int const required = mStretcher->available() == 0 ? int(mStretcher->getSamplesRequired()) : 0;
+        double consumed = from + double(mWritten - before) / mApplied;
+        if (mPitch <= 1.0f && required > 0 && mLongest > 0)
+            consumed = double(mFed + mPad - (mLongest - required)) - double(mPad) + 0.5 * double(mLongest);
+        if (consumed < from)
+            consumed = from;
+        mConsumed = consumed;
+        if (mWritten == before)
+            return;
+        double const slope = (consumed - from) / double(mWritten - before);
+        if (mRunCount == MAX_RUNS) {
+            // Far beyond any use: the last run takes this call's output too.
+            Run& last = mRuns[size_t((mRunFirst + mRunCount - 1) % MAX_RUNS)];
+            last.slope = (consumed - last.source) / double(mWritten - last.written);
+            return;
+        }
+        mRuns[size_t((mRunFirst + mRunCount) % MAX_RUNS)] = Run{before, from, slope};
+        ++mRunCount;
+    }
+
+    // The source frame of written output frame `at`; `forget` lets go of the runs wholly before it (for a
+    // position that only moves on).
+    double sourceAt(int64_t at, bool forget) {
+        if (mRunCount == 0)
+            return 0.0;
+        if (forget)
+            while (mRunCount > 1 && mRuns[size_t((mRunFirst + 1) % MAX_RUNS)].written <= at) {
+                mRunFirst = (mRunFirst + 1) % MAX_RUNS;
+                --mRunCount;
+            }
+        int index = mRunFirst;
+        for (int i = 1; i < mRunCount; ++i) {
+            int const next = (mRunFirst + i) % MAX_RUNS;
+            if (mRuns[size_t(next)].written > at)
+                break;
+            index = next;
+        }
+        Run const& run = mRuns[size_t(index)];
+        return run.source + double(std::max<int64_t>(0, at - run.written)) * run.slope;
+    }
+
+    // The ratio asked for is the one the output handed out from now on should follow; what the stretcher
+    // holds was made at the ratios before. The ratio the stretcher makes its next hops at works off, over
+    // CATCH_UP_FRAMES of output, the difference between where the output made so far ends in the source and
+    // where it should end.
+    void catchUp() {
+        double const should = mTarget + double(mWritten - mHandedOut) / double(mStretchFactor);
+        double const error = mConsumed - should;
+        double applied = double(mStretchFactor);
+        if (std::abs(error) >= 1.0) {
+            double const perFrame = 1.0 / double(mStretchFactor);
+            double const wanted = std::clamp(perFrame - error / CATCH_UP_FRAMES, 0.5 * perFrame, 2.0 * perFrame);
+            applied = std::clamp(1.0 / wanted, 0.01, 100.0);
+        }
+        setApplied(applied);
+    }
+    void setApplied(double ratio) {
+        if (ratio != mApplied) {
+            mApplied = ratio;
+            mStretcher->setTimeRatio(ratio);
         }
     }
 
@@ -189,6 +325,8 @@ private:
     size_t mSampleRate;
     int mMode;
     std::unique_ptr<float[]> mScratch;
+    std::unique_ptr<float[]> mHeld;
+    std::unique_ptr<Run[]> mRuns;
     std::unique_ptr<Stretcher> mStretcher;
     float mStretchFactor = 1.0f;
     float mPitch = 1.0f;
@@ -201,7 +339,25 @@ private:
     int mRequested = 0;
     int mToDrop = 0;
     int mReserve = FIRST_RESERVE;
-    double mSourcePosition = 0.0;
+    // The ratio the stretcher runs at: the one asked for, steered while the output is off it.
+    double mApplied = 1.0;
+    // The held frames: first and count, in a ring of HELD_FRAMES per channel.
+    int mHeldFirst = 0;
+    int mHeldCount = 0;
+    // Frames the stretcher has put out (the dropped start included), and those handed out.
+    int64_t mWritten = 0;
+    int64_t mHandedOut = 0;
+    // Input frames given after the start pad, the pad's length and the stretcher's longest window.
+    int64_t mFed = 0;
+    int mPad = 0;
+    int mLongest = 0;
+    // The source frame the next hop starts at.
+    double mConsumed = 0.0;
+    // The source frame the output handed out should have reached, each frame counting 1 / the ratio asked
+    // for when it was handed out.
+    double mTarget = 0.0;
+    int mRunFirst = 0;
+    int mRunCount = 0;
 };
 
 } // namespace

@@ -14,9 +14,14 @@
 // reserve that grows when a chunk fell short. The first call after Reset feeds the stretcher the silent
 // start pad it asks for, and the output frames of its start delay are dropped, so the first frame put out
 // is the first frame taken in, on time. GetCurrentTimePos is the source frame of the output handed out so
-// far, not of the input taken (which runs ahead by what the stretcher holds): each frame handed out counts
-// 1 / the time ratio it was made at, a frame the stretcher could not make yet counts nothing. That is the
-// position the engine steers by.
+// far, not of the input taken (which runs ahead by what the stretcher holds): the layer keeps, for the
+// output made and not yet handed out, the source frames it was made from (the stretcher's hops of one call
+// share one time ratio, and with everything it put out taken, the stretcher tells how far its input is
+// analysed), so output made before a change of the ratio counts at the ratio it was made at, and a frame
+// the stretcher could not make yet counts nothing. That is the position the engine steers by. The ratio
+// asked for is the one the output handed out from then on should follow: what the stretcher made before
+// is out of reach, so the stretcher's ratio is steered a little, over the next 2048 output frames, until
+// the output it makes ends where the ratios asked for put it.
 // SetHold(true) takes no input until the next SetStretchPitchQFactor: what is in the stretcher plays out,
 // then silence.
 //

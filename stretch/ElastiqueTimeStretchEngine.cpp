@@ -61,6 +61,11 @@ void ElastiqueTimeStretchEngine::process(TimeStretchReader& reader, TimeStretchW
     int64_t const halfRate = (rate < 0 ? -rate : rate) >> 1;
     float const baseStretch = float(4294967296.0 / double(rate));
     float const envelopeExponent = formantShift * -0.083333336f;
+    // The pitch factor carries the source-to-engine rate ratio, and the kit keeps the formants of what it
+    // is given across its pitch shift. A sample at another rate is played at its own speed by that shift,
+    // so its formants belong where they move with it: the envelope is read at the rate ratio as well
+    // (a sample at the engine's rate gets the factor as it is).
+    float const rateRatio = mSourceRate > 0 && mEngineRate > 0 ? float(mEngineRate) / float(mSourceRate) : 1.0f;
     float out0[2 * CHUNK_FRAMES];
     float out1[2 * CHUNK_FRAMES];
     for (unsigned remaining = frames; remaining > 0;) {
@@ -83,7 +88,7 @@ void ElastiqueTimeStretchEngine::process(TimeStretchReader& reader, TimeStretchW
         } else {
             mKitInstance->SetStretchPitchQFactor(stretch, pitch, false);
         }
-        mKitInstance->SetEnvelopeFactor(envelope);
+        mKitInstance->SetEnvelopeFactor(envelope * rateRatio);
         int const m = mKitInstance->GetFramesNeeded(int(n));
         float const* left = nullptr;
         float const* right = nullptr;

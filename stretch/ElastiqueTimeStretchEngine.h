@@ -1,6 +1,8 @@
 // The stretch worker of the élastique warp modes: drives one kit instance borrowed from the instance cache,
 // feeding it source frames through the reader and writing its output in chunks of at most 512 frames. The
-// engine steers the kit back to its own count of consumed source frames.
+// engine steers the kit back to its own count of consumed source frames. The formant envelope is read at the
+// source-to-engine rate ratio besides the formant shift, so that a sample at another rate keeps the
+// formants it has when played at its own speed.
 //
 // Threads: built, run and destroyed by the voice's stretch tasks; process allocates nothing (the kit's
 // input comes as pointers into the reader, its output goes to buffers on the stack).

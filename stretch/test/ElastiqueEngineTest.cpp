@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <xmmintrin.h>
 
@@ -114,6 +115,30 @@ TEST(ElastiqueStretchEngine, StretchPitchAndEnvelopeAreClampedAsTheKitExpects) {
             if (s.rfind("Set", 0) == 0)
                 settings.push_back(s);
         EXPECT_EQ(c.expected, settings) << c.rate << " " << c.pitch;
+    }
+}
+
+// A sample at another rate than the engine's is played at its own speed through the pitch factor, which
+// carries the rate ratio: the envelope is read at that ratio too, so that its formants move with it.
+TEST(ElastiqueStretchEngine, TheEnvelopeFactorCarriesTheSourceToEngineRateRatio) {
+    struct Case {
+        int sourceRate;
+        float formant;
+        char const* expected;
+    } const cases[] = {
+        {48000, 0.0f, "SetEnvelopeFactor(1)"},
+        {48000, 12.0f, "SetEnvelopeFactor(0.5)"},
+        {44100, 0.0f, "SetEnvelopeFactor(1.08843541)"},
+        {44100, 12.0f, "SetEnvelopeFactor(0.544217706)"},
+        {96000, 0.0f, "SetEnvelopeFactor(0.5)"},
+        {96000, 30.0f, "SetEnvelopeFactor(0.125)"}, // the shift's clamp to 0.25 first
+    };
+    for (Case const& c : cases) {
+        Rig rig;
+        ElastiqueTimeStretchEngine worker(1, c.sourceRate, 48000, 1, 128);
+        rig.kit.log.calls.clear();
+        rig.render(worker, 100, QUARTER * c.sourceRate / 48000, float(c.sourceRate) / 48000.0f, c.formant);
+        EXPECT_EQ(c.expected, rig.only("SetEnvelopeFactor").at(0)) << c.sourceRate << " " << c.formant;
     }
 }
 
@@ -303,9 +328,9 @@ TEST(ElastiqueKitLayer, NothingAllocatesAfterCreation) {
             float stretch, pitch, envelope;
             int order;
             bool hold;
-        } const settings[] = {{1.0f, 1.0f, 1.0f, 128, false}, {0.3f, 1.5f, 1.0f, 128, false},
-                              {3.0f, 0.7f, 0.5f, 128, false}, {2.0f, 2.0f, 2.0f, 0, false},
-                              {6.0f, 1.0f, 1.0f, 128, true},  {0.125f, 4.0f, 0.25f, 128, false},
+        } const settings[] = {{1.0f, 1.0f, 1.0f, 128, false},   {0.3f, 1.5f, 1.0f, 128, false},
+                              {3.0f, 0.7f, 0.5f, 128, false},   {2.0f, 2.0f, 2.0f, 0, false},
+                              {6.0f, 1.0f, 1.0f, 128, true},    {0.125f, 4.0f, 0.25f, 128, false},
                               {40.0f, 0.25f, 4.0f, 128, false}, {1.25f, 1.0f, 1.0f, 128, false}};
         enginetest::startCountingAllocations();
         layer.kit->Reset();
@@ -427,10 +452,103 @@ TEST(ElastiqueKitLayer, AFormantShiftMovesTheVowelsPeakAndKeepsItsPitch) {
         }
         std::string const file = dir.file("out.f32");
         engine::test::writeRaw(file, out);
-        EXPECT_EQ(0, engine::test::run(std::string(engine::test::debianPython()) + " '" + script + "' '" + file +
-                                       "' " + std::to_string(c.wantPitch) + " " + std::to_string(c.wantPeak)))
+        EXPECT_EQ(0, engine::test::run(std::string(engine::test::debianPython()) + " '" + script + "' '" + file + "' " +
+                                       std::to_string(c.wantPitch) + " " + std::to_string(c.wantPeak)))
             << c.pitch << " " << c.formantSemitones;
     }
+}
+
+// Marks at known source frames: a 1 kHz tone burst of 10 ms under a Hann window, centred on frame
+// first + i x spacing. Where a stretcher puts a mark is the centre of its energy.
+struct Marks {
+    int64_t first, spacing;
+    float operator()(int64_t f) const {
+        int64_t const k = f < first - 240 ? -1 : (f - first + spacing / 2) / spacing;
+        int64_t const p = f - (first + k * spacing) + 240;
+        if (k < 0 || p < 0 || p >= 480)
+            return 0.0f;
+        double const w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(p) / 480.0);
+        return float(0.8 * w * std::sin(2.0 * M_PI * 1000.0 * double(p) / 48000.0));
+    }
+    // The energy centre of the mark heard near output frame `near`, looking `reach` frames either side.
+    static double heardAt(std::vector<float> const& out, double near, double reach) {
+        auto const from = size_t(std::max(0.0, near - reach));
+        auto const to = size_t(std::min(double(out.size()), near + reach));
+        double sum = 0, moment = 0;
+        for (size_t i = from; i < to; ++i) {
+            double const e = double(out[i]) * double(out[i]);
+            sum += e;
+            moment += e * double(i);
+        }
+        return sum > 0 ? moment / sum : -1.0;
+    }
+};
+
+// The kit's reported position against the marks heard, chunk by chunk of 256 frames at the stretch the
+// schedule gives for the share of the run done (0 ... 1): for every mark the output frame where the
+// reported position passes its source frame, and where it is heard; the largest difference in frames.
+double worstMarkOffset(int mode, std::function<float(double)> const& stretchAt, double seconds) {
+    Marks const marks{100, 4801};
+    Layer layer(1, mode);
+    layer.kit->SetEnvelopeOrder(128);
+    std::vector<float> out, left(512), right(512);
+    std::vector<std::pair<double, double>> reported{{0.0, 0.0}}; // output frames handed out, position
+    int const chunks = int(48000.0 * seconds / 256.0);
+    for (int chunk = 0; chunk < chunks; ++chunk) {
+        float pitch = 1.0f;
+        layer.kit->SetStretchPitchQFactor(stretchAt(double(chunk) / chunks), pitch, false);
+        layer.step(256, marks, left.data(), right.data());
+        out.insert(out.end(), left.begin(), left.begin() + 256);
+        reported.emplace_back(double(out.size()), double(layer.kit->GetCurrentTimePos()));
+    }
+    double worst = 0;
+    int checked = 0;
+    for (int64_t mark = marks.first; mark < int64_t(reported.back().second); mark += marks.spacing) {
+        size_t k = 1;
+        while (reported[k].second < double(mark))
+            ++k;
+        auto const [o0, p0] = reported[k - 1];
+        auto const [o1, p1] = reported[k];
+        double const expected = o0 + (o1 - o0) * (double(mark) - p0) / std::max(1.0, p1 - p0);
+        double const outputPerSource = (o1 - o0) / std::max(1.0, p1 - p0);
+        double const heard = Marks::heardAt(out, expected, std::min(3000.0, 0.4 * 4801.0 * outputPerSource));
+        if (std::abs(heard - expected) > std::abs(worst))
+            worst = heard - expected;
+        ++checked;
+    }
+    EXPECT_GT(checked, 30) << mode;
+    return worst;
+}
+
+// GetCurrentTimePos against the source frame heard, through steps and ramps of the stretch. Within a
+// tenth of the source's speed the stretcher places a mark within a millisecond or so of where it belongs,
+// and the reported position agrees to 1.5 ms. Over larger steps the stretcher itself puts the marks up to
+// 8 ms early at a stretch of 2 even at a constant ratio from the first frame (the rubberband tool's offline
+// stretch is 10 ms early there), and a little more while it is steered back after a step: the bounds are
+// its own placement, where counting every frame at the ratio in force when it is handed out was 5 to 8 ms
+// off for the small steps and 55 to 60 ms off after the large ones.
+TEST(ElastiqueKitLayer, ThePositionIsTheSourceFrameHeardAcrossStepsAndRampsOfTheStretch) {
+    struct Schedule {
+        char const* name;
+        std::function<float(double)> stretchAt;
+        double bound;
+    } const schedules[] = {
+        {"small steps", [](double t) { return t < 0.25   ? 1.0f
+                                              : t < 0.5  ? 1.1f
+                                              : t < 0.75 ? 0.9f
+                                                         : 1.0f; }, 72},
+        {"small ramp", [](double t) { return float(1.0 + 0.1 * std::sin(2.0 * M_PI * 4.0 * t)); }, 72},
+        {"large steps",
+         [](double t) { return t < 0.2   ? 1.0f
+                               : t < 0.4 ? 2.0f
+                               : t < 0.6 ? 0.5f
+                               : t < 0.8 ? 1.5f
+                                         : 0.8f; }, 720},
+        {"large ramp", [](double t) { return float(0.75 + 0.25 * std::sin(2.0 * M_PI * 4.0 * t)); }, 240},
+    };
+    for (int mode = 0; mode < 4; ++mode)
+        for (Schedule const& s : schedules)
+            EXPECT_LE(std::abs(worstMarkOffset(mode, s.stretchAt, 12.0)), s.bound) << s.name << ", mode " << mode;
 }
 
 // The dominant frequency of a sine-like signal from its upward zero crossings over the middle half.

@@ -1,0 +1,231 @@
+// The élastique modes through the real voice (the background stretch engine rendering offline, WAVE files
+// read through the media manager, the kit layer over Rubber Band): on the warp after a change of rate,
+// and a voice recorded at any common rate keeps its formants and its pitch.
+#include "stretch/BackgroundProcessingTimeStretchEngine.h"
+#include "stretch/ElastiqueInstanceCache.h"
+#include "stretch/test/StretchTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <string>
+#include <vector>
+
+using namespace mvr::core;
+using namespace stretchtest;
+using base::core::SmartPtr;
+
+namespace {
+
+constexpr double ENGINE_RATE = 48000.0;
+// The clock's beat step: one quarter note per 64 frames, so a warp of 64 / 48000 source seconds per quarter
+// note plays a sample at its own speed, whatever its rate.
+constexpr double OWN_SPEED = 64.0 / ENGINE_RATE;
+
+WarpModeEnum const ELASTIQUE_MODES[] = {WarpModeEnum::ELASTIQUE_PRO, WarpModeEnum::ELASTIQUE,
+                                        WarpModeEnum::ELASTIQUE_ECO, WarpModeEnum::ELASTIQUE_SOLO};
+
+// A warp change: from output frame `at` on, `secondsPerBeat` source seconds per quarter note, the source
+// then being at `sourceSeconds`.
+struct WarpChange {
+    int at;
+    double sourceSeconds, secondsPerBeat;
+};
+
+// Plays `frames` frames (left channel) of a file through one voice, 64 frames a block, offline, with the
+// warp changes applied at the start of their blocks.
+std::vector<float> play(std::string const& path, WarpModeEnum mode, std::vector<WarpChange> const& warps, int frames,
+                        float formant = 0.0f) {
+    OpenedStream stream(path);
+    SmartPtr<BackgroundProcessingTimeStretchEngine> voice(new BackgroundProcessingTimeStretchEngine);
+    voice->setWarpMode(mode, WarpGrainSizeEnum(1));
+    voice->setOnsetSettings(nullptr, PreserveTransientsModeEnum(0), TransientRateEnum(0), false);
+    voice->start(stream.get(), false, false, 0, 600.0f, 0.0f);
+    voice->setGainExpression(1, 0);
+    voice->setLevelExpression(1, 0);
+    voice->setPanExpression(0, 0);
+    voice->setFormantExpression(formant, 0);
+    Clock clock(64, QUARTER / 64);
+    std::vector<float> block(128), left;
+    size_t next = 0;
+    for (int at = 0; at < frames; at += 64) {
+        while (next < warps.size() && warps[next].at <= at) {
+            voice->setWarpMarker(warps[next].sourceSeconds, warps[next].secondsPerBeat);
+            ++next;
+        }
+        std::fill(block.begin(), block.end(), 0.0f);
+        voice->process(&clock.context, block.data(), 0, 64, false);
+        for (int i = 0; i < 64; ++i)
+            left.push_back(block[size_t(2 * i)]);
+        clock.next();
+    }
+    voice->shutdown();
+    return left;
+}
+
+// ---- on the warp after a change of rate ----
+
+// A 1 kHz tone burst of 10 ms (Hann) centred on every half second of source from 0.25 s.
+float markAt(int64_t frame, int) {
+    double const t = double(frame) / ENGINE_RATE;
+    double const k = std::floor(t / 0.5);
+    double const p = t - (k * 0.5 + 0.25) + 0.005;
+    if (p < 0 || p >= 0.01)
+        return 0.0f;
+    return float(0.8 * (0.5 - 0.5 * std::cos(2.0 * M_PI * p / 0.01)) * std::sin(2.0 * M_PI * 1000.0 * p));
+}
+
+// The energy centre of the burst heard near output frame `near`.
+double heardNear(std::vector<float> const& out, double near) {
+    double sum = 0, moment = 0;
+    for (auto i = size_t(std::max(0.0, near - 4000)); i < std::min(out.size(), size_t(near + 4000)); ++i) {
+        double const e = double(out[i]) * double(out[i]);
+        sum += e;
+        moment += e * double(i);
+    }
+    return sum > 0 ? moment / sum : -1e9;
+}
+
+// A clip that plays at one speed and, from 1 s of output, at another, as a warp marker changes it: every
+// mark sounds within 15 ms of where the warp puts it, after the change as before it. (Counting the kit's
+// output at the ratio in force when it is handed out left the marks 45 to 70 ms early after a change
+// from the own speed to half speed, until the next change.)
+TEST(ElastiqueVoice, AfterAChangeOfRateEveryMarkSoundsWithinFifteenMillisecondsOfItsWarp) {
+    EngineFixture fixture;
+    ElastiqueInstanceCache cache;
+    engine::test::TemporaryDirectory dir;
+    std::string const path = dir.file("marks.wav");
+    writeWave(path, int64_t(ENGINE_RATE * 6), 1, int(ENGINE_RATE), markAt);
+    struct Speeds {
+        double before, after; // source seconds per output second
+    } const speeds[] = {{1.0, 0.5}, {0.5, 1.5}};
+    for (Speeds const& s : speeds) {
+        int const change = int(ENGINE_RATE);
+        double const sourceAtChange = s.before; // seconds
+        int const frames = change + int(ENGINE_RATE * std::min(3.0, (4.5 - sourceAtChange) / s.after));
+        for (WarpModeEnum mode : ELASTIQUE_MODES) {
+            std::vector<float> const out = play(
+                path, mode, {{0, 0.0, OWN_SPEED * s.before}, {change, sourceAtChange, OWN_SPEED * s.after}}, frames);
+            int checked = 0;
+            for (double mark = 0.25; mark < 5.0; mark += 0.5) {
+                double const expected = mark < sourceAtChange
+                                            ? mark / s.before * ENGINE_RATE
+                                            : change + (mark - sourceAtChange) / s.after * ENGINE_RATE;
+                if (expected + 4000 > double(out.size()))
+                    break;
+                double const heard = heardNear(out, expected);
+                EXPECT_NEAR(expected, heard, 0.015 * ENGINE_RATE)
+                    << int(mode) << ": " << s.before << " then " << s.after << ", mark at " << mark << " s";
+                ++checked;
+            }
+            EXPECT_GE(checked, 5) << int(mode);
+        }
+    }
+}
+
+// ---- formants at any rate ----
+
+// A voice-like sound: harmonics of 100 Hz under resonances at 1 and 2.5 kHz over a low floor.
+struct Voice {
+    double rate;
+    float operator()(int64_t frame, int) const {
+        double const t = double(frame) / rate;
+        double v = 0;
+        for (int h = 1; h * 100 <= 6000; ++h) {
+            double const f = 100.0 * h;
+            double const a = 0.03 + std::exp(-(f - 1000) * (f - 1000) / (2 * 150.0 * 150.0)) +
+                             0.7 * std::exp(-(f - 2500) * (f - 2500) / (2 * 250.0 * 250.0));
+            v += a * std::sin(2.0 * M_PI * f * t + 0.7 * h);
+        }
+        return float(0.08 * v);
+    }
+};
+
+struct Spectrum {
+    double pitch;    // Hz
+    double centroid; // of the harmonics' power from 200 Hz to 6 kHz, Hz
+    double peak;     // the harmonic where the power over it and its four neighbours is largest, Hz
+};
+
+// Pitch, spectral centroid and envelope peak of the output from 1 s to 3 s, in the engine's rate.
+Spectrum spectrumOf(std::vector<float> const& out) {
+    size_t const from = size_t(ENGINE_RATE), n = size_t(2 * ENGINE_RATE);
+    std::vector<double> windowed(n);
+    for (size_t i = 0; i < n; ++i)
+        windowed[i] = (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(n))) * double(out[from + i]);
+    // Goertzel's recurrence: the power at one frequency.
+    auto const power = [&](double hz) {
+        double const c = 2.0 * std::cos(2.0 * M_PI * hz / ENGINE_RATE);
+        double s1 = 0, s2 = 0;
+        for (double x : windowed) {
+            double const s0 = x + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        return s1 * s1 + s2 * s2 - c * s1 * s2;
+    };
+    // The fundamental: the strongest of a fine comb over the first harmonics from 97 to 103 Hz.
+    double best = 0, pitch = 100;
+    for (double f0 = 97.0; f0 <= 103.0; f0 += 0.05) {
+        double sum = 0;
+        for (int h : {1, 2, 3})
+            sum += power(f0 * h);
+        if (sum > best) {
+            best = sum;
+            pitch = f0;
+        }
+    }
+    std::vector<double> harmonics; // from the second
+    for (int h = 2; h * pitch <= 6000; ++h)
+        harmonics.push_back(power(h * pitch));
+    double weight = 0, moment = 0, peakPower = 0, peak = 0;
+    for (size_t i = 0; i < harmonics.size(); ++i) {
+        weight += harmonics[i];
+        moment += harmonics[i] * double(i + 2) * pitch;
+        double around = 0;
+        for (size_t j = i < 2 ? 0 : i - 2; j <= std::min(harmonics.size() - 1, i + 2); ++j)
+            around += harmonics[j];
+        if (around > peakPower) {
+            peakPower = around;
+            peak = double(i + 2) * pitch;
+        }
+    }
+    return {pitch, moment / weight, peak};
+}
+
+// The voice recorded at 44.1, 48 and 96 kHz, played at its own speed in a 48 kHz engine in each élastique
+// mode with no transposition and no formant shift: its formants where the 48 kHz copy puts them and its
+// pitch within 1 % (the centroid within 2 %, the envelope's peak on the same harmonic or the next); a
+// formant shift of +12 semitones on the 44.1 kHz copy moves the peak an octave up. (The
+// rate ratio taken for a pitch shift whose formants are kept put them 8 % high at 44.1 kHz and 40 % low
+// at 96 kHz.)
+TEST(ElastiqueVoice, AVoiceRecordedAtAnyRateKeepsItsFormantsAndItsPitch) {
+    EngineFixture fixture;
+    ElastiqueInstanceCache cache;
+    engine::test::TemporaryDirectory dir;
+    std::string paths[3];
+    int const rates[] = {48000, 44100, 96000};
+    for (int i = 0; i < 3; ++i) {
+        paths[i] = dir.file("voice" + std::to_string(rates[i]) + ".wav");
+        writeWave(paths[i], int64_t(rates[i]) * 4, 1, rates[i], Voice{double(rates[i])});
+    }
+    int const frames = int(ENGINE_RATE * 3);
+    for (WarpModeEnum mode : ELASTIQUE_MODES) {
+        Spectrum const reference = spectrumOf(play(paths[0], mode, {{0, 0.0, OWN_SPEED}}, frames));
+        EXPECT_NEAR(100.0, reference.pitch, 1.0) << int(mode);
+        for (int i = 1; i < 3; ++i) {
+            Spectrum const s = spectrumOf(play(paths[i], mode, {{0, 0.0, OWN_SPEED}}, frames));
+            EXPECT_NEAR(100.0, s.pitch, 1.0) << int(mode) << " at " << rates[i];
+            EXPECT_NEAR(reference.centroid, s.centroid, 0.02 * reference.centroid) << int(mode) << " at " << rates[i];
+            EXPECT_NEAR(reference.peak, s.peak, 101.0) << int(mode) << " at " << rates[i];
+        }
+        Spectrum const shifted = spectrumOf(play(paths[1], mode, {{0, 0.0, OWN_SPEED}}, frames, 12.0f));
+        EXPECT_NEAR(100.0, shifted.pitch, 1.0) << int(mode);
+        EXPECT_NEAR(2.0 * reference.peak, shifted.peak, 0.1 * 2.0 * reference.peak) << int(mode);
+        EXPECT_GT(shifted.centroid, 1.5 * reference.centroid) << int(mode);
+    }
+}
+
+} // namespace
