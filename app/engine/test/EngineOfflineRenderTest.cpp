@@ -494,14 +494,6 @@ TEST_F(EngineOfflineRenderTest, AClipInEveryWarpModeSoundsOnItsBeatAndChangesOnT
 // The warp modes that follow a warp (all but raw and slice): one track each in the tests of a warp that
 // changes its rate.
 constexpr int FOLLOWING_MODES[] = {1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 13};
-// The élastique modes whose changes of rate these tests leave unjudged (none when the kit layer keeps
-// its position across them): their rows are still rendered, measured and printed.
-constexpr int UNJUDGED_AFTER_A_CHANGE_OF_RATE[] = {10, 11, 12, 13};
-
-bool judgedAfterAChangeOfRate(int mode) {
-    return std::find(std::begin(UNJUDGED_AFTER_A_CHANGE_OF_RATE), std::end(UNJUDGED_AFTER_A_CHANGE_OF_RATE), mode) ==
-           std::end(UNJUDGED_AFTER_A_CHANGE_OF_RATE);
-}
 
 // A four-second sample at 44.1 kHz whose sine alternates between 440 and 660 Hz every half second of
 // source, at `path`; "made" when sox made it.
@@ -634,9 +626,7 @@ TEST_F(EngineOfflineRenderTest, EveryWarpModeStaysOnItsWarpAfterAChangeOfRate) {
                 char line[96];
                 std::snprintf(line, sizeof line, " %.3f:%+.1f", change.at, (heard - change.at) * 1000.0);
                 errors += line;
-                if (judgedAfterAChangeOfRate(mode) || change.at < pieces->at(1).at - 0.01) {
-                    EXPECT_NEAR(change.at, heard, 0.015) << "warp mode " << mode;
-                }
+                EXPECT_NEAR(change.at, heard, 0.015) << "warp mode " << mode << ", change at " << change.at;
             }
         }
         std::printf("warp mode %d, changes at s: ms%s\n", mode, errors.c_str());
