@@ -547,11 +547,10 @@ std::vector<double> leftOf(std::string const& file) {
     return left;
 }
 
-// The stand-in's script of a bounce (`realTime` or offline) of beats 0 to `endBeat`, each sub-task's
-// source its own, the document's output bus the master's; `duringRender` once the engine has asked for
-// the render queue.
-std::string tracksBounceScript(std::string const& document, int endBeat, bool realTime,
-                               std::string const& duringRender = std::string()) {
+// The stand-in's script of an offline bounce of beats 0 to `endBeat` with the sub-tasks of `document`,
+// each writing a source of its own; the document's output bus is the master's, and media file 7 the
+// sample whose path `document` gives.
+std::string tracksBounceScript(std::string const& document, int endBeat) {
     return std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
            "init root active_document_service_id -1\n"
            "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
@@ -568,9 +567,7 @@ std::string tracksBounceScript(std::string const& document, int endBeat, bool re
            "init @bounce end_beat_time " +
            std::to_string(endBeat) +
            "\n"
-           "init @bounce real_time " +
-           (realTime ? "true" : "false") +
-           "\n"
+           "init @bounce real_time false\n"
            "init @bounce bit_depth int16\n" +
            document +
            "wait ANSWERED config\n"
@@ -578,8 +575,7 @@ std::string tracksBounceScript(std::string const& document, int endBeat, bool re
            "wait " +
            CONNECTED +
            "\n"
-           "invoke document:5 ask_engine_to_process_render_queue\n" +
-           duringRender +
+           "invoke document:5 ask_engine_to_process_render_queue\n"
            "timeout 120000\n"
            "wait " +
            QUEUE_DONE + "\nclose config\n";
@@ -614,7 +610,7 @@ TEST_F(EngineOfflineRenderTest, EveryWarpModeStaysOnItsWarpAfterAChangeOfRate) {
                                  audioRecordHex(4, 6, 0, 1.0f, 0.75f, 0) + audioRecordHex(8, 4, 0, 0.0f, 0.0f, 0));
         ++index;
     }
-    runBounce(tracksBounceScript(document, 21, false));
+    runBounce(tracksBounceScript(document, 21));
     for (int mode : FOLLOWING_MODES) {
         std::vector<double> const left = leftOf(mDirectory + "/mode" + std::to_string(mode) + ".wav");
         ASSERT_EQ(left.size(), 463050u) << "warp mode " << mode;
