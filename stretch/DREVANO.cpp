@@ -108,10 +108,11 @@ int bestByDifference(float const* reference, float const* candidates, int n, uns
 
 // The grain start's choice among n candidate windows, from the smallest shift on: the first whose distance
 // is below the energy-relative threshold (as above), else the first local minimum of the distance that
-// differs from the reference by less than NEAREST_MATCH of its energy, else the smallest such distance; none (0)
-// when no candidate comes that near. Each candidate further on moves the grain further back in time, so
-// a match further on that is barely better (a tone matched at another of its periods), or a poor one
-// (where the source changes), would only make the grain late.
+// differs from the reference by less than NEAREST_MATCH of its energy, else the smallest such distance;
+// none (0) when no candidate comes that near. Each candidate further on moves the grain further back in
+// time: taking the smallest distance of all, as the stand-alone measure does, picks a tone at whichever of
+// its periods the decimated grid happens to hit best (any shift up to the whole range), and a poor match
+// where the source changes, and so plays the grain late by that shift.
 int nearestMatch(float const* reference, float const* candidates, int n, unsigned m) {
     if (n <= 0)
         return 0;

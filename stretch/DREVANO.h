@@ -3,10 +3,9 @@
 // the other fades out, placed so that it is heard centred on the stretcher's source position (a grain read
 // faster than the timeline starts behind it); its start is then moved back by up to a search range so that
 // its waveform lines up with what the other voice plays (a decimated squared-difference search that takes
-// the nearest candidate that matches, and stays put where none does). A
-// transient ahead turns the next grain into an onset grain that starts a fade length before it, plays
-// longer and is never moved. With sub-bands each of four bands of a grain is aligned and played from its
-// own offset.
+// the nearest candidate that matches, and leaves the grain where it is when none does). A transient ahead
+// turns the next grain into an onset grain that starts a fade length before it, plays longer and is never
+// moved. With sub-bands each of four bands of a grain is aligned and played from its own offset.
 //
 // Threads: built, reset and run by the owning engine's stretch tasks ("Audio Task" threads, or the
 // rendering thread offline), one at a time. The constructor allocates every buffer; reset and process
