@@ -27,15 +27,28 @@ ElastiqueInstanceCache::InstancePool::InstancePool(int32_t kitMode) : mKitMode(k
 ElastiqueInstanceCache::InstancePool::~InstancePool() {
     setReservedInstances(0);
     // Instances beyond the reservation that came back.
-    for (base::core::ConcurrentQueue* queue : {&mMonoQueue, &mStereoQueue}) {
-        void* entry = nullptr;
-        while (queue->tryPop(entry))
-            delete static_cast<ElastiqueInstance*>(entry);
-    }
+    for (Queue queue : {mono(), stereo()})
+        while (ElastiqueInstance* instance = queue.pop())
+            delete instance;
 }
 
-void ElastiqueInstanceCache::InstancePool::resize(base::core::ConcurrentQueue& queue, std::atomic<int32_t>& deficit,
-                                                  int32_t& reserved, int32_t target, int channels, int32_t kitMode) {
+bool ElastiqueInstanceCache::InstancePool::Queue::push(ElastiqueInstance* instance) {
+    if (!queue.push(instance))
+        return false;
+    queued.fetch_add(1);
+    return true;
+}
+
+ElastiqueInstance* ElastiqueInstanceCache::InstancePool::Queue::pop() {
+    void* entry = nullptr;
+    if (!queue.tryPop(entry))
+        return nullptr;
+    queued.fetch_sub(1);
+    return static_cast<ElastiqueInstance*>(entry);
+}
+
+void ElastiqueInstanceCache::InstancePool::resize(Queue queue, std::atomic<int32_t>& deficit, int32_t& reserved,
+                                                  int32_t target, int channels, int32_t kitMode) {
     while (reserved < target) {
         auto* instance = new ElastiqueInstance(channels, kitMode);
         // A kit that cannot make instances now is asked again at the next reservation.
@@ -46,9 +59,8 @@ void ElastiqueInstanceCache::InstancePool::resize(base::core::ConcurrentQueue& q
         ++reserved;
     }
     while (reserved > target) {
-        void* entry = nullptr;
-        if (queue.tryPop(entry))
-            delete static_cast<ElastiqueInstance*>(entry);
+        if (ElastiqueInstance* instance = queue.pop())
+            delete instance;
         else
             deficit.fetch_add(1); // all borrowed: the next one back is destroyed instead
         --reserved;
@@ -57,15 +69,30 @@ void ElastiqueInstanceCache::InstancePool::resize(base::core::ConcurrentQueue& q
 
 void ElastiqueInstanceCache::InstancePool::setReservedInstances(int tracks) {
     int32_t const target = INSTANCES_PER_TRACK * (tracks > 0 ? tracks : 0);
-    resize(mMonoQueue, mMonoDeficit, mReservedMono, target, 1, mKitMode);
-    resize(mStereoQueue, mStereoDeficit, mReservedStereo, target, 2, mKitMode);
+    resize(mono(), mMonoDeficit, mReservedMono, target, 1, mKitMode);
+    resize(stereo(), mStereoDeficit, mReservedStereo, target, 2, mKitMode);
+}
+
+int ElastiqueInstanceCache::InstancePool::fill(Queue queue, int32_t reserved, int channels, int32_t kitMode) {
+    int made = 0;
+    while (queue.queued.load() < reserved) {
+        auto* instance = new ElastiqueInstance(channels, kitMode);
+        if (instance->kitInstance == nullptr || !queue.push(instance)) {
+            delete instance; // asked again at the next top-up
+            break;
+        }
+        ++made;
+    }
+    return made;
+}
+
+int ElastiqueInstanceCache::InstancePool::topUp() {
+    return fill(mono(), mReservedMono, 1, mKitMode) + fill(stereo(), mReservedStereo, 2, mKitMode);
 }
 
 ElastiqueInstance* ElastiqueInstanceCache::InstancePool::allocate(int channels) {
-    base::core::ConcurrentQueue& queue = channels == 2 ? mStereoQueue : mMonoQueue;
-    void* entry = nullptr;
-    if (queue.tryPop(entry))
-        return static_cast<ElastiqueInstance*>(entry);
+    if (ElastiqueInstance* instance = (channels == 2 ? stereo() : mono()).pop())
+        return instance;
     auto* instance = new ElastiqueInstance(channels == 2 ? 2 : 1, mKitMode);
     if (instance->kitInstance == nullptr) {
         delete instance;
@@ -74,7 +101,7 @@ ElastiqueInstance* ElastiqueInstanceCache::InstancePool::allocate(int channels) 
     return instance;
 }
 
-void ElastiqueInstanceCache::InstancePool::giveBack(base::core::ConcurrentQueue& queue, std::atomic<int32_t>& deficit,
+void ElastiqueInstanceCache::InstancePool::giveBack(Queue queue, std::atomic<int32_t>& deficit,
                                                     ElastiqueInstance* instance) {
     if (deficit.fetch_sub(1) - 1 < 0) {
         deficit.fetch_add(1);
@@ -88,9 +115,9 @@ void ElastiqueInstanceCache::InstancePool::giveBack(base::core::ConcurrentQueue&
 
 void ElastiqueInstanceCache::InstancePool::free(ElastiqueInstance* instance) {
     if (instance->channels == 2)
-        giveBack(mStereoQueue, mStereoDeficit, instance);
+        giveBack(stereo(), mStereoDeficit, instance);
     else if (instance->channels == 1)
-        giveBack(mMonoQueue, mMonoDeficit, instance);
+        giveBack(mono(), mMonoDeficit, instance);
     else
         delete instance; // only mono and stereo instances are pooled
 }
@@ -118,6 +145,10 @@ ElastiqueInstanceCache::InstancePool* ElastiqueInstanceCache::pool(int kitMode) 
     default:
         return nullptr;
     }
+}
+
+int ElastiqueInstanceCache::topUp() {
+    return mDefault.topUp() + mPro.topUp() + mEco.topUp() + mSolo.topUp();
 }
 
 ElastiqueInstance* ElastiqueInstanceCache::allocate(int channels, int kitMode) {

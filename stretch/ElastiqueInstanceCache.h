@@ -5,7 +5,12 @@
 //
 // Threads: allocate and free on any thread ("Audio Task" threads, the rendering thread), through the queues
 // and atomic deficit counters only; allocate from an empty queue makes an instance on the calling thread.
-// The reservations and construction run on the object-manager thread.
+// The reservations, the top-ups and construction run on the object-manager thread.
+//
+// An instance taken from a queue leaves the reservation one short until the object-manager thread tops it
+// up (topUp, from the document manager's idle work every 15 ms): the stretch tasks find instances made
+// ahead of need, so a voice does not wait for one (12 to 49 ms for the kit over Rubber Band) and miss its
+// deadline. Instances that come back join the queue beyond the reservation.
 #pragma once
 
 #include "base/core/ConcurrentQueue.h"
@@ -45,18 +50,32 @@ public:
         void setReservedInstances(int tracks);
         ElastiqueInstance* allocate(int channels);
         void free(ElastiqueInstance* instance);
+        // Makes instances until each queue holds the reservation again; the number made. Object-manager
+        // thread only.
+        int topUp();
 
         int32_t reservedMono() const { return mReservedMono; }
         int32_t reservedStereo() const { return mReservedStereo; }
         int32_t monoDeficit() const { return mMonoDeficit.load(); }
         int32_t stereoDeficit() const { return mStereoDeficit.load(); }
         int32_t kitMode() const { return mKitMode; }
+        int32_t queuedMono() const { return mMonoQueued.load(); }
+        int32_t queuedStereo() const { return mStereoQueued.load(); }
 
     private:
-        static void resize(base::core::ConcurrentQueue& queue, std::atomic<int32_t>& deficit, int32_t& reserved,
-                           int32_t target, int channels, int32_t kitMode);
-        static void giveBack(base::core::ConcurrentQueue& queue, std::atomic<int32_t>& deficit,
-                             ElastiqueInstance* instance);
+        // One layout's queue with the count of instances in it.
+        struct Queue {
+            base::core::ConcurrentQueue& queue;
+            std::atomic<int32_t>& queued;
+            bool push(ElastiqueInstance* instance);
+            ElastiqueInstance* pop();
+        };
+        static void resize(Queue queue, std::atomic<int32_t>& deficit, int32_t& reserved, int32_t target, int channels,
+                           int32_t kitMode);
+        static void giveBack(Queue queue, std::atomic<int32_t>& deficit, ElastiqueInstance* instance);
+        static int fill(Queue queue, int32_t reserved, int channels, int32_t kitMode);
+        Queue mono() { return {mMonoQueue, mMonoQueued}; }
+        Queue stereo() { return {mStereoQueue, mStereoQueued}; }
 
         base::core::ConcurrentQueue mMonoQueue{QUEUE_SLOTS};
         base::core::ConcurrentQueue mStereoQueue{QUEUE_SLOTS};
@@ -65,6 +84,8 @@ public:
         int32_t mKitMode;
         std::atomic<int32_t> mMonoDeficit{0};
         std::atomic<int32_t> mStereoDeficit{0};
+        std::atomic<int32_t> mMonoQueued{0};
+        std::atomic<int32_t> mStereoQueued{0};
     };
 
     // Becomes the current cache.
@@ -81,6 +102,8 @@ public:
     void setReservedElastiqueProInstances(int tracks) { mPro.setReservedInstances(tracks); }
     void setReservedElastiqueEcoInstances(int tracks) { mEco.setReservedInstances(tracks); }
     void setReservedElastiqueSoloInstances(int tracks) { mSolo.setReservedInstances(tracks); }
+    // Every pool's top-up; the number of instances made.
+    int topUp();
 
     // Kit mode 0 pro, 1 default, 2 eco, 3 solo; null otherwise.
     InstancePool* pool(int kitMode);

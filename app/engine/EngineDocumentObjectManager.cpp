@@ -7,6 +7,7 @@
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/model-cpp/component/RootGenericModule.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
+#include "stretch/ElastiqueInstanceCache.h"
 
 namespace mvr::core {
 
@@ -131,6 +132,9 @@ void EngineDocumentObjectManager::onIdle() {
     mEngine->checkIoDeviceResponding(mDocument);
     // Converters and message arguments the audio thread had to allocate for itself, first time only.
     RootGenericModule::reportRealtimeMisses();
+    // Kit instances the stretch tasks took are made again here, ahead of the next voice that needs one.
+    if (ElastiqueInstanceCache* cache = ElastiqueInstanceCache::getInstance())
+        cache->topUp();
     endCompositeChange();
 }
 

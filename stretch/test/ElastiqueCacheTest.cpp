@@ -1,12 +1,18 @@
 // The élastique instance cache on the recording kit fake: reservations, deficits, the empty-queue and
 // full-queue paths, a kit that cannot make instances, the document's cache, and threads sharing a pool.
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
+#include "stretch/BackgroundProcessingTimeStretchEngine.h"
 #include "stretch/ElastiqueInstanceCache.h"
 #include "stretch/test/KitFake.h"
 #include "stretch/test/StretchTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <set>
 #include <thread>
 
 using namespace mvr::core;
@@ -135,6 +141,135 @@ TEST(ElastiqueInstanceCache, TheDocumentMakesItsCacheOnceAndAppliesItsTrackCount
     EXPECT_EQ(cache, document.getElastiqueInstanceCache());
     delete again;
     delete node;
+}
+
+TEST(ElastiqueInstanceCache, ATopUpMakesAgainWhatWasTakenAndReturnsJoinBeyondTheReservation) {
+    stretchtest::EngineFixture engine(64);
+    kitfake::Installed kit;
+    kit.log.quiet = true;
+    ElastiqueInstanceCache cache;
+    cache.setReservedElastiqueInstances(1);
+    ElastiqueInstanceCache::InstancePool* pool = cache.pool(1);
+    EXPECT_EQ(3, pool->queuedStereo());
+    EXPECT_EQ(0, cache.topUp()) << "nothing taken, nothing made";
+    ElastiqueInstance* a = cache.allocate(2, 1);
+    ElastiqueInstance* b = cache.allocate(2, 1);
+    ElastiqueInstance* c = cache.allocate(1, 1);
+    EXPECT_EQ(1, pool->queuedStereo());
+    EXPECT_EQ(2, pool->queuedMono());
+    EXPECT_EQ(6, kit.log.created);
+    EXPECT_EQ(3, cache.topUp());
+    EXPECT_EQ(3, pool->queuedStereo());
+    EXPECT_EQ(3, pool->queuedMono());
+    EXPECT_EQ(3, pool->reservedStereo()) << "the reservation is what it was";
+    for (ElastiqueInstance* instance : {a, b, c})
+        cache.free(instance);
+    EXPECT_EQ(5, pool->queuedStereo());
+    EXPECT_EQ(4, pool->queuedMono());
+    EXPECT_EQ(0, cache.topUp());
+    // Without a reservation nothing is made ahead; the pools of the other modes are topped up alike.
+    cache.setReservedElastiqueInstances(0);
+    cache.free(cache.allocate(2, 0));
+    EXPECT_EQ(0, cache.topUp());
+    cache.setReservedElastiqueSoloInstances(1);
+    ElastiqueInstance* kept = cache.allocate(1, 3);
+    EXPECT_EQ(1, cache.topUp());
+    EXPECT_EQ(3, cache.pool(3)->queuedMono());
+    EXPECT_EQ(6, kit.log.destroyed) << "only the default pool's reservation, given up";
+    cache.free(kept);
+}
+
+// One track's reservation (three stereo instances) and eight élastique voices on it, started one after
+// another on the real "Audio Task" pool while the object-manager thread tops the reservation up: every
+// voice sounds from its first block, no kit instance is made on a stretch task, and once all play nothing
+// allocates anywhere, the top-ups included.
+TEST(ElastiqueInstanceCacheStress, MoreVoicesOnOneTrackThanItsReservationEachSoundFromTheirFirstBlock) {
+    stretchtest::EngineFixture fixture(64, false);
+    kitfake::Installed kit;
+    kit.log.quiet = true;
+    engine::test::TemporaryDirectory dir;
+    std::string const path = dir.file("source.wav");
+    stretchtest::writeWave(path, 400000, 2, 48000);
+    stretchtest::OpenedStream stream(path);
+    ElastiqueInstanceCache cache;
+    cache.setReservedElastiqueInstances(1);
+    std::atomic<bool> quit{false};
+    std::thread objectManager([&] {
+        while (!quit.load()) {
+            cache.topUp();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    auto const wait = [](auto const& condition) {
+        for (int i = 0; i < 20000 && !condition(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return condition();
+    };
+    constexpr int VOICES = 8;
+    std::vector<base::core::SmartPtr<BackgroundProcessingTimeStretchEngine>> voices;
+    stretchtest::Clock clock;
+    std::vector<float> out(128);
+    // One block of every voice playing, each once its task has finished; the first frame of `listen`'s.
+    auto const block = [&](size_t listen, bool settle = true) {
+        int64_t const deadline = int64_t(clock.context.getIteration()) + 2;
+        float first = 0.0f;
+        for (size_t v = 0; v < voices.size(); ++v) {
+            std::fill(out.begin(), out.end(), 0.0f);
+            EXPECT_TRUE(voices[v]->process(&clock.context, out.data(), 0, 64, false)) << v;
+            if (v == listen)
+                first = out[0];
+        }
+        clock.next();
+        for (auto& voice : voices)
+            for (int i = 0; settle && i < 20000 && voice->getCompletedDeadline() < deadline; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return first;
+    };
+    for (int v = 0; v < VOICES; ++v) {
+        ASSERT_TRUE(wait([&] { return cache.pool(1)->queuedStereo() >= 3; })) << v;
+        voices.emplace_back(new BackgroundProcessingTimeStretchEngine);
+        auto& voice = voices.back();
+        voice->setAudioProcessingDelay(128);
+        voice->setWarpMode(WarpModeEnum::ELASTIQUE, WarpGrainSizeEnum(1));
+        voice->start(stream.get(), false, false, 0, 8.0f, 0.0f);
+        voice->setOnsetSettings(nullptr, PreserveTransientsModeEnum(0), TransientRateEnum(0), false);
+        voice->setGainExpression(1, 0);
+        voice->setLevelExpression(1, 0);
+        voice->setPanExpression(0, 0);
+        voice->setWarpMarker(0.0, 64.0 / 48000.0);
+        // The delay is two blocks: the voice's first block is heard in its third.
+        EXPECT_EQ(0.0f, block(size_t(v)));
+        EXPECT_EQ(0.0f, block(size_t(v)));
+        EXPECT_EQ(0.5f, block(size_t(v))) << "voice " << v << " sounds from its first block";
+        for (int b = 0; b < 4; ++b)
+            EXPECT_EQ(0.5f, block(size_t(v))) << v;
+    }
+    ASSERT_TRUE(wait([&] { return cache.pool(1)->queuedStereo() >= 3; }));
+    {
+        std::lock_guard<std::mutex> lock(kit.log.creatorsMutex);
+        EXPECT_EQ(size_t(6 + VOICES), kit.log.creators.size());
+        std::set<std::thread::id> const offTask{std::this_thread::get_id(), objectManager.get_id()};
+        for (std::thread::id const& creator : kit.log.creators)
+            EXPECT_EQ(1u, offTask.count(creator)) << "an instance was made on a stretch task";
+    }
+    for (int b = 0; b < 20; ++b) // the engine's task and record pools grow to eight voices
+        block(0);
+    enginetest::startCountingAllocations();
+    for (int b = 0; b < 20; ++b)
+        block(0);
+    EXPECT_EQ(0, enginetest::stopCountingAllocations());
+    for (auto& voice : voices)
+        voice->stop(&clock.context);
+    while (std::any_of(voices.begin(), voices.end(), [](auto const& v) { return v->isStillProcessing(); }))
+        block(0, false);
+    // Every task done, the stop tasks' return of the instances included, before the cache goes.
+    for (auto& voice : voices) {
+        voice->shutdown();
+        EXPECT_TRUE(wait([&] { return voice->getRefCount() == 1; }));
+    }
+    quit = true;
+    objectManager.join();
+    voices.clear();
 }
 
 TEST(ElastiqueInstanceCacheStress, EightThreadsAllocateAndFreeWithoutLosingAnInstance) {

@@ -175,7 +175,7 @@ TEST(ElastiqueStretchEngine, TheFloatingPointStateIsSetAroundTheKitAndRestored) 
     unsigned const after = _mm_getcsr();
     _mm_setcsr(before);
     EXPECT_EQ(odd, after);
-    EXPECT_EQ((odd | 0x9FC0u) & ~0x6000u, rig.kit.log.mxcsrInside);
+    EXPECT_EQ((odd | 0x9FC0u) & ~0x6000u, rig.kit.log.mxcsrInside.load());
 }
 
 TEST(ElastiqueStretchEngine, AFailingChunkIsSilentAndTheNextPlaysAgain) {

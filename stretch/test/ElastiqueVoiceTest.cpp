@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,10 @@ struct WarpChange {
 
 // Plays `frames` frames (left channel) of a file through one voice, 64 frames a block, offline, with the
 // warp changes applied at the start of their blocks.
+// `stepAt` gives the beat step per frame of the block from a frame (the tempo), one quarter note per 64 frames
+// when there is none.
 std::vector<float> play(std::string const& path, WarpModeEnum mode, std::vector<WarpChange> const& warps, int frames,
-                        float formant = 0.0f) {
+                        float formant = 0.0f, std::function<int64_t(int)> const& stepAt = nullptr) {
     OpenedStream stream(path);
     SmartPtr<BackgroundProcessingTimeStretchEngine> voice(new BackgroundProcessingTimeStretchEngine);
     voice->setWarpMode(mode, WarpGrainSizeEnum(1));
@@ -51,6 +54,10 @@ std::vector<float> play(std::string const& path, WarpModeEnum mode, std::vector<
     std::vector<float> block(128), left;
     size_t next = 0;
     for (int at = 0; at < frames; at += 64) {
+        if (stepAt) {
+            clock.step = stepAt(at);
+            clock.at(clock.beats.front());
+        }
         while (next < warps.size() && warps[next].at <= at) {
             voice->setWarpMarker(warps[next].sourceSeconds, warps[next].secondsPerBeat);
             ++next;
@@ -122,6 +129,41 @@ TEST(ElastiqueVoice, AfterAChangeOfRateEveryMarkSoundsWithinFifteenMillisecondsO
             }
             EXPECT_GE(checked, 5) << int(mode);
         }
+    }
+}
+
+// A clip at its own speed while the tempo under it falls by 40 % over a second from 1 s of output and
+// stays there: every mark sounds within 15 ms of where the tempo puts it.
+TEST(ElastiqueVoice, WhileTheTempoChangesUnderAClipEveryMarkSoundsWithinFifteenMillisecondsOfItsPlace) {
+    EngineFixture fixture;
+    ElastiqueInstanceCache cache;
+    engine::test::TemporaryDirectory dir;
+    std::string const path = dir.file("marks.wav");
+    writeWave(path, int64_t(ENGINE_RATE * 6), 1, int(ENGINE_RATE), markAt);
+    auto const stepAt = [](int at) {
+        double const t = std::clamp((double(at) / ENGINE_RATE - 1.0), 0.0, 1.0);
+        return int64_t(double(QUARTER / 64) * (1.0 - 0.4 * t));
+    };
+    int const frames = int(ENGINE_RATE * 4.5);
+    // Where each block starts in the source: the voice's rate is its beat step times the warp.
+    std::vector<double> sourceAt{0.0};
+    for (int at = 0; at < frames; at += 64)
+        sourceAt.push_back(sourceAt.back() + 64.0 * double(stepAt(at)) / double(QUARTER / 64));
+    for (WarpModeEnum mode : ELASTIQUE_MODES) {
+        std::vector<float> const out = play(path, mode, {{0, 0.0, OWN_SPEED}}, frames, 0.0f, stepAt);
+        int checked = 0;
+        for (double mark = 0.25; mark * ENGINE_RATE < sourceAt.back() - 8000; mark += 0.5) {
+            double const frame = mark * ENGINE_RATE;
+            size_t b = 1;
+            while (sourceAt[b] < frame)
+                ++b;
+            double const expected =
+                64.0 * double(b - 1) + 64.0 * (frame - sourceAt[b - 1]) / (sourceAt[b] - sourceAt[b - 1]);
+            EXPECT_NEAR(expected, heardNear(out, expected), 0.015 * ENGINE_RATE)
+                << int(mode) << ", mark at " << mark << " s";
+            ++checked;
+        }
+        EXPECT_GE(checked, 5) << int(mode);
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 #include <xmmintrin.h>
 
@@ -26,9 +28,12 @@ struct Log {
     bool failCreate = false;
     int failProcessCall = -1; // which ProcessData call (from 0) reports an error
     int timePos = 0;          // what GetCurrentTimePos answers
-    unsigned mxcsrInside = 0;
-    int processCalls = 0;
+    std::atomic<unsigned> mxcsrInside{0};
+    std::atomic<int> processCalls{0};
     bool quiet = false; // count only, for the threaded tests
+    // The threads instances were made on, in order.
+    std::mutex creatorsMutex;
+    std::vector<std::thread::id> creators;
 };
 
 inline Log*& current() {
@@ -46,39 +51,47 @@ public:
             log.calls.push_back(std::move(s));
     }
     int Reset() override {
-        add("Reset()");
+        if (!log.quiet)
+            add("Reset()");
         return 0;
     }
     int SetStereoInputMode(int mode) override {
-        add(format("SetStereoInputMode(%g)", mode));
+        if (!log.quiet)
+            add(format("SetStereoInputMode(%g)", mode));
         return 0;
     }
     int SetEnvelopeOrder(int order) override {
-        add(format("SetEnvelopeOrder(%g)", order));
+        if (!log.quiet)
+            add(format("SetEnvelopeOrder(%g)", order));
         return 0;
     }
     int GetCurrentTimePos() override { return log.timePos; }
     int SetStretchPitchQFactor(float stretch, float& pitch, bool flag) override {
-        add(format("SetStretchPitchQFactor(%.9g,%.9g,%g)", stretch, pitch, flag));
+        if (!log.quiet)
+            add(format("SetStretchPitchQFactor(%.9g,%.9g,%g)", stretch, pitch, flag));
         return 0;
     }
     int SetHold(bool hold, bool flag) override {
-        add(format("SetHold(%g,%g)", hold, flag));
+        if (!log.quiet)
+            add(format("SetHold(%g,%g)", hold, flag));
         return 0;
     }
     int SetEnvelopeFactor(float factor) override {
-        add(format("SetEnvelopeFactor(%.9g)", factor));
+        if (!log.quiet)
+            add(format("SetEnvelopeFactor(%.9g)", factor));
         return 0;
     }
     int GetFramesNeeded(int n) override {
         requested = n;
-        add(format("GetFramesNeeded(%g)", n));
+        if (!log.quiet)
+            add(format("GetFramesNeeded(%g)", n));
         return n / 2;
     }
     int ProcessData(float** in, int frames, float** out) override {
         (void)in;
         log.mxcsrInside = _mm_getcsr();
-        add(format("ProcessData(%g)", frames));
+        if (!log.quiet)
+            add(format("ProcessData(%g)", frames));
         int const call = log.processCalls++;
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < requested; ++i)
@@ -99,6 +112,10 @@ inline int create(CElastiqueProV3If*& instance, int block, int channels, float r
         return -1;
     }
     ++log.created;
+    {
+        std::lock_guard<std::mutex> lock(log.creatorsMutex);
+        log.creators.push_back(std::this_thread::get_id());
+    }
     instance = new Kit(log);
     return 0;
 }
