@@ -106,6 +106,38 @@ int bestByDifference(float const* reference, float const* candidates, int n, uns
     return best;
 }
 
+// The grain start's choice among n candidate windows, from the smallest shift on: the first whose distance
+// is below the energy-relative threshold (as above), else the first local minimum of the distance that
+// differs from the reference by less than NEAREST_MATCH of its energy, else the smallest such distance;
+// none (0) when no candidate comes that near. Each candidate further on moves the grain further back in
+// time: taking the smallest distance of all, as the stand-alone measure does, picks a tone at whichever of
+// its periods the decimated grid happens to hit best (any shift up to the whole range), and a poor match
+// where the source changes, and so plays the grain late by that shift.
+int nearestMatch(float const* reference, float const* candidates, int n, unsigned m) {
+    if (n <= 0)
+        return 0;
+    float const energy = calcGrainSquaredSum(reference, m);
+    float const threshold = energy > 0.01f ? energy * 0.0001f : 0.000001f;
+    float const acceptable = std::max(threshold, energy * DREVANO::NEAREST_MATCH);
+    int best = -1;
+    float minimum = 0.0f;
+    float previous = 0.0f, beforePrevious = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        float const d = calcDiffSquare(reference, candidates + i, m);
+        if (d < threshold)
+            return i;
+        if (i >= 1 && previous < acceptable && previous < d && (i == 1 || previous <= beforePrevious))
+            return i - 1;
+        if (d < acceptable && (best < 0 || d < minimum)) {
+            minimum = d;
+            best = i;
+        }
+        beforePrevious = previous;
+        previous = d;
+    }
+    return std::max(best, 0);
+}
+
 bool isPeak(float const* x, int j) {
     return x[j] > x[j + 1] && x[j] > x[j - 1];
 }
@@ -331,7 +363,7 @@ int32_t DREVANO::alignBand(TimeStretchReader& source, int band, int64_t P, int64
         }
     }
     int const best =
-        bestByDifference(referenceWindow.data, candidateWindow.data, candidates, unsigned(MATCH_FRAMES >> shift));
+        nearestMatch(referenceWindow.data, candidateWindow.data, candidates, unsigned(MATCH_FRAMES >> shift));
     return int32_t(std::max(-(int64_t(best) << shift), -P));
 }
 

@@ -2,10 +2,10 @@
 // on two alternating voices. Every grain length a new grain starts on the voice that is not playing while
 // the other fades out, placed so that it is heard centred on the stretcher's source position (a grain read
 // faster than the timeline starts behind it); its start is then moved back by up to a search range so that
-// its waveform lines up with what the other voice plays (a decimated squared-difference search). A
-// transient ahead turns the next grain into an onset grain that starts a fade length before it, plays
-// longer and is never moved. With sub-bands each of four bands of a grain is aligned and played from its
-// own offset.
+// its waveform lines up with what the other voice plays (a decimated squared-difference search that takes
+// the nearest candidate that matches, and leaves the grain where it is when none does). A transient ahead
+// turns the next grain into an onset grain that starts a fade length before it, plays longer and is never
+// moved. With sub-bands each of four bands of a grain is aligned and played from its own offset.
 //
 // Threads: built, reset and run by the owning engine's stretch tasks ("Audio Task" threads, or the
 // rendering thread offline), one at a time. The constructor allocates every buffer; reset and process
@@ -47,6 +47,9 @@ public:
     static constexpr int MATCH_FRAMES = 512;
     static constexpr int64_t NO_FADE_OUT_LIMIT = (int64_t(1) << 62) - 1;
     static constexpr double ANTI_ALIASING_RATE = 1.2;
+    // How near (a share of the reference's energy) a candidate of the grain start's search must come to
+    // move the grain.
+    static constexpr float NEAREST_MATCH = 0.1f;
 
     // One grain player. The stretcher sets every field when a grain starts on it.
     struct voice {

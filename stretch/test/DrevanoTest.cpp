@@ -8,11 +8,13 @@
 #include "stretch/BackgroundProcessingTimeStretchEngine.h"
 #include "stretch/TimeStretchWriter.h"
 #include "stretch/test/StretchTestSupport.h"
+#include "stretch/test/ToneChanges.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <vector>
 
 using namespace mvr::core;
@@ -427,6 +429,37 @@ TEST(DrevanoSearch, TheSearchFindsTheLagAndKeepsToItsBounds) {
     }
 }
 
+// The grain start takes the nearest candidate that matches, not a barely better one further back, and
+// none where nothing matches: each frame further back would make the grain that much late. At half speed
+// the previous voice reads 661 frames ahead of the new grain (Q - P); a tone of 100.3 frames a period
+// matches first within one period back (only near, its lags being off the decimated grid), and noise
+// matches nowhere.
+TEST(DrevanoSearch, TheGrainStartTakesTheNearestMatchAndNoneWhereNothingMatches) {
+    auto const tone = [](int64_t i, int c) { return float(0.5 * std::sin(2.0 * M_PI * double(i) / 100.3)) * (c + 1); };
+    static std::vector<float> const samples = [] {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+        std::vector<float> v(2 * 65536);
+        for (float& x : v)
+            x = uniform(random);
+        return v;
+    }();
+    auto const noise = [](int64_t i, int c) { return samples[size_t(2 * (i % 65536) + c)]; };
+    for (bool subbands : {false, true}) {
+        for (int64_t P : {20000, 20400, 31000}) {
+            auto d = make(2, 44100, subbands);
+            ScriptedReader toneReader(tone);
+            int32_t const shift = d->alignBand(toneReader, 1, P, P + 661, d->bandSearchRanges[1], subbands);
+            int32_t const full = d->alignBand(toneReader, 0, P, P + 661, d->searchRange, false);
+            EXPECT_TRUE(shift <= 0 && shift > -104) << subbands << " " << P << " " << shift;
+            EXPECT_TRUE(full <= 0 && full > -104) << P << " " << full;
+            auto fresh = make(2, 44100, subbands);
+            ScriptedReader noiseReader(noise);
+            EXPECT_EQ(0, fresh->alignBand(noiseReader, 0, P, P + 661, fresh->searchRange, false)) << P;
+        }
+    }
+}
+
 TEST(DrevanoSearch, SilentWindowsStopAtOnceAndAnyRateStaysInsideTheScratch) {
     for (int rate : {44100, 48000, 192000, 384000, 768000, 2000000}) {
         auto d = make(2, rate);
@@ -726,6 +759,48 @@ TEST(DrevanoPlacement, ARegularGrainStartsHalfItsDriftFromThePosition) {
         DREVANO::voice const& v = d->voices[d->currentVoice];
         EXPECT_EQ(1439, d->framesToNextGrain) << c.rate;
         EXPECT_EQ(c.read * ONE, v.readPosition) << c.rate << " " << c.pitch;
+    }
+}
+
+// After a change of rate the grains stay on the timeline: a 4 s source at 44.1 kHz whose sine alternates
+// between 440 and 660 Hz every half second, played at its own speed for 2 s and then at half speed, or at
+// half speed for 2 s and then at one and a half times, or at half speed throughout, in both modes of the
+// stretcher: every change of tone sounds within 15 ms of where the rates put it, after the change of
+// rate as before it.
+TEST(DrevanoPlacement, EveryChangeOfTheSourceSoundsOnTheTimelineAfterAChangeOfRate) {
+    using tonechanges::Piece;
+    constexpr int RATE = 44100;
+    auto const tones = [](int64_t f, int) {
+        double const t = double(f) / RATE;
+        double const hz = int64_t(t / 0.5) % 2 == 0 ? 440.0 : 660.0;
+        return f < 4 * RATE ? float(0.5 * std::sin(2.0 * M_PI * hz * t)) : 0.0f;
+    };
+    struct Case {
+        std::vector<Piece> pieces;
+        double length;
+    } const cases[] = {
+        {{{0.0, 1.0}, {2.0, 0.5}}, 6.0},
+        {{{0.0, 0.5}, {2.0, 1.5}}, 4.0},
+        {{{0.0, 0.5}}, 8.0},
+    };
+    for (bool subbands : {false, true}) {
+        for (Case const& c : cases) {
+            ScriptedReader reader(tones);
+            auto d = make(2, RATE, subbands);
+            Rendered run;
+            for (size_t p = 0; p < c.pieces.size(); ++p) {
+                double const end = p + 1 < c.pieces.size() ? c.pieces[p + 1].at : c.length;
+                run(*d, reader, int(std::lround((end - c.pieces[p].at) * RATE)), c.pieces[p].rate, 1.0f, 512);
+            }
+            std::vector<double> const left(run.left.begin(), run.left.end());
+            for (tonechanges::Change const& change : tonechanges::changesOf(c.pieces, 0.5, 4.0, 440.0, 660.0)) {
+                if (change.at + 0.5 * change.after > c.length)
+                    continue;
+                double const heard = tonechanges::changeNear(left, RATE, change);
+                EXPECT_NEAR(change.at, heard, 0.015) << "sub-bands " << subbands << ", rates " << c.pieces.front().rate
+                                                     << " then " << c.pieces.back().rate << ", change at " << change.at;
+            }
+        }
     }
 }
 

@@ -22,10 +22,12 @@
 #include "stretch/ElastiqueInstanceCache.h"
 #include "stretch/TimeStretchAudioPlayerProcessor.h"
 #include "stretch/test/StretchTestSupport.h"
+#include "stretch/test/ToneChanges.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,79 @@ TEST_F(RealFileTest, TheOtherWarpModesStretchASineAndKeepItsPitch) {
         Tone const tone = toneOf(played, size_t(c.frames) / 2, size_t(c.frames));
         EXPECT_GT(tone.rms, 0.1) << int(c.mode);
         EXPECT_NEAR(440.0, tone.hz, 440.0 * 0.01) << int(c.mode);
+    }
+}
+
+// On the beat while the tempo changes under a playing clip, in every mode that follows a warp (all but
+// raw and slice): each plays, through its own stretch engine at 48 kHz, a four-second sample at 44.1 kHz
+// whose sine alternates between 440 and 660 Hz every half second of source, warped at 0.5 s per quarter
+// note (a change every beat). The transport runs at 120 beats per minute and at 1.3 s changes to 80, as
+// the chunks' beat times tell the engine. Every change of the sample sounds within 15 ms of its beat,
+// before the change of tempo and after it (repitch, whose pitch follows the tempo, where its tones do not
+// change pitch). The document's own tempo cannot change while a bounce of the engine program runs (the
+// bounce holds the thread that applies the application's changes), so the tempo change is the context's.
+TEST_F(RealFileTest, EveryWarpModeStaysOnTheBeatWhileTheTempoChanges) {
+    std::string const a = dir.file("a.wav"), b = dir.file("b.wav"), sample = dir.file("sample.wav");
+    std::string const format = " -r 44100 -c 2 -e floating-point -b 32 ";
+    std::string command = "sox -n" + format + "'" + a + "' synth 0.5 sine 440 gain -6 && sox -n" + format + "'" + b +
+                          "' synth 0.5 sine 660 gain -6 && sox";
+    for (int k = 0; k < 8; ++k)
+        command += " '" + (k % 2 == 0 ? a : b) + "'";
+    ASSERT_EQ(0, run(command + " '" + sample + "'"));
+    mvr::core::ElastiqueInstanceCache cache;
+    constexpr int RATE = 48000, CHUNK = 64, CHANGE = 62400;
+    int64_t const fast = QUARTER / 24000, slow = QUARTER / 36000;
+    // The frame at which the transport reaches a beat.
+    auto const frameOf = [&](double beat) {
+        double const quarters = beat * double(QUARTER);
+        double const before = double(CHANGE - 1) * double(fast);
+        return quarters <= before ? quarters / double(fast) : double(CHANGE - 1) + (quarters - before) / double(slow);
+    };
+    int const frames = int(frameOf(8.0)) / CHUNK * CHUNK;
+    for (int mode : {1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 13}) {
+        OpenedStream stream(sample);
+        SmartPtr<mvr::core::BackgroundProcessingTimeStretchEngine> voice(
+            new mvr::core::BackgroundProcessingTimeStretchEngine);
+        voice->setWarpMode(mvr::core::WarpModeEnum(mode), mvr::core::WarpGrainSizeEnum(1));
+        voice->setOnsetSettings(nullptr, mvr::core::PreserveTransientsModeEnum::OFF,
+                                mvr::core::TransientRateEnum::ONSETS, false);
+        voice->start(stream.get(), false, false, 0, 60.0f, 0.0f);
+        voice->setGainExpression(1, 0);
+        voice->setLevelExpression(1, 0);
+        voice->setPanExpression(0, 0);
+        voice->setWarpMarker(0.0, 0.5);
+        Clock clock(CHUNK, fast);
+        std::vector<float> out(size_t(frames) * 2, 0.0f);
+        for (int at = 0; at < frames; at += CHUNK) {
+            voice->process(&clock.context, out.data() + size_t(at) * 2, 0, CHUNK, false);
+            if (at + CHUNK == CHANGE)
+                clock.step = slow;
+            clock.next();
+        }
+        voice->shutdown();
+        std::vector<double> left(static_cast<size_t>(frames));
+        for (size_t f = 0; f < left.size(); ++f)
+            left[f] = out[2 * f];
+        bool const repitched = mode == 2;
+        std::string errors;
+        for (int beat = 1; beat < 8; ++beat) {
+            double const t = frameOf(beat) / RATE, before = frameOf(beat - 1) / RATE, after = frameOf(beat + 1) / RATE;
+            // The speed of each tone: the source's half second over its beat.
+            double const speedBefore = 0.5 / (t - before), speedAfter = 0.5 / (after - t);
+            bool const steady = CHANGE <= frameOf(beat - 1) || CHANGE >= frameOf(beat + 1);
+            if (repitched && !steady)
+                continue;
+            bool const odd = beat % 2 == 1;
+            tonechanges::Change const change = {t, (odd ? 440.0 : 660.0) * (repitched ? speedBefore : 1.0),
+                                                (odd ? 660.0 : 440.0) * (repitched ? speedAfter : 1.0), t - before,
+                                                after - t};
+            double const heard = tonechanges::changeNear(left, RATE, change);
+            char line[32];
+            std::snprintf(line, sizeof line, " %d:%+.1f", beat, (heard - t) * 1000.0);
+            errors += line;
+            EXPECT_NEAR(t, heard, 0.015) << "warp mode " << mode << ", beat " << beat;
+        }
+        std::printf("warp mode %d, changes at beats: ms%s\n", mode, errors.c_str());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/engine/test/EngineRunner.h"
 #include "base/core/SharedMemory.h"
 #include "stretch/test/RenderTestSupport.h"
+#include "stretch/test/ToneChanges.h"
 #include "test/standin/StandIn.h"
 
 #include <sndfile.h>
@@ -487,6 +488,144 @@ TEST_F(EngineOfflineRenderTest, AClipInEveryWarpModeSoundsOnItsBeatAndChangesOnT
                 break;
             }
         EXPECT_NEAR(c.change, change, c.mode == 10 ? 0.008 : 0.005) << "warp mode " << c.mode;
+    }
+}
+
+// The warp modes that follow a warp (all but raw and slice): one track each in the tests of a warp that
+// changes its rate.
+constexpr int FOLLOWING_MODES[] = {1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 13};
+
+// A four-second sample at 44.1 kHz whose sine alternates between 440 and 660 Hz every half second of
+// source, at `path`; "made" when sox made it.
+std::string makeAlternatingSample(std::string const& directory, std::string const& path) {
+    std::string const format = " -r 44100 -c 2 -e floating-point -b 32 ";
+    std::string command = "sox -n" + format + "'" + directory + "/a.wav' synth 0.5 sine 440 gain -6 && sox -n" +
+                          format + "'" + directory + "/b.wav' synth 0.5 sine 660 gain -6 && sox";
+    for (int k = 0; k < 8; ++k)
+        command += " '" + directory + (k % 2 == 0 ? "/a.wav'" : "/b.wav'");
+    return run(command + " '" + path + "' && echo made");
+}
+
+// Main track `index` of the document ("w" and the index its name), stretched into the master, and, for
+// the bounce, a sub-task that writes its post-fader output into `file`.
+std::string warpTrack(int index, std::string const& file) {
+    std::string const track = "document:5.track_group.owned_main_tracks[" + std::to_string(index) + "]";
+    std::string const name = "w" + std::to_string(index);
+    return enginetest::trackIntoTheMaster(track, name) + "add @bounce sub_tasks audio_rendering_sub_task f" + name +
+           "\n"
+           "init @f" +
+           name + " source_object " + track +
+           ".post_fader_source\n"
+           "init @f" +
+           name + " output_file " + file + "\n";
+}
+
+// An arrangement clip on main track `index` from `time` for `duration` beats, its content the records.
+std::string warpClip(int index, std::string const& name, double time, double duration, std::string const& records) {
+    std::string const track = "document:5.track_group.owned_main_tracks[" + std::to_string(index) + "]";
+    return "add " + track + ".timeline.clip_timeline events audio_note_clip_event " + name +
+           "\n"
+           "init @" +
+           name + " time " + std::to_string(time) +
+           "\n"
+           "init @" +
+           name + " duration " + std::to_string(duration) +
+           "\n"
+           "add @" +
+           name + " content_timeline audio_note_clip_content_timeline c" + name +
+           "\n"
+           "init @c" +
+           name + " engine_playback_events " + records + "\n";
+}
+
+// The left channel of a 16-bit bounce, as sox reads it.
+std::vector<double> leftOf(std::string const& file) {
+    std::string const raw16 = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
+    std::vector<double> left(raw16.size() / 4);
+    for (size_t f = 0; f < left.size(); ++f)
+        left[f] = stereoSample16(raw16, f, 0) / 32768.0;
+    return left;
+}
+
+// The stand-in's script of an offline bounce of beats 0 to `endBeat` with the sub-tasks of `document`,
+// each writing a source of its own; the document's output bus is the master's, and media file 7 the
+// sample whose path `document` gives.
+std::string tracksBounceScript(std::string const& document, int endBeat) {
+    return std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
+           "init root active_document_service_id -1\n"
+           "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
+           "init @bus audio_bus_type stereo\n"
+           "init @bus channel_routing 0001\n"
+           "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
+           "init @bus sources document:5.track_group.master_track.post_fader_source\n"
+           "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
+           "init document:5.track_group.master_track.mixer.volume value 1\n"
+           "add document:5.media_manager engine_audio_file_references engine_audio_file_reference sample\n"
+           "init @sample engine_lookup_id 7\n"
+           "add document:5 queued_rendering_tasks rendering_task bounce\n"
+           "init @bounce start_beat_time 0\n"
+           "init @bounce end_beat_time " +
+           std::to_string(endBeat) +
+           "\n"
+           "init @bounce real_time false\n"
+           "init @bounce bit_depth int16\n" +
+           document +
+           "wait ANSWERED config\n"
+           "set root active_document_service_id 5\n"
+           "wait " +
+           CONNECTED +
+           "\n"
+           "invoke document:5 ask_engine_to_process_render_queue\n"
+           "timeout 120000\n"
+           "wait " +
+           QUEUE_DONE + "\nclose config\n";
+}
+
+// After a change of rate, on the warp, in every mode that follows a warp: one offline bounce of a track
+// per mode, each track holding two arrangement clips of a four-second sample whose pitch alternates every
+// half second of source (440 and 660 Hz). The first, from beat 0 to 12 at 120 beats per minute, is warped
+// at its own speed (sample position 0 s at 0.5 s per quarter note) and from beat 4 at half speed (2 s at
+// 0.25); the second, from beat 13 to 21, the other way: half speed, and from its beat 4 one and a half
+// times (1 s at 0.75). Every change of the sample sounds within 15 ms of where the warp puts it, before
+// the change of rate and after it (repitch at the pitch the rate gives it); measured as in the table
+// above, each tone relative to its own steady level around the change. The rubberband tool, stretching
+// the second half of the same sample offline, is 10 to 13 ms early.
+TEST_F(EngineOfflineRenderTest, EveryWarpModeStaysOnItsWarpAfterAChangeOfRate) {
+    std::string const sample = mDirectory + "/sample.wav";
+    ASSERT_EQ(makeAlternatingSample(mDirectory, sample), "made");
+    using tonechanges::Piece;
+    std::vector<Piece> const first = {{0.0, 1.0}, {2.0, 0.5}};
+    std::vector<Piece> const second = {{6.5, 0.5}, {8.5, 1.5}};
+    std::string document = "init @sample local_playback_path " + sample + "\n";
+    int index = 0;
+    for (int mode : FOLLOWING_MODES) {
+        uint16_t const flags = uint16_t(mode << 8);
+        std::string const name = std::to_string(index);
+        document += warpTrack(index, mDirectory + "/mode" + std::to_string(mode) + ".wav") +
+                    warpClip(index, "a" + name, 0, 12,
+                             audioRecordHex(0, 3, flags, 0.0f, 0.0f, 7) + audioRecordHex(0, 6, 0, 0.0f, 0.5f, 0) +
+                                 audioRecordHex(4, 6, 0, 2.0f, 0.25f, 0) + audioRecordHex(12, 4, 0, 0.0f, 0.0f, 0)) +
+                    warpClip(index, "b" + name, 13, 8,
+                             audioRecordHex(0, 3, flags, 0.0f, 0.0f, 7) + audioRecordHex(0, 6, 0, 0.0f, 0.25f, 0) +
+                                 audioRecordHex(4, 6, 0, 1.0f, 0.75f, 0) + audioRecordHex(8, 4, 0, 0.0f, 0.0f, 0));
+        ++index;
+    }
+    runBounce(tracksBounceScript(document, 21));
+    for (int mode : FOLLOWING_MODES) {
+        std::vector<double> const left = leftOf(mDirectory + "/mode" + std::to_string(mode) + ".wav");
+        ASSERT_EQ(left.size(), 463050u) << "warp mode " << mode;
+        bool const repitched = mode == 2;
+        std::string errors;
+        for (auto const* pieces : {&first, &second}) {
+            for (tonechanges::Change const& change : tonechanges::changesOf(*pieces, 0.5, 4.0, 440, 660, repitched)) {
+                double const heard = tonechanges::changeNear(left, 44100.0, change);
+                char line[96];
+                std::snprintf(line, sizeof line, " %.3f:%+.1f", change.at, (heard - change.at) * 1000.0);
+                errors += line;
+                EXPECT_NEAR(change.at, heard, 0.015) << "warp mode " << mode << ", change at " << change.at;
+            }
+        }
+        std::printf("warp mode %d, changes at s: ms%s\n", mode, errors.c_str());
     }
 }
 
