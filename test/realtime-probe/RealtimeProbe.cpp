@@ -9,7 +9,7 @@
 // workers that ran one and how many they ran are counted too. The counts start QUENDA_PROBE_WARMUP blocks
 // (200) after the file QUENDA_PROBE_ARM appears (the test makes it once the document plays), or after the
 // first blocks when no such file is named; the device thread's calls inside a block and those made between
-// blocks (by the device's own loop) are counted apart. The first call counted inside a block or a worker's
+// two blocks (by the device's own loop) are counted apart. The first call counted inside a block or a worker's
 // task keeps its stack, with its thread and block. Locks and condition-variable waits of the functions
 // named in QUENDA_PROBE_EXEMPT_LOCKS (the pool's wait) are counted apart, as "exempt-mutex" and
 // "pool-wait": the device thread's sleep while the last tasks of a pass end.
@@ -158,7 +158,10 @@ long gWarmup = 200;
 std::atomic<long> gArmAfter{LONG_MAX};
 char gArmPath[4096];
 std::atomic<long> gInside[KINDS];
+// Between two blocks: the calls since the last block's end count once the next block starts (those after
+// the device's last block, as its thread ends, are no part of its loop).
 std::atomic<long> gOutside[KINDS];
+std::atomic<long> gOutsidePending[KINDS];
 // Inside the tasks of a chunk's parallel work that other threads than the device's run.
 std::atomic<long> gWorker[KINDS];
 // Counted blocks in which the device thread or a worker made a counted call (not an exempt one), and the
@@ -270,7 +273,7 @@ void note(Kind kind) {
         kind = EXEMPT_MUTEX;
     else if (kind == CONDWAIT && isExemptLock())
         kind = POOL_WAIT;
-    (device ? (inside ? gInside : gOutside) : gWorker)[kind].fetch_add(1, std::memory_order_relaxed);
+    (device ? (inside ? gInside : gOutsidePending) : gWorker)[kind].fetch_add(1, std::memory_order_relaxed);
     if (!inside || isExempt(kind))
         return;
     long const block = gBlocks.load(std::memory_order_relaxed);
@@ -372,6 +375,10 @@ __attribute__((visibility("default"))) void quenda_realtime_probe_block(int phas
     if (!gHaveAudioThread.load(std::memory_order_relaxed)) {
         gAudioThread.store(pthread_self(), std::memory_order_relaxed);
         gHaveAudioThread.store(true, std::memory_order_release);
+    }
+    for (int k = 0; k < KINDS; ++k) {
+        if (long const pending = gOutsidePending[k].exchange(0, std::memory_order_relaxed))
+            gOutside[k].fetch_add(pending, std::memory_order_relaxed);
     }
     long const block = gBlocks.fetch_add(1, std::memory_order_relaxed) + 1;
     gFrames.store(frames, std::memory_order_relaxed);

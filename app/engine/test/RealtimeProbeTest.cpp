@@ -58,10 +58,12 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
     EXPECT_GT(faultyOnWorkers, counted / 2) << out;
     EXPECT_GE(figures.get("worker-tasks"), counted) << out;
     EXPECT_GE(figures.get("workers"), 1);
-    // The device thread itself commits nothing inside its blocks: it only waits. (Between them, and at
-    // the program's end, the program's own main thread is counted "outside".)
-    for (std::string const& kind : enginetest::probeFaultKinds())
+    // The device thread itself commits nothing: it only waits. (What its thread does after the last block,
+    // the program's end, is no part of the device's loop.)
+    for (std::string const& kind : enginetest::probeFaultKinds()) {
         EXPECT_EQ(figures.get("inside." + kind), 0) << kind << "\n" << figures.stack;
+        EXPECT_EQ(figures.get("outside." + kind), 0) << kind;
+    }
     // Some passes outlast the device thread's spin: it sleeps on the pool's condition variable, whose mutex
     // it locks for that, and neither counts as a fault.
     EXPECT_GT(figures.get("inside.pool-wait"), 0);
