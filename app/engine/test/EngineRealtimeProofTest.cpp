@@ -4,22 +4,21 @@
 // the engine's process) with six more tracks of instruments (audio clips in the in-house grain stretcher
 // and in élastique, dpf-plugins-vst's Kars in the engine's own plug-in host and in plugin-host64, the
 // modular instrument of oscillator, filter and envelope playing the notes of the MIDI provider's input,
-// and the sampler), on the dummy device and on a JACK server (jackd with its dummy driver, started here),
-// with the probe library (test/realtime-probe) preloaded. The track group runs its tracks on the engine's
-// "audio" pool, whose workers the probe counts while they run a task of a chunk's parallel work. Once the
-// transport plays and 200 device blocks have passed, neither the device's audio thread nor a worker may
-// call an allocator function (malloc, calloc, realloc, free, the aligned forms, operator new and delete),
-// lock a pthread mutex or wait on a condition variable for at least 2,000 blocks (the device thread's sleep
-// on the pool's condition variable while the last tasks of a pass end is counted apart and printed),
-// while the second track's volume and a MIDI controller of it move under automation (the fourth track,
-// armed, records the second's notes and with them the controller), the application launches a launcher
-// clip on the third track and stops it, changes the send's gain, the master's volume and the instrument
-// tracks' volumes, plays keys on the MIDI provider's input that the third track and the modular instrument
-// take live and turns a knob mapped to the third track's volume (control change 7 through a hardware
-// controller), adds a connection inside the plug-in device's running patch and removes it, adds an atom
-// with a connection to that patch (which also runs a double-precision transport component into a filter)
-// and deletes it, adds a main track and deletes it again, and stops and restarts the transport, which
-// restarts the recording. A failure prints the first offending call's stack, with its thread.
+// and the sampler, each recorded by an armed track of its own), on the dummy device and on a JACK server (jackd with
+// its dummy driver, started here), with the probe library (test/realtime-probe) preloaded. The track group runs its
+// tracks on the engine's "audio" pool, whose workers the probe counts while they run a task of a chunk's parallel work.
+// Once the transport plays and 200 device blocks have passed, neither the device's audio thread nor a worker may call
+// an allocator function (malloc, calloc, realloc, free, the aligned forms, operator new and delete), lock a pthread
+// mutex or wait on a condition variable for at least 2,000 blocks (the device thread's sleep on the pool's condition
+// variable while the last tasks of a pass end is counted apart and printed), while the second track's volume and a MIDI
+// controller of it move under automation (the fourth track, armed, records the second's notes and with them the
+// controller), the application launches a launcher clip on the third track and stops it, changes the send's gain, the
+// master's volume and the instrument tracks' volumes, plays keys on the MIDI provider's input that the third track and
+// the modular instrument take live and turns a knob mapped to the third track's volume (control change 7 through a
+// hardware controller), adds a connection inside the plug-in device's running patch and removes it, adds an atom with a
+// connection to that patch (which also runs a double-precision transport component into a filter) and deletes it, adds
+// a main track and deletes it again, and stops and restarts the transport, which restarts the recording. A failure
+// prints the first offending call's stack, with its thread.
 #include "app/engine/test/EngineInstruments.h"
 #include "app/engine/test/EngineRunner.h"
 #include "app/engine/test/RealtimeProbeReport.h"
@@ -336,12 +335,16 @@ std::string warpedClip(std::string const& track, std::string const& name, int be
 
 // The instruments, on six more main tracks (the fifth to the tenth), each stereo at unity gain into the
 // master: audio clips of a long sine (`longSine`, media 8) in the in-house grain stretcher ("stretch") and
-// in élastique; dpf-plugins-vst's Kars in the engine's own plug-in host and in a host process
-// (plugin-host64), each playing a clip of notes; the modular instrument of oscillator, filter and
+// in élastique (their stretching runs on the "Audio Task" pool ahead of the track's sequencer by its
+// sequencer delay, 8,192 frames, as the application sets it); dpf-plugins-vst's Kars in the engine's own plug-in host
+// and in a host process (plugin-host64), each playing a clip of notes; the modular instrument of oscillator, filter and
 // envelope, playing the notes of the provider's MIDI input (note input 3, like the third track); and the
 // sampler (`sample`, a 0.6 s sine), playing a clip of notes. Every track plays for 96 beats.
 constexpr int BEATS = 96;
 constexpr int INSTRUMENT_TRACKS = 6;
+// The base names of the recordings of the instrument tracks, in track order.
+char const* const INSTRUMENT_RECORDINGS[INSTRUMENT_TRACKS] = {"Grain",  "Elastique", "Kars",
+                                                              "Hosted", "Modular",   "Sampler"};
 std::string instrumentTracks(std::string const& longSine, std::string const& sample) {
     auto track = [](int i) { return "document:5.track_group.owned_main_tracks[" + std::to_string(i) + "]"; };
     std::string const lines =
@@ -349,8 +352,9 @@ std::string instrumentTracks(std::string const& longSine, std::string const& sam
         "init @longSine engine_lookup_id 8\n"
         "init @longSine local_playback_path " +
         longSine + "\n" + enginetest::trackIntoTheMaster(track(4), "grainTrack") +
-        warpedClip(track(4), "grainClip", BEATS, 1) + enginetest::trackIntoTheMaster(track(5), "elastiqueTrack") +
-        warpedClip(track(5), "elastiqueClip", BEATS, 11) + enginetest::trackIntoTheMaster(track(6), "karsTrack") +
+        warpedClip(track(4), "grainClip", BEATS, 1) + "init " + track(4) + " track_sequencer_delay 8192\n" +
+        enginetest::trackIntoTheMaster(track(5), "elastiqueTrack") + warpedClip(track(5), "elastiqueClip", BEATS, 11) +
+        "init " + track(5) + " track_sequencer_delay 8192\n" + enginetest::trackIntoTheMaster(track(6), "karsTrack") +
         "add " + track(6) + ".device_chain devices vst2_plugin_device kars\n" + "init " + track(6) +
         ".device_chain playback_devices @kars\n"
         "init @kars has_audio_output true\n"
@@ -372,7 +376,20 @@ std::string instrumentTracks(std::string const& longSine, std::string const& sam
         enginetest::trackIntoTheMaster(track(9), "samplerTrack") +
         enginetest::modularInstrument(track(9), enginetest::samplerComponents(sample, 0.6, "s"), "voices", 0, "s") +
         noteClipNamed(track(9), "samplerNotes", BEATS, 57);
-    return lines;
+    // What each instrument track plays is recorded by a track of its own (the eleventh to the sixteenth),
+    // armed, with the instrument track's output as its input, into "<base name>-<n>.wav".
+    std::string recorders;
+    for (int i = 0; i < INSTRUMENT_TRACKS; ++i) {
+        std::string const name = INSTRUMENT_RECORDINGS[i];
+        std::string const recorder = track(4 + INSTRUMENT_TRACKS + i);
+        recorders += "add document:5.track_group owned_main_tracks track record" + name + "\n" +
+                     "add document:5 recorded_file_name_providers engine_recorded_file_name_provider names" + name +
+                     "\n" + "init @names" + name + " base_name " + name + "\n" + "init " + recorder +
+                     ".track_recorder recorded_file_name_provider @names" + name + "\n" + "init " + recorder +
+                     ".track_source engine_source " + track(4 + i) + ".post_fader_source\n" + "init @record" + name +
+                     " arm true\n";
+    }
+    return lines + recorders;
 }
 
 struct Configuration {
@@ -560,7 +577,7 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
         millis(step / 2) +
         "\n"
         "delete document:5.track_group owned_main_tracks " +
-        std::to_string(4 + INSTRUMENT_TRACKS) +
+        std::to_string(4 + 2 * INSTRUMENT_TRACKS) +
         "\n"
         // Keys on the MIDI input while the instruments play, and their tracks' volumes.
         "midi 22 05000000 90000000 3c000000 64000000\n"
@@ -711,6 +728,17 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
                 c.name, lowest, highest, controllerWrites, lowestValue, highestValue);
     // The armed track recorded while the transport rolled.
     EXPECT_EQ(rendertest::run("ls '" + mDirectory + "/project/recordings' | head -1"), "Click-1.wav");
+    // Every instrument sounded while the transport rolled: the loudest of its recordings (the transport's
+    // restart begins a second one) peaks above -40 dB.
+    for (char const* name : INSTRUMENT_RECORDINGS) {
+        std::string const peak = rendertest::run("cd '" + mDirectory + "/project/recordings' && for f in " + name +
+                                                 "-*.wav; do sox \"$f\" -n stat 2>&1 | sed -n "
+                                                 "'s/^Maximum amplitude: *//p'; done | sort -g | tail -1");
+        EXPECT_GT(std::atof(peak.c_str()), 0.01)
+            << name << " peaks at " << peak << "\n"
+            << rendertest::run("ls -l '" + mDirectory + "/project/recordings'") << engine.err();
+        std::printf("[ figures  ] %s: %s recorded, peak %s\n", c.name, name, peak.c_str());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
