@@ -492,7 +492,7 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     double const step = COUNTED_BLOCKS / 6.0;
     std::string const counting = mDirectory + "/counting";
     std::string const script =
-        device + "init root plugin_host_executable_64 " + hostProgram + "\n" +
+        "timeout 120000\n" + device + "init root plugin_host_executable_64 " + hostProgram + "\n" +
         "init root active_document_service_id -1\n" + document + "wait ANSWERED config\n" +
         enginetest::DUMMY_MIDI_INPUT_ON_PORT_5 + enginetest::NOTE_INPUT_3_ON_PORT_5 +
         enginetest::CC7_EXPRESSIONS_ON_PORT_5 +
@@ -617,13 +617,15 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     EngineRunner engine({std::to_string(standIn->getPort())}, "",
                         enginetest::probeEnvironment(report, arm, WARMUP_BLOCKS));
 
-    standIn->waitFor("MARK rolling", 60);
+    // Generous bounds: under ThreadSanitizer the engine builds sixteen tracks and loads three plug-ins
+    // before the transport rolls.
+    standIn->waitFor("MARK rolling", 240);
     std::system(("touch '" + arm + "'").c_str());
     // The application's changes come while the blocks are counted.
     for (int tries = 0; tries < 6000 && ProbeReport::read(report).get("counted") <= 0; ++tries)
         usleep(10 * 1000);
     std::system(("touch '" + counting + "'").c_str());
-    standIn->waitFor("MARK first change", 60);
+    standIn->waitFor("MARK first change", 120);
     EXPECT_GT(ProbeReport::read(report).get("counted"), 0) << "the first change came during the warm-up";
     // The automated volume's readout (its value, then at byte 5 whether automation plays), sampled from
     // the first change, inside the counted blocks, until they have all been counted.
@@ -642,8 +644,8 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    standIn->waitFor("MARK changed", 60);
-    auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    standIn->waitFor("MARK changed", 120);
+    auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     while (ProbeReport::read(report).get("counted") < COUNTED_BLOCKS && engine.isRunning() &&
            std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
