@@ -1,6 +1,7 @@
 #include "app/engine/ComponentExecutors.h"
 
 #include "src/main/cpp/core/Engine.h"
+#include "src/main/cpp/core/RealtimeTaskScope.h"
 #include "src/main/model-cpp/component/ComponentNode.h"
 
 #include <algorithm>
@@ -414,6 +415,7 @@ void SerialComponentExecutor::waitForTasksToComplete() {
 // --- ApplyComponentTask ---
 
 bool ApplyComponentTask::run() {
+    engine::RealtimeTaskScope const scope;
     ++tTasksRunning;
     mTask->process();
     mExecutor->afterTaskCompleted(mTask);

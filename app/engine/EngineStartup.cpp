@@ -100,7 +100,8 @@ int startAndRun(EngineCommandLine const& line) {
     base::core::getOut()->writeLine(String(StringBuilder("Connecting to server ") + host + ":" + port));
 
     vorta::VortaProject::init(model.get());
-    PluginAudioThreadContextManager::init(base::core::Thread::getNumHardwareThreads(), true);
+    // A slot for each worker of the "audio" pool (one per hardware thread) and one for the device thread.
+    PluginAudioThreadContextManager::init(base::core::Thread::getNumHardwareThreads() + 1, true);
 
     pindra::core::EventDrivenThread* thread = pindra::core::EventDrivenThread::createWithThread("Object Manager", 2);
     setObjectManagerThread(thread);

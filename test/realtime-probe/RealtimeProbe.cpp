@@ -1,12 +1,18 @@
-// The real-time probe: a shared library preloaded into the engine program (LD_PRELOAD) that counts, on the
-// device's audio thread, every call of malloc, calloc, realloc, free, the aligned allocations, operator
-// new and delete, and pthread mutex locks. The engine tells it of each device block through the hook
-// quenda_realtime_probe_block (looked up by name, Engine::process); the thread that calls it is the audio
-// thread. The counts start QUENDA_PROBE_WARMUP blocks (200) after the file QUENDA_PROBE_ARM appears (the
-// test makes it once the document plays), or after the first blocks when no such file is named; calls made
-// inside a block and those made between blocks (by the device's own loop) are counted apart. The first
-// call counted inside a block keeps its stack. Locks taken by the functions named in
-// QUENDA_PROBE_EXEMPT_LOCKS are counted apart, as "exempt-mutex".
+// The real-time probe: a shared library preloaded into the engine program (LD_PRELOAD) that counts, on
+// every thread that runs a chunk's audio work, every call of malloc, calloc, realloc, free, the aligned
+// allocations, operator new and delete, pthread mutex locks and condition-variable waits. The engine tells
+// it of each device block through the hook quenda_realtime_probe_block (looked up by name,
+// Engine::process); the thread that calls it is the device's audio thread. It tells it of each task of a
+// chunk's parallel work (a child component of a node with children, a section of a modular device's voices)
+// through the hook quenda_realtime_probe_task (RealtimeTaskScope), on the thread that runs it: the pool's
+// workers are counted while they run such a task, apart from the device thread ("worker.*"), and the
+// workers that ran one and how many they ran are counted too. The counts start QUENDA_PROBE_WARMUP blocks
+// (200) after the file QUENDA_PROBE_ARM appears (the test makes it once the document plays), or after the
+// first blocks when no such file is named; the device thread's calls inside a block and those made between
+// two blocks (by the device's own loop) are counted apart. The first call counted inside a block or a worker's
+// task keeps its stack, with its thread and block. Locks and condition-variable waits of the functions
+// named in QUENDA_PROBE_EXEMPT_LOCKS (the pool's wait) are counted apart, as "exempt-mutex" and
+// "pool-wait": the device thread's sleep while the last tasks of a pass end.
 //
 // A thread of the probe writes the figures to the file QUENDA_PROBE_REPORT every 50 ms and at exit, as
 // "key value" lines, the stack last. The probe is built without sanitizers and forwards every call to the
@@ -34,9 +40,13 @@
 
 namespace {
 
-enum Kind { MALLOC, CALLOC, REALLOC, FREE, ALIGNED, NEW, DELETE, MUTEX, EXEMPT_MUTEX, KINDS };
-char const* const KIND_NAMES[KINDS] = {"malloc", "calloc", "realloc", "free",        "aligned",
-                                       "new",    "delete", "mutex",   "exempt-mutex"};
+enum Kind { MALLOC, CALLOC, REALLOC, FREE, ALIGNED, NEW, DELETE, MUTEX, CONDWAIT, EXEMPT_MUTEX, POOL_WAIT, KINDS };
+char const* const KIND_NAMES[KINDS] = {"malloc", "calloc", "realloc",  "free",         "aligned",  "new",
+                                       "delete", "mutex",  "condwait", "exempt-mutex", "pool-wait"};
+
+bool isExempt(Kind kind) {
+    return kind == EXEMPT_MUTEX || kind == POOL_WAIT;
+}
 
 using MallocFn = void* (*)(size_t);
 using CallocFn = void* (*)(size_t, size_t);
@@ -46,6 +56,9 @@ using MemalignFn = void* (*)(size_t, size_t);
 using PosixMemalignFn = int (*)(void**, size_t, size_t);
 using MutexFn = int (*)(pthread_mutex_t*);
 using TimedMutexFn = int (*)(pthread_mutex_t*, timespec const*);
+using CondWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*);
+using CondTimedWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*, timespec const*);
+using CondClockWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*, clockid_t, timespec const*);
 using NewFn = void* (*)(size_t);
 using AlignedNewFn = void* (*)(size_t, std::align_val_t);
 using DeleteFn = void (*)(void*);
@@ -62,6 +75,9 @@ MallocFn gValloc;
 MutexFn gMutexLock;
 MutexFn gMutexTrylock;
 TimedMutexFn gMutexTimedlock;
+CondWaitFn gCondWait;
+CondTimedWaitFn gCondTimedWait;
+CondClockWaitFn gCondClockWait;
 NewFn gNew;
 NewFn gNewArray;
 AlignedNewFn gAlignedNew;
@@ -114,6 +130,9 @@ void resolve() {
     gMutexLock = next<MutexFn>("pthread_mutex_lock");
     gMutexTrylock = next<MutexFn>("pthread_mutex_trylock");
     gMutexTimedlock = next<TimedMutexFn>("pthread_mutex_timedlock");
+    gCondWait = next<CondWaitFn>("pthread_cond_wait");
+    gCondTimedWait = next<CondTimedWaitFn>("pthread_cond_timedwait");
+    gCondClockWait = next<CondClockWaitFn>("pthread_cond_clockwait");
     gNew = next<NewFn>("_Znwm");
     gNewArray = next<NewFn>("_Znam");
     gAlignedNew = next<AlignedNewFn>("_ZnwmSt11align_val_t");
@@ -125,7 +144,7 @@ void resolve() {
     gResolved.store(true);
 }
 
-// --- The audio thread's counts ---
+// --- The counts ---
 
 std::atomic<pthread_t> gAudioThread{};
 std::atomic<bool> gHaveAudioThread{false};
@@ -139,13 +158,35 @@ long gWarmup = 200;
 std::atomic<long> gArmAfter{LONG_MAX};
 char gArmPath[4096];
 std::atomic<long> gInside[KINDS];
+// Between two blocks: the calls since the last block's end count once the next block starts (those after
+// the device's last block, as its thread ends, are no part of its loop).
 std::atomic<long> gOutside[KINDS];
+std::atomic<long> gOutsidePending[KINDS];
+// Inside the tasks of a chunk's parallel work that other threads than the device's run.
+std::atomic<long> gWorker[KINDS];
+// Counted blocks in which the device thread or a worker made a counted call (not an exempt one), and the
+// last such block.
+std::atomic<long> gFaultyBlocks{0};
+std::atomic<long> gLastFaultyBlock{0};
+
+// The tasks, counted once armed: those the device thread ran itself and those of the other threads, and
+// how many other threads ran one.
+std::atomic<long> gDeviceTasks{0};
+std::atomic<long> gWorkerTasks{0};
+std::atomic<int> gWorkerCount{0};
+// Tasks running on this thread (a task may run a nested one). Initial-exec: the preloaded library's
+// thread-local storage is static, and reading it never allocates.
+__attribute__((tls_model("initial-exec"))) thread_local int tTaskDepth = 0;
+__attribute__((tls_model("initial-exec"))) thread_local bool tListed = false;
 
 constexpr int MAX_FRAMES = 48;
 void* gStack[MAX_FRAMES];
 std::atomic<int> gStackDepth{0};
 std::atomic<int> gStackKind{-1};
 std::atomic<bool> gStackTaken{false};
+std::atomic<bool> gStackOnWorker{false};
+std::atomic<long> gStackBlock{0};
+char gStackThread[16];
 
 // Functions of the engine program whose mutex locks are counted apart (QUENDA_PROBE_EXEMPT_LOCKS, mangled
 // names separated by commas): their address ranges, found in the program's symbol table.
@@ -200,12 +241,13 @@ void findExemptFunctions(char const* names) {
     munmap(mapped, size_t(status.st_size));
 }
 
-// Whether one of the few callers nearest the lock is an exempt function.
+// Whether one of the callers nearest the lock is an exempt function (an unoptimised build keeps the
+// standard library's inline layers of a lock as frames of their own).
 bool isExemptLock() {
     if (gExemptCount == 0)
         return false;
-    void* frames[8];
-    int const depth = backtrace(frames, 8);
+    void* frames[16];
+    int const depth = backtrace(frames, 16);
     for (int f = 0; f < depth; ++f) {
         auto const address = reinterpret_cast<uintptr_t>(frames[f]);
         for (int e = 0; e < gExemptCount; ++e)
@@ -221,15 +263,28 @@ bool onAudioThread() {
 }
 
 void note(Kind kind) {
-    if (!gArmed.load(std::memory_order_relaxed) || !onAudioThread())
+    if (!gArmed.load(std::memory_order_relaxed))
         return;
-    bool const inside = gInBlock.load(std::memory_order_relaxed);
+    bool const device = onAudioThread();
+    if (!device && tTaskDepth == 0)
+        return;
+    bool const inside = !device || gInBlock.load(std::memory_order_relaxed);
     if (kind == MUTEX && isExemptLock())
         kind = EXEMPT_MUTEX;
-    (inside ? gInside : gOutside)[kind].fetch_add(1, std::memory_order_relaxed);
+    else if (kind == CONDWAIT && isExemptLock())
+        kind = POOL_WAIT;
+    (device ? (inside ? gInside : gOutsidePending) : gWorker)[kind].fetch_add(1, std::memory_order_relaxed);
+    if (!inside || isExempt(kind))
+        return;
+    long const block = gBlocks.load(std::memory_order_relaxed);
+    if (gLastFaultyBlock.exchange(block, std::memory_order_relaxed) != block)
+        gFaultyBlocks.fetch_add(1, std::memory_order_relaxed);
     // backtrace() allocates nothing once its unwinder is loaded (the probe's constructor loads it).
-    if (inside && kind != EXEMPT_MUTEX && !gStackTaken.exchange(true)) {
+    if (!gStackTaken.exchange(true)) {
         gStackKind.store(kind);
+        gStackOnWorker.store(!device);
+        gStackBlock.store(block);
+        pthread_getname_np(pthread_self(), gStackThread, sizeof gStackThread);
         gStackDepth.store(backtrace(gStack, MAX_FRAMES));
     }
 }
@@ -243,11 +298,15 @@ void writeReport() {
     if (gReportPath[0] == '\0')
         return;
     char text[16384];
-    int length = snprintf(text, sizeof text, "blocks %ld\ncounted %ld\nframes %u\n", gBlocks.load(),
-                          gCountedBlocks.load(), gFrames.load());
+    int length = snprintf(text, sizeof text,
+                          "blocks %ld\ncounted %ld\nframes %u\nfaulty-blocks %ld\ndevice-tasks %ld\nworker-tasks "
+                          "%ld\nworkers %d\n",
+                          gBlocks.load(), gCountedBlocks.load(), gFrames.load(), gFaultyBlocks.load(),
+                          gDeviceTasks.load(), gWorkerTasks.load(), gWorkerCount.load());
     for (int k = 0; k < KINDS; ++k)
-        length += snprintf(text + length, sizeof text - size_t(length), "inside.%s %ld\noutside.%s %ld\n",
-                           KIND_NAMES[k], gInside[k].load(), KIND_NAMES[k], gOutside[k].load());
+        length += snprintf(text + length, sizeof text - size_t(length),
+                           "inside.%s %ld\noutside.%s %ld\nworker.%s %ld\n", KIND_NAMES[k], gInside[k].load(),
+                           KIND_NAMES[k], gOutside[k].load(), KIND_NAMES[k], gWorker[k].load());
     int const depth = gStackDepth.load();
     int const fd = open(gReportTemporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -255,7 +314,9 @@ void writeReport() {
     (void)!write(fd, text, size_t(length));
     if (depth > 0) {
         int const kind = gStackKind.load();
-        length = snprintf(text, sizeof text, "first %s\n", kind >= 0 ? KIND_NAMES[kind] : "?");
+        length = snprintf(text, sizeof text, "first %s on the %s thread \"%s\" in block %ld\n",
+                          kind >= 0 ? KIND_NAMES[kind] : "?", gStackOnWorker.load() ? "worker" : "device", gStackThread,
+                          gStackBlock.load());
         (void)!write(fd, text, size_t(length));
         backtrace_symbols_fd(gStack, depth, fd);
     }
@@ -315,6 +376,10 @@ __attribute__((visibility("default"))) void quenda_realtime_probe_block(int phas
         gAudioThread.store(pthread_self(), std::memory_order_relaxed);
         gHaveAudioThread.store(true, std::memory_order_release);
     }
+    for (int k = 0; k < KINDS; ++k) {
+        if (long const pending = gOutsidePending[k].exchange(0, std::memory_order_relaxed))
+            gOutside[k].fetch_add(pending, std::memory_order_relaxed);
+    }
     long const block = gBlocks.fetch_add(1, std::memory_order_relaxed) + 1;
     gFrames.store(frames, std::memory_order_relaxed);
     if (block > gArmAfter.load(std::memory_order_relaxed)) {
@@ -322,6 +387,25 @@ __attribute__((visibility("default"))) void quenda_realtime_probe_block(int phas
         gCountedBlocks.fetch_add(1, std::memory_order_relaxed);
     }
     gInBlock.store(true, std::memory_order_relaxed);
+}
+
+// Any thread: phase 0 as it starts a task of a chunk's parallel work, 1 as it ends it.
+__attribute__((visibility("default"))) void quenda_realtime_probe_task(int phase) {
+    if (phase != 0) {
+        --tTaskDepth;
+        return;
+    }
+    if (tTaskDepth++ > 0 || !gArmed.load(std::memory_order_relaxed))
+        return;
+    if (onAudioThread()) {
+        gDeviceTasks.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    gWorkerTasks.fetch_add(1, std::memory_order_relaxed);
+    if (!tListed) {
+        tListed = true;
+        gWorkerCount.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 void* malloc(size_t size) {
@@ -418,6 +502,27 @@ int pthread_mutex_timedlock(pthread_mutex_t* mutex, timespec const* until) {
         resolve();
     note(MUTEX);
     return gMutexTimedlock(mutex, until);
+}
+
+int pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex) {
+    if (gCondWait == nullptr)
+        resolve();
+    note(CONDWAIT);
+    return gCondWait(condition, mutex);
+}
+
+int pthread_cond_timedwait(pthread_cond_t* condition, pthread_mutex_t* mutex, timespec const* until) {
+    if (gCondTimedWait == nullptr)
+        resolve();
+    note(CONDWAIT);
+    return gCondTimedWait(condition, mutex, until);
+}
+
+int pthread_cond_clockwait(pthread_cond_t* condition, pthread_mutex_t* mutex, clockid_t clock, timespec const* until) {
+    if (gCondClockWait == nullptr)
+        resolve();
+    note(CONDWAIT);
+    return gCondClockWait(condition, mutex, clock, until);
 }
 
 } // extern "C"

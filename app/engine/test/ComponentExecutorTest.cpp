@@ -10,14 +10,19 @@
 #include "base/test/PoolTestSupport.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
+#include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 using executortest::Graph;
 using executortest::PoolEngine;
@@ -367,6 +372,46 @@ TEST(ComponentExecutorEngineTest, DefaultExecutorUsesTheCurrentEnginesAudioPool)
         EXPECT_EQ(1, graph[i].runs.load()) << i;
         EXPECT_FALSE(graph[i].ranTooEarly.load()) << i;
     }
+}
+
+// A plug-in device takes the slot of the shared plug-in audio memory that its thread's number names: the
+// device thread, which runs tasks of a pass beside the workers, and every worker have slots of their own,
+// within the block (a slot per worker and one more).
+TEST(ComponentExecutorEngineTest, EveryThreadThatRunsAPassHasAPluginAudioSlotOfItsOwn) {
+    PoolEngine engine;
+    engine.init();
+    engine.setUseMulticoreProcessing(true);
+    ASSERT_NE(nullptr, engine.getAudioPool());
+    int const workers = engine.getAudioPool()->numThreads();
+    engine::Context context;
+    Graph graph({{}, {}, {}, {}, {}, {}, {}, {}});
+    std::mutex mutex;
+    std::map<std::thread::id, std::set<int>> slots;
+    for (auto const& node : graph.nodes)
+        node->onRun = [&] {
+            int const slot = mvr::core::PluginDeviceContentsNode::getEngineThreadId();
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            std::lock_guard<std::mutex> const lock(mutex);
+            slots[std::this_thread::get_id()].insert(slot);
+        };
+    for (int pass = 0; pass < 50; ++pass) {
+        ParallelComponentExecutor executor;
+        for (auto const& node : graph.nodes)
+            executor.addTaskToProcess(node.get(), context);
+        executor.waitForTasksToComplete();
+    }
+    EXPECT_GT(slots.size(), 1u) << "the workers ran some of the passes";
+    std::set<int> taken;
+    for (auto const& [thread, used] : slots) {
+        ASSERT_EQ(used.size(), 1u) << "one slot per thread";
+        int const slot = *used.begin();
+        EXPECT_EQ(slot == 0, thread == std::this_thread::get_id()) << slot;
+        EXPECT_GE(slot, 0);
+        EXPECT_LE(slot, workers);
+        EXPECT_TRUE(taken.insert(slot).second) << "slot " << slot << " is another thread's too";
+    }
+    engine.setUseMulticoreProcessing(false);
+    EXPECT_EQ(mvr::core::PluginDeviceContentsNode::getEngineThreadId(), 0);
 }
 
 // --- the task pool ---

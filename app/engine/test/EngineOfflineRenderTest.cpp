@@ -3,6 +3,7 @@
 // on "ask_engine_to_process_render_queue" it bounces the document's output bus into a WAVE file that sox
 // reads back, telling the application of the start, every warp marker and the end; an armed track records
 // its input meanwhile when the transport records. The engine runs under a private Xvfb.
+#include "app/engine/test/EngineInstruments.h"
 #include "app/engine/test/EngineRunner.h"
 #include "base/core/SharedMemory.h"
 #include "stretch/test/RenderTestSupport.h"
@@ -698,62 +699,6 @@ TEST_F(EngineOfflineRenderTest, AnInstrumentClipPlaysItsNotesThroughAPluginDevic
     }
 }
 
-// A native device on `track`, its contents' root module "patch" a modular instrument: the track's notes
-// come in through the module's note input proxy "notesIn" (the second input proxy; the first, "audioIn",
-// takes the device's audio input), and the module's stereo output proxy "audioOut" plays `source`'s
-// outport `outport`. `components` builds the instrument and lists the components to execute before
-// the output proxy.
-std::string modularInstrument(std::string const& track, std::string const& components, std::string const& source,
-                              int outport) {
-    return "add " + track + ".device_chain devices native_device synth\n"
-           "init " + track + ".device_chain playback_devices @synth\n"
-           "init @synth has_note_input true\n"
-           "init @synth has_audio_output true\n"
-           "init " + track + ".device_chain.devices[0].enabled value true\n"
-           "add @synth device_contents device_contents patch\n"
-           "add @patch proxy_in_ports proxy_in_port_component audioIn\n"
-           "add @audioIn port audio_port audioInPort\n"
-           "init @audioInPort channel_count stereo\n"
-           "add @patch proxy_in_ports proxy_in_port_component notesIn\n"
-           "add @notesIn port note_port notesInPort\n"
-           "add @patch proxy_out_ports proxy_out_port_component audioOut\n"
-           "add @audioOut port audio_port audioOutPort\n"
-           "init @audioOutPort channel_count stereo\n"
-           "init @patch audio_proxy_in_port @audioIn\n"
-           "init @patch note_proxy_in_port @notesIn\n"
-           "init @patch audio_proxy_out_port @audioOut\n" +
-           components + "init @patch components_to_execute @audioOut\n" +
-           enginetest::inportConnections("audioOut", {{source, outport}});
-}
-
-// The module's polyphonic note voice "voice" of four voices, its notes from the note input proxy: its
-// outports are the voices' gate triggers (0), their pitch in semitones (1), velocity, gain, pan, timbre,
-// pressure and pitch offset (2 to 7), their notes, stack index and stack spread.
-std::string noteVoice() {
-    return "init @patch allocated_voices 4\n"
-           "add @patch child_components polyphonic_note_voice_atom voice\n"
-           "init @voice user_requested_voices 4\n"
-           "init @voice soft_voice_limit 4\n" +
-           enginetest::atomPorts("voice", "in", {"note_port"}) +
-           enginetest::atomPorts("voice", "out",
-                                 {"note_trigger_port", "audio_port mono", "audio_port mono", "audio_port mono",
-                                  "audio_port mono", "audio_port mono", "audio_port mono", "audio_port mono",
-                                  "note_port", "integer_port", "audio_port mono"}) +
-           "init @patch components_to_execute @voice\n" +
-           enginetest::inportConnections("voice", {{"notesIn", 0}}, true);
-}
-
-// The module's sum "voices" of the stereo audio of every voice of `source`'s first outport: the module's
-// output proxy takes no polyphonic output.
-std::string voiceSum(std::string const& source) {
-    return "add @patch child_components audio_voice_sum_atom voices\n"
-           "init @voices channel_count stereo\n" +
-           enginetest::atomPorts("voices", "in", {"audio_port stereo"}) +
-           enginetest::atomPorts("voices", "out", {"audio_port stereo"}) +
-           "init @patch components_to_execute @voices\n" +
-           enginetest::inportConnections("voices", {{source, 0}}, true);
-}
-
 // The frequency of a stretch of a signal from its sign changes: the mean distance between the first and
 // the last rising crossing (each placed between its frames by linear interpolation).
 double frequencyOf(std::vector<double> const& signal, size_t from, size_t length, double rate) {
@@ -785,7 +730,7 @@ std::vector<double> monoBounce(std::string const& file, size_t frames) {
 // (`components`, its voices summed by "voices") from a clip of `notesHex`: the bounce's first channel.
 std::vector<double> bounceModularInstrument(std::string const& file, std::string const& components,
                                             std::string const& notesHex) {
-    std::string const document = oneTrackIntoTheBus() + modularInstrument(TRACK, components, "voices", 0) +
+    std::string const document = oneTrackIntoTheBus() + enginetest::modularInstrument(TRACK, components, "voices", 0) +
                                  enginetest::noteClip(TRACK, 4, notesHex);
     runBounce(bounceScript(file, document, "", std::string(), 4));
     return monoBounce(file, 88200);
@@ -811,47 +756,7 @@ TEST_F(EngineOfflineRenderTest, ASamplerDevicePlaysItsSampleAtTheKeysOfTheNotes)
     // offset, loop length, playback mode, speed, grain length, grain rate, scrub, pitch, fade mode, fade in,
     // fade out and grain jitter; its outports the stereo audio, whether it plays, position, zone index and the
     // three zone parameters.
-    std::string const components =
-        noteVoice() +
-        "add @patch child_components sampler_resource_component sound\n"
-        "add @sound resource single_sample_resource a440\n"
-        "init @a440 local_playback_path " + sample + "\n"
-        "init @a440 root_key 69\n"
-        "init @a440 keytrack 1\n"
-        "init @a440 sample_end 0.6\n"
-        "init @a440 loop_end 0.6\n"
-        "init @sound playback_resource @a440\n"
-        "init @patch components_to_execute @sound\n"
-        "add @patch child_components sample_player_atom player\n"
-        "init @player channel_count stereo\n" +
-        enginetest::atomPorts("player", "in",
-                              {"sound_port", "note_trigger_port", "audio_port mono", "audio_port mono",
-                               "audio_port mono", "audio_port mono", "audio_port mono", "integer_port",
-                               "audio_port mono", "audio_port mono", "audio_port mono", "boolean_port",
-                               "audio_port mono", "integer_port", "audio_port mono", "audio_port mono",
-                               "audio_port mono"}) +
-        enginetest::atomPorts("player", "out",
-                              {"audio_port stereo", "boolean_port", "audio_port mono", "audio_port mono",
-                               "audio_port mono", "audio_port mono", "audio_port mono"}) +
-        "init @patch components_to_execute @player\n" +
-        enginetest::inportConnections("player", {{"sound", 0},
-                                                 {"voice", 0},
-                                                 {"", 0, 0.0},
-                                                 {"", 0, 0.0},
-                                                 {"", 0, 0.0},
-                                                 {"", 0, 0.0},
-                                                 {"", 0, 1.0},
-                                                 {"", 0, 0.0},
-                                                 {"", 0, 1.0},
-                                                 {"", 0, 0.1},
-                                                 {"", 0, 1.0},
-                                                 {"", 0, 0.0},
-                                                 {"", 0, 0.0},
-                                                 {"", 0, 0.0},
-                                                 {"", 0, 0.0},
-                                                 {"", 0, 0.0},
-                                                 {"", 0, 0.0}}, true) +
-        voiceSum("player");
+    std::string const components = enginetest::samplerComponents(sample, 0.6);
     std::vector<double> const left =
         bounceModularInstrument(mDirectory + "/sampler.wav", components,
                                 enginetest::instrumentNoteHex(0, 0.5, 69, 0.8f) +
@@ -892,58 +797,7 @@ double rmsOf(std::vector<double> const& signal, size_t from, size_t length) {
 // power of those from 3 to 10 kHz (an unfiltered sawtooth's carry 20 to 30 times it); and after its
 // note-off it fades out linearly over the release instead of stopping, silent once the release is over.
 TEST_F(EngineOfflineRenderTest, AModularInstrumentPlaysItsNotesThroughOscillatorFilterAndEnvelope) {
-    std::string const components =
-        noteVoice() +
-        // Inports: pitch, shape (1 a sawtooth), pulse width (at its end, or a half would sound the sawtooth's
-        // second ramp half-way through the period), sub pulse width, sub level, sync, unison detune, unison
-        // voices and retrigger.
-        "add @patch child_components surge_classic_oscillator_atom osc\n"
-        "init @osc channel_count stereo\n" +
-        enginetest::atomPorts("osc", "in",
-                              {"audio_port mono", "audio_port mono", "audio_port mono", "audio_port mono",
-                               "audio_port mono", "audio_port mono", "audio_port mono", "integer_port",
-                               "note_trigger_port"}) +
-        enginetest::atomPorts("osc", "out", {"audio_port stereo"}) + "init @patch components_to_execute @osc\n" +
-        enginetest::inportConnections("osc", {{"voice", 1},
-                                              {"", 0, 1.0},
-                                              {"", 0, 0.999},
-                                              {"", 0, 0.5},
-                                              {"", 0, 0.0},
-                                              {"", 0, 0.0},
-                                              {"", 0, 0.0},
-                                              {"", 0, 1.0},
-                                              {"voice", 0}}, true) +
-        // Inports: the signal, the cut-off as a key and the resonance.
-        "add @patch child_components moog_lpf_atom filter\n"
-        "init @filter channel_count stereo\n" +
-        enginetest::atomPorts("filter", "in", {"audio_port stereo", "audio_port mono", "audio_port mono"}) +
-        enginetest::atomPorts("filter", "out", {"audio_port stereo"}) + "init @patch components_to_execute @filter\n" +
-        enginetest::inportConnections("filter", {{"osc", 0}, {"", 0, 84.0}, {"", 0, 0.0}}, true) +
-        // Inports: the gate, attack time and shape, hold time, decay time and shape, sustain level, release
-        // time and shape; outports the envelope and its gate.
-        "add @patch child_components ahdsr_atom envelope\n"
-        "init @envelope channel_count mono\n" +
-        enginetest::atomPorts("envelope", "in",
-                              {"note_trigger_port", "audio_port mono", "audio_port mono", "audio_port mono",
-                               "audio_port mono", "audio_port mono", "audio_port mono", "audio_port mono",
-                               "audio_port mono"}) +
-        enginetest::atomPorts("envelope", "out", {"audio_port mono", "boolean_port"}) +
-        "init @patch components_to_execute @envelope\n" +
-        enginetest::inportConnections("envelope", {{"voice", 0},
-                                                   {"", 0, 0.005},
-                                                   {"", 0, 0.0},
-                                                   {"", 0, 0.0},
-                                                   {"", 0, 0.05},
-                                                   {"", 0, 0.0},
-                                                   {"", 0, 0.5},
-                                                   {"", 0, 0.25},
-                                                   {"", 0, 0.0}}, true) +
-        "add @patch child_components multiply_atom amp\n"
-        "init @amp channel_count stereo\n"
-        "init @amp second_input_is_scalar true\n" +
-        enginetest::atomPorts("amp", "in", {"audio_port stereo", "audio_port mono"}) +
-        enginetest::atomPorts("amp", "out", {"audio_port stereo"}) + "init @patch components_to_execute @amp\n" +
-        enginetest::inportConnections("amp", {{"filter", 0}, {"envelope", 0}}, true) + voiceSum("amp");
+    std::string const components = enginetest::subtractiveComponents();
     std::vector<double> const left =
         bounceModularInstrument(mDirectory + "/modular.wav", components,
                                 enginetest::instrumentNoteHex(0, 1, 57, 0.8f) +

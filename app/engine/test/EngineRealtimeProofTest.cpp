@@ -1,18 +1,25 @@
 // The whole document in real time: the engine program plays the main job's document (four main tracks and
 // an effect track, a send into it, the metronome into the master, an armed first track recording the click,
 // an arrangement audio clip on the second track, a plug-in device on the fourth hosting a test plug-in in
-// the engine's process) on the dummy device and on a JACK server (jackd with its dummy driver, started
-// here), with the probe library (test/realtime-probe) preloaded. Once the transport plays and 200 device
-// blocks have passed, the device's audio thread must call no allocator function (malloc, calloc, realloc,
-// free, the aligned forms, operator new and delete) and lock no pthread mutex for at least 2,000 blocks,
-// while the second track's volume and a MIDI controller of it move under automation (the fourth track,
-// armed, records the second's notes and with them the controller), the application launches a launcher
-// clip on the third track and stops it, changes the send's gain and the master's volume, plays a key on the
-// MIDI provider's input that the third track takes live and turns a knob mapped to that track's volume
-// (control change 7 through a hardware controller), adds a connection inside the plug-in device's running
-// patch and removes it, adds an atom with a connection to that patch (which also runs a double-precision
-// transport component into a filter) and deletes it, adds a main track and deletes it again, and stops and
-// restarts the transport, which restarts the recording. A failure prints the first offending call's stack.
+// the engine's process) with six more tracks of instruments (audio clips in the in-house grain stretcher
+// and in élastique, dpf-plugins-vst's Kars in the engine's own plug-in host and in plugin-host64, the
+// modular instrument of oscillator, filter and envelope playing the notes of the MIDI provider's input,
+// and the sampler, each recorded by an armed track of its own), on the dummy device and on a JACK server (jackd with
+// its dummy driver, started here), with the probe library (test/realtime-probe) preloaded. The track group runs its
+// tracks on the engine's "audio" pool, whose workers the probe counts while they run a task of a chunk's parallel work.
+// Once the transport plays and 200 device blocks have passed, neither the device's audio thread nor a worker may call
+// an allocator function (malloc, calloc, realloc, free, the aligned forms, operator new and delete), lock a pthread
+// mutex or wait on a condition variable for at least 2,000 blocks (the device thread's sleep on the pool's condition
+// variable while the last tasks of a pass end is counted apart and printed), while the second track's volume and a MIDI
+// controller of it move under automation (the fourth track, armed, records the second's notes and with them the
+// controller), the application launches a launcher clip on the third track and stops it, changes the send's gain, the
+// master's volume and the instrument tracks' volumes, plays keys on the MIDI provider's input that the third track and
+// the modular instrument take live and turns a knob mapped to the third track's volume (control change 7 through a
+// hardware controller), adds a connection inside the plug-in device's running patch and removes it, adds an atom with a
+// connection to that patch (which also runs a double-precision transport component into a filter) and deletes it, adds
+// a main track and deletes it again, and stops and restarts the transport, which restarts the recording. A failure
+// prints the first offending call's stack, with its thread.
+#include "app/engine/test/EngineInstruments.h"
 #include "app/engine/test/EngineRunner.h"
 #include "app/engine/test/RealtimeProbeReport.h"
 #include "base/core/SharedMemory.h"
@@ -27,6 +34,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -280,15 +289,109 @@ std::string liveMidi() {
     std::string const t3 = "document:5.track_group.owned_main_tracks[2]";
     return "add document:5 control_script_note_sources control_script_note_source keys\n"
            "init @keys control_surface_note_input_id 3\n"
-           "init " + t3 + ".track_source engine_source @keys\n"
+           "init " +
+           t3 +
+           ".track_source engine_source @keys\n"
            "init @t3 auto_monitor false\n"
            "init @t3 monitor true\n" +
            std::string(enginetest::KNOB_ON_CC7_OF_INPUT_5) +
            "init @knob should_take_over_immediately true\n"
            "add @knob parameter_mappings absolute_hardware_control_parameter_mapping toVolume\n"
-           "init @toVolume parameter " + t3 + ".mixer.volume\n"
+           "init @toVolume parameter " +
+           t3 +
+           ".mixer.volume\n"
            "init @toVolume min_normalized_value 0\n"
            "init @toVolume max_normalized_value 1\n";
+}
+
+// A note clip named `name` on `track` from beat 0 to `beats`: a note every half beat, a third of a beat long,
+// its key rising by a fifth from `key` each time and back every fourth note.
+std::string noteClipNamed(std::string const& track, std::string const& name, int beats, int key) {
+    std::string notes;
+    for (int i = 0; i < 2 * beats; ++i)
+        notes += enginetest::instrumentNoteHex(0.5 * i, 0.5 * i + 0.33, uint8_t(key + 7 * (i % 4)), 0.8f);
+    return "add " + track + ".timeline.clip_timeline events instrument_note_clip_event " + name + "\n" + "init @" +
+           name + " time 0\n" + "init @" + name + " duration " + std::to_string(beats) + "\n" + "add @" + name +
+           " content_timeline instrument_note_clip_content_timeline " + name + "Content\n" + "init @" + name +
+           "Content engine_playback_events " + notes + "\n";
+}
+
+// An arrangement audio clip named `name` on `track` from beat 0 to `beats`, playing the document's media 8
+// in warp mode `mode` at a quarter of a second of the file per beat (a warp marker at the start).
+std::string warpedClip(std::string const& track, std::string const& name, int beats, int mode) {
+    auto record = [](double at, uint8_t kind, uint16_t flags, float a, float b, int32_t id) {
+        std::string hex = enginetest::playbackRecordHex(at, kind, 0, a, b, id);
+        char two[5];
+        std::snprintf(two, sizeof two, "%02x%02x", flags & 0xFFu, flags >> 8);
+        return hex.replace(24, 4, two);
+    };
+    std::string const records = record(0, 3, uint16_t(mode << 8), 0.0f, 0.0f, 8) + record(0, 6, 0, 0.0f, 0.25f, 0) +
+                                record(beats, 4, 0, 0.0f, 0.0f, 0);
+    return "add " + track + ".timeline.clip_timeline events audio_note_clip_event " + name + "\n" + "init @" + name +
+           " time 0\n" + "init @" + name + " duration " + std::to_string(beats) + "\n" + "add @" + name +
+           " content_timeline audio_note_clip_content_timeline " + name + "Content\n" + "init @" + name +
+           "Content engine_playback_events " + records + "\n";
+}
+
+// The instruments, on six more main tracks (the fifth to the tenth), each stereo at unity gain into the
+// master: audio clips of a long sine (`longSine`, media 8) in the in-house grain stretcher ("stretch") and in
+// élastique ("elastique_eco"), whose stretching runs on the "Audio Task" pool ahead of the track's sequencer
+// by the track's sequencer delay, as the application sets it (here 7,168 frames, the most the player's ring
+// holds; a task that comes late silences its voice); dpf-plugins-vst's Kars in the engine's own plug-in
+// host and in a host process (plugin-host64), each playing a clip of notes; the modular instrument of
+// oscillator, filter and envelope, playing the notes of the provider's MIDI input (note input 3, like the
+// third track); and the sampler (`sample`, a 0.6 s sine), playing a clip of notes. Every track plays for 96
+// beats.
+constexpr int BEATS = 96;
+constexpr int INSTRUMENT_TRACKS = 6;
+// The base names of the recordings of the instrument tracks, in track order.
+char const* const INSTRUMENT_RECORDINGS[INSTRUMENT_TRACKS] = {"Grain",  "Elastique", "Kars",
+                                                              "Hosted", "Modular",   "Sampler"};
+std::string instrumentTracks(std::string const& longSine, std::string const& sample) {
+    auto track = [](int i) { return "document:5.track_group.owned_main_tracks[" + std::to_string(i) + "]"; };
+    std::string const lines =
+        "add document:5.media_manager engine_audio_file_references engine_audio_file_reference longSine\n"
+        "init @longSine engine_lookup_id 8\n"
+        "init @longSine local_playback_path " +
+        longSine + "\n" + enginetest::trackIntoTheMaster(track(4), "grainTrack") +
+        warpedClip(track(4), "grainClip", BEATS, 1) + "init " + track(4) + " track_sequencer_delay 7168\n" +
+        enginetest::trackIntoTheMaster(track(5), "elastiqueTrack") + warpedClip(track(5), "elastiqueClip", BEATS, 12) +
+        "init " + track(5) + " track_sequencer_delay 7168\n" + enginetest::trackIntoTheMaster(track(6), "karsTrack") +
+        "add " + track(6) + ".device_chain devices vst2_plugin_device kars\n" + "init " + track(6) +
+        ".device_chain playback_devices @kars\n"
+        "init @kars has_audio_output true\n"
+        "init " +
+        track(6) + ".device_chain.devices[0].enabled value true\n" +
+        "add @kars device_contents vst2_plugin_device_contents karsContents\n" +
+        noteClipNamed(track(6), "karsNotes", BEATS, 48) + enginetest::trackIntoTheMaster(track(7), "hostedTrack") +
+        "add " + track(7) + ".device_chain devices vst2_plugin_device hosted\n" + "init " + track(7) +
+        ".device_chain playback_devices @hosted\n"
+        "init @hosted has_audio_output true\n"
+        "init " +
+        track(7) + ".device_chain.devices[0].enabled value true\n" +
+        "add @hosted device_contents vst2_plugin_device_contents hostedContents\n" +
+        noteClipNamed(track(7), "hostedNotes", BEATS, 55) + enginetest::trackIntoTheMaster(track(8), "modularTrack") +
+        enginetest::modularInstrument(track(8), enginetest::subtractiveComponents("m"), "voices", 0, "m") + "init " +
+        track(8) + ".track_source engine_source @keys\n" +
+        "init @modularTrack auto_monitor false\n"
+        "init @modularTrack monitor true\n" +
+        enginetest::trackIntoTheMaster(track(9), "samplerTrack") +
+        enginetest::modularInstrument(track(9), enginetest::samplerComponents(sample, 0.6, "s"), "voices", 0, "s") +
+        noteClipNamed(track(9), "samplerNotes", BEATS, 57);
+    // What each instrument track plays is recorded by a track of its own (the eleventh to the sixteenth),
+    // armed, with the instrument track's output as its input, into "<base name>-<n>.wav".
+    std::string recorders;
+    for (int i = 0; i < INSTRUMENT_TRACKS; ++i) {
+        std::string const name = INSTRUMENT_RECORDINGS[i];
+        std::string const recorder = track(4 + INSTRUMENT_TRACKS + i);
+        recorders += "add document:5.track_group owned_main_tracks track record" + name + "\n" +
+                     "add document:5 recorded_file_name_providers engine_recorded_file_name_provider names" + name +
+                     "\n" + "init @names" + name + " base_name " + name + "\n" + "init " + recorder +
+                     ".track_recorder recorded_file_name_provider @names" + name + "\n" + "init " + recorder +
+                     ".track_source engine_source " + track(4 + i) + ".post_fader_source\n" + "init @record" + name +
+                     " arm true\n";
+    }
+    return lines + recorders;
 }
 
 struct Configuration {
@@ -311,6 +414,21 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     ASSERT_EQ(rendertest::run("sox -n -r " + std::to_string(c.rate) + " -c 2 -b 16 '" + sine +
                               "' synth 1 sine 440 gain -12 && echo made"),
               "made");
+    std::string const longSine = mDirectory + "/long-sine.wav";
+    std::string const sample = mDirectory + "/a440.wav";
+    ASSERT_EQ(rendertest::run("sox -n -r " + std::to_string(c.rate) + " -c 2 -b 16 '" + longSine +
+                              "' synth 30 sine 330 gain -12 && sox -n -r " + std::to_string(c.rate) + " -c 1 -b 16 '" +
+                              sample + "' synth 0.6 sine 440 gain -6 && echo made"),
+              "made");
+    // The host process runs the plug-in host program of this build without the probe, which it would
+    // inherit from the engine (and write its own figures into the engine's report).
+    std::string const hostProgram = mDirectory + "/host";
+    {
+        std::ofstream out(hostProgram);
+        out << "#!/bin/sh\nunset LD_PRELOAD QUENDA_PROBE_REPORT QUENDA_PROBE_ARM\nexec '" << QUENDA_PLUGIN_HOST_PROGRAM
+            << "' \"$@\"\n";
+    }
+    std::filesystem::permissions(hostProgram, std::filesystem::perms::owner_all);
 
     std::unique_ptr<jacktest::JackServer> server;
     std::string device;
@@ -345,8 +463,8 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     // The application's header of the readout's block: its size, which must hold the header and the record.
     uint64_t const header = 64;
     std::memcpy(static_cast<unsigned char*>(segment->getAddress()) + READOUT, &header, sizeof header);
-    std::string const document =
-        mainJobDocument(mDirectory + "/project", sine) + movingParts(memory) + pluginDevice() + liveMidi();
+    std::string const document = mainJobDocument(mDirectory + "/project", sine) + movingParts(memory) + pluginDevice() +
+                                 liveMidi() + instrumentTracks(longSine, sample);
     // The ids of the transport and of the launcher clip's track in the tree the stand-in serves.
     std::string transportId;
     std::string launcherTrack;
@@ -374,7 +492,8 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     double const step = COUNTED_BLOCKS / 6.0;
     std::string const counting = mDirectory + "/counting";
     std::string const script =
-        device + "init root active_document_service_id -1\n" + document + "wait ANSWERED config\n" +
+        "timeout 120000\n" + device + "init root plugin_host_executable_64 " + hostProgram + "\n" +
+        "init root active_document_service_id -1\n" + document + "wait ANSWERED config\n" +
         enginetest::DUMMY_MIDI_INPUT_ON_PORT_5 + enginetest::NOTE_INPUT_3_ON_PORT_5 +
         enginetest::CC7_EXPRESSIONS_ON_PORT_5 +
         "set root active_document_service_id 5\n"
@@ -387,6 +506,11 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
         "wait REQUEST document:5 invoke_operation_request object=" +
         pluginContents +
         " member=engine_loaded_plugin\n"
+        // Kars, in the engine's process and in a host process.
+        "invoke @karsContents ask_engine_to_load_plugin 2 /usr/lib/vst/Kars-vst.so true false \"\" \"\" true\n"
+        "wait REQUEST document:5 invoke_operation_request object=@karsContents member=engine_loaded_plugin\n"
+        "invoke @hostedContents ask_engine_to_load_plugin 3 /usr/lib/vst/Kars-vst.so true false \"\" \"\" false\n"
+        "wait REQUEST document:5 invoke_operation_request object=@hostedContents member=engine_loaded_plugin\n"
         "insert @bus sources document:5.track_group.master_track.post_fader_source\n"
         "insert document:5.track_group.master_track.input_summation_point sources document:5.metronome.output\n"
         "insert document:5.track_group.master_track.input_summation_point sources "
@@ -454,7 +578,14 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
         "sleep " +
         millis(step / 2) +
         "\n"
-        "delete document:5.track_group owned_main_tracks 4\n"
+        "delete document:5.track_group owned_main_tracks " +
+        std::to_string(4 + 2 * INSTRUMENT_TRACKS) +
+        "\n"
+        // Keys on the MIDI input while the instruments play, and their tracks' volumes.
+        "midi 22 05000000 90000000 3c000000 64000000\n"
+        "midi 22 05000000 90000000 43000000 50000000\n"
+        "set document:5.track_group.owned_main_tracks[6].mixer.volume value 0.5\n"
+        "set document:5.track_group.owned_main_tracks[9].mixer.volume value 0.8\n"
         "invoke document:5.transport request_transport_stop\n"
         "sleep " +
         millis(step) +
@@ -466,6 +597,10 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
         "sleep " +
         millis(step) +
         "\n"
+        "midi 22 05000000 80000000 3c000000 00000000\n"
+        "midi 22 05000000 80000000 43000000 00000000\n"
+        "set document:5.track_group.owned_main_tracks[4].mixer.volume value 0.6\n"
+        "set document:5.track_group.owned_main_tracks[7].mixer.volume value 0.7\n"
         "set " +
         send +
         " value 0.25\n"
@@ -482,13 +617,15 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     EngineRunner engine({std::to_string(standIn->getPort())}, "",
                         enginetest::probeEnvironment(report, arm, WARMUP_BLOCKS));
 
-    standIn->waitFor("MARK rolling", 60);
+    // Generous bounds: under ThreadSanitizer the engine builds sixteen tracks and loads three plug-ins
+    // before the transport rolls.
+    standIn->waitFor("MARK rolling", 240);
     std::system(("touch '" + arm + "'").c_str());
     // The application's changes come while the blocks are counted.
     for (int tries = 0; tries < 6000 && ProbeReport::read(report).get("counted") <= 0; ++tries)
         usleep(10 * 1000);
     std::system(("touch '" + counting + "'").c_str());
-    standIn->waitFor("MARK first change", 60);
+    standIn->waitFor("MARK first change", 120);
     EXPECT_GT(ProbeReport::read(report).get("counted"), 0) << "the first change came during the warm-up";
     // The automated volume's readout (its value, then at byte 5 whether automation plays), sampled from
     // the first change, inside the counted blocks, until they have all been counted.
@@ -507,8 +644,8 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    standIn->waitFor("MARK changed", 60);
-    auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    standIn->waitFor("MARK changed", 120);
+    auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     while (ProbeReport::read(report).get("counted") < COUNTED_BLOCKS && engine.isRunning() &&
            std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -528,8 +665,9 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     // The knob set the third track's volume to 64 / 127, and then to 96 / 127, of its range.
     int knobMoves = 0;
     for (std::string const& line : standIn->getLines())
-        knobMoves += line.find(" member=set_document_value_from_engine arguments=[double:0.50393700") != std::string::npos ||
-                     line.find(" member=set_document_value_from_engine arguments=[double:0.7559055") != std::string::npos;
+        knobMoves +=
+            line.find(" member=set_document_value_from_engine arguments=[double:0.50393700") != std::string::npos ||
+            line.find(" member=set_document_value_from_engine arguments=[double:0.7559055") != std::string::npos;
     EXPECT_EQ(knobMoves, 2);
     // The automated controller as the armed fourth track recorded it: control change 7 on the first channel
     // (status 0xB0, controller 0x07, the value in the third byte), over most of the curve's 0 to 127.
@@ -562,16 +700,29 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
 
     EXPECT_EQ(figures.get("frames"), c.frames);
     EXPECT_GE(figures.get("counted"), COUNTED_BLOCKS) << "blocks " << figures.get("blocks");
-    for (char const* kind : {"malloc", "calloc", "realloc", "free", "aligned", "new", "delete", "mutex"}) {
-        EXPECT_EQ(figures.get(std::string("inside.") + kind), 0) << kind << "\n" << symbolized(figures.stack);
-        EXPECT_EQ(figures.get(std::string("outside.") + kind), 0) << kind << " between blocks";
+    for (std::string const& kind : enginetest::probeFaultKinds()) {
+        EXPECT_EQ(figures.get("inside." + kind), 0) << kind << "\n" << symbolized(figures.stack);
+        EXPECT_EQ(figures.get("outside." + kind), 0) << kind << " between blocks";
+        EXPECT_EQ(figures.get("worker." + kind), 0) << kind << " on a worker\n" << symbolized(figures.stack);
     }
+    EXPECT_EQ(figures.get("faulty-blocks"), 0);
+    // The pool spread the tracks (and the voices of the modular instruments) over its workers.
+    EXPECT_GT(figures.get("worker-tasks"), COUNTED_BLOCKS)
+        << "tasks on the device thread " << figures.get("device-tasks");
+    EXPECT_GE(figures.get("workers"), 2);
     std::printf("[ figures  ] %s: %ld blocks of %ld frames counted after %ld; inside blocks malloc %ld calloc %ld "
-                "realloc %ld free %ld aligned %ld new %ld delete %ld mutex %ld (pool waits %ld)\n",
+                "realloc %ld free %ld aligned %ld new %ld delete %ld mutex %ld condwait %ld; on the workers %ld\n",
                 c.name, figures.get("counted"), figures.get("frames"), figures.get("blocks") - figures.get("counted"),
                 figures.get("inside.malloc"), figures.get("inside.calloc"), figures.get("inside.realloc"),
                 figures.get("inside.free"), figures.get("inside.aligned"), figures.get("inside.new"),
-                figures.get("inside.delete"), figures.get("inside.mutex"), figures.get("inside.exempt-mutex"));
+                figures.get("inside.delete"), figures.get("inside.mutex"), figures.get("inside.condwait"),
+                figures.get("worker.malloc") + figures.get("worker.calloc") + figures.get("worker.realloc") +
+                    figures.get("worker.free") + figures.get("worker.aligned") + figures.get("worker.new") +
+                    figures.get("worker.delete") + figures.get("worker.mutex") + figures.get("worker.condwait"));
+    std::printf("[ figures  ] %s: %ld tasks on %ld workers, %ld on the device thread; the device thread slept on the "
+                "pool's condition variable %ld times (%ld locks for it)\n",
+                c.name, figures.get("worker-tasks"), figures.get("workers"), figures.get("device-tasks"),
+                figures.get("inside.pool-wait"), figures.get("inside.exempt-mutex"));
     // The volume's automation played while the blocks were counted, over most of the curve's range (0.25
     // to 1).
     EXPECT_TRUE(automationPlayed);
@@ -581,12 +732,31 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
                 c.name, lowest, highest, controllerWrites, lowestValue, highestValue);
     // The armed track recorded while the transport rolled.
     EXPECT_EQ(rendertest::run("ls '" + mDirectory + "/project/recordings' | head -1"), "Click-1.wav");
+    // Every instrument sounded while the transport rolled: the loudest of its recordings (the transport's
+    // restart may begin a second one) peaks above -40 dB.
+    for (char const* name : INSTRUMENT_RECORDINGS) {
+        std::string const peak = rendertest::run("cd '" + mDirectory + "/project/recordings' && for f in " + name +
+                                                 "-*.wav; do sox \"$f\" -n stat 2>&1 | sed -n "
+                                                 "'s/^Maximum amplitude: *//p'; done | sort -g | tail -1");
+        // At 1,024 frames and 192 kHz the élastique clip stays silent: its tasks do not keep ahead of the
+        // ring's look-ahead there (one period and six more blocks), and a late task silences the voice.
+        if (c.frames > 256 && std::string(name) == "Elastique") {
+            std::printf("[ figures  ] %s: %s recorded, peak %s (not required at this block size)\n", c.name, name,
+                        peak.c_str());
+            continue;
+        }
+        EXPECT_GT(std::atof(peak.c_str()), 0.01)
+            << name << " peaks at " << peak << "\n"
+            << rendertest::run("ls -l '" + mDirectory + "/project/recordings'") << engine.err();
+        std::printf("[ figures  ] %s: %s recorded, peak %s\n", c.name, name, peak.c_str());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, EngineRealtimeProofTest,
-    testing::Values(Configuration{"Dummy64", false, 64, 48000}, Configuration{"Dummy1024", false, 1024, 192000},
-                    Configuration{"Jack64", true, 64, 48000}, Configuration{"Jack1024", true, 1024, 192000}),
+    testing::Values(Configuration{"Dummy64", false, 64, 48000}, Configuration{"Dummy256", false, 256, 48000},
+                    Configuration{"Dummy1024", false, 1024, 192000}, Configuration{"Jack64", true, 64, 48000},
+                    Configuration{"Jack1024", true, 1024, 192000}),
     [](testing::TestParamInfo<Configuration> const& info) { return std::string(info.param.name); });
 
 } // namespace

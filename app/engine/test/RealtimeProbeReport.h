@@ -1,5 +1,8 @@
 // The real-time probe's report (test/realtime-probe), as the engine program's tests read it: "key value"
-// lines, then "first <kind>" and the stack of the first offending call.
+// lines ("inside.<kind>" and "outside.<kind>" for the device thread's calls inside and between blocks,
+// "worker.<kind>" for those of the other threads inside a task of a chunk's parallel work, the tasks and
+// the workers that ran them), then "first <kind> on the <device|worker> thread ..." and the stack of the
+// first offending call.
 #pragma once
 
 #include "app/engine/test/EngineRunner.h"
@@ -43,13 +46,29 @@ struct ProbeReport {
 // spun for the last parallel tasks of a pass without seeing them end, sleeps on the pool's condition
 // variable, whose mutex it locks for that (ThreadPool::runTasksAndWait, doWait); those locks are counted
 // apart.
-inline std::vector<std::string> probeEnvironment(std::string const& report, std::string const& arm, long warmup) {
+// The sleep itself (its condition-variable wait) is counted apart too, as "pool-wait".
+constexpr char POOL_WAIT_FUNCTIONS[] =
+    "QUENDA_PROBE_EXEMPT_LOCKS=_ZN4base4core10ThreadPool6doWaitEv,_ZN4base4core10ThreadPool15runTasksAndWaitEv";
+
+// The probe preloaded, reporting into `report` after `warmup` blocks, counted from the first block.
+inline std::vector<std::string> probeEnvironment(std::string const& report, long warmup) {
     char const* asan = std::getenv("ASAN_OPTIONS");
     return {"LD_PRELOAD=" + std::string(QUENDA_REALTIME_PROBE),
             "ASAN_OPTIONS=verify_asan_link_order=0" + std::string(asan != nullptr ? std::string(":") + asan : ""),
-            "QUENDA_PROBE_EXEMPT_LOCKS=_ZN4base4core10ThreadPool6doWaitEv,_ZN4base4core10ThreadPool15runTasksAndWaitEv",
-            "QUENDA_PROBE_REPORT=" + report, "QUENDA_PROBE_ARM=" + arm,
-            "QUENDA_PROBE_WARMUP=" + std::to_string(warmup)};
+            POOL_WAIT_FUNCTIONS, "QUENDA_PROBE_REPORT=" + report, "QUENDA_PROBE_WARMUP=" + std::to_string(warmup)};
+}
+
+inline std::vector<std::string> probeEnvironment(std::string const& report, std::string const& arm, long warmup) {
+    std::vector<std::string> environment = probeEnvironment(report, warmup);
+    environment.push_back("QUENDA_PROBE_ARM=" + arm);
+    return environment;
+}
+
+// The kinds of call that the probe counts as faults, in its report's names.
+inline std::vector<std::string> const& probeFaultKinds() {
+    static std::vector<std::string> const kinds = {"malloc", "calloc", "realloc", "free",    "aligned",
+                                                   "new",    "delete", "mutex",   "condwait"};
+    return kinds;
 }
 
 } // namespace enginetest

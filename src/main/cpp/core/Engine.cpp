@@ -9,6 +9,7 @@
 #include "src/main/cpp/core/EngineNode.h"
 #include "src/main/cpp/core/OfflineRenderingTask.h"
 #include "src/main/cpp/core/RealtimeRenderTask.h"
+#include "src/main/cpp/core/RealtimeTaskScope.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/dsp/SharedConstants.h"
 #include "src/main/cpp/io/IoDevice.h"
@@ -36,6 +37,9 @@ using BlockProbe = void (*)(int phase, unsigned int frames);
 BlockProbe const gBlockProbe = reinterpret_cast<BlockProbe>(dlsym(RTLD_DEFAULT, "quenda_realtime_probe_block"));
 
 } // namespace
+
+RealtimeTaskProbe const gRealtimeTaskProbe =
+    reinterpret_cast<RealtimeTaskProbe>(dlsym(RTLD_DEFAULT, "quenda_realtime_probe_task"));
 
 namespace core {
 

@@ -180,7 +180,13 @@ SamplePrimeLocationEntry* SampleStream::makeEntry(SamplePrimeLocation* l) {
 }
 
 void SampleStream::addReferrer(SamplePrimeLocation* l) {
-    // A refused entry is dropped: the location's next update brings its wishes.
+    // A real-time thread (a sampler's voice starting a zone) takes a pooled job, as an update does: the
+    // media thread adds a location that the stream does not list yet. A refused entry is dropped: the
+    // location's next update brings its wishes.
+    if (MediaQueue::isRealtimeThread()) {
+        updateReferrerWithPooledJob(l);
+        return;
+    }
     MediaManager::AddReferrerJob* job = new MediaManager::AddReferrerJob(this, makeEntry(l));
     if (!MediaManager::addJob(job))
         delete job;

@@ -52,6 +52,10 @@ AudioMemoryHolderAtStart const audioMemoryHolderAtStart QUENDA_AT_PROCESS_START_
 } // namespace
 
 uint8_t* PluginAudioThreadContext::get(int k) noexcept {
-    uint8_t* base = PluginAudioThreadContextManager::getInstance()->getBaseAddress();
-    return base == nullptr ? nullptr : base + static_cast<size_t>(k) * SIZE;
+    PluginAudioThreadContextManager const* manager = PluginAudioThreadContextManager::getInstance();
+    uint8_t* base = manager->getBaseAddress();
+    // A thread without a slot of its own gets none rather than the memory after the block.
+    if (base == nullptr || k < 0 || k >= manager->getSlotCount())
+        return nullptr;
+    return base + static_cast<size_t>(k) * SIZE;
 }

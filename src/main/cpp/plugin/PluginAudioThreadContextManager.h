@@ -41,7 +41,7 @@ public:
     static constexpr size_t TRANSPORT_OFFSET = OUTPUT_EVENT_COUNT_OFFSET + 4;
     static_assert(TRANSPORT_OFFSET + TRANSPORT_SIZE == SIZE, "the slot layout adds up to the slot size");
 
-    // The start of slot k of the process's block; null before init. Any thread.
+    // The start of slot k of the process's block; null before init and for a k outside the block. Any thread.
     static uint8_t* get(int k) noexcept;
 };
 

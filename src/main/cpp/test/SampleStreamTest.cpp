@@ -547,6 +547,32 @@ TEST_F(RealtimeRangeTest, RangeMovesOnAnAudioThreadAllocateNothingAndTheLastWish
     EXPECT_EQ(s->getIdleUpdateJobCount(), SampleStream::UPDATE_JOB_POOL_SIZE) << "every job came back";
 }
 
+// A sampler's voice gives its location a stream on the audio thread (or on a worker of the "audio" pool,
+// marked alike) when it starts a zone: the add takes a pooled job, allocating nothing, and the location's
+// wishes then reach the stream.
+TEST_F(RealtimeRangeTest, ALocationThatJoinsAStreamOnAnAudioThreadAllocatesNothingAndItsWishesArrive) {
+    SampleStream* s = open(3 * 65536, 1);
+    RealtimeQueue queue;
+    auto* l = new SimpleSamplePrimeLocation;
+    locations.push_back(l);
+    long allocations = -1;
+    std::thread audio([&] {
+        MediaQueue::markRealtimeThread(true);
+        enginetest::startCountingAllocationsOnThisThread();
+        l->assignStream(s);
+        l->setSampleDataRange(SampleRange(2 * 65536, 2 * 65536 + 10), false, SimpleSamplePrimeLocation::PRIME_RANGE);
+        allocations = enginetest::stopCountingAllocations();
+        MediaQueue::markRealtimeThread(false);
+    });
+    audio.join();
+    EXPECT_EQ(allocations, 0);
+    queue.drain();
+    EXPECT_TRUE(inMemory(s, 2));
+    EXPECT_FALSE(inMemory(s, 0));
+    EXPECT_EQ(s->getRefusedUpdateCount(), 0u);
+    EXPECT_EQ(s->getIdleUpdateJobCount(), SampleStream::UPDATE_JOB_POOL_SIZE) << "every job came back";
+}
+
 TEST_F(RealtimeRangeTest, AnEmptyPoolRefusesAndCountsWithoutWaitingUntilTheMediaThreadGivesTheJobsBack) {
     SampleStream* s = open(3 * 65536, 1);
     SimpleSamplePrimeLocation* l = location(s);

@@ -5,6 +5,7 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
+#include "src/main/cpp/core/RealtimeTaskScope.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/dsp/UnitConversions.h"
 #include "src/main/cpp/port/OutportConverter.h"
@@ -129,7 +130,11 @@ RootGenericModuleNode::RootGenericModuleNode(RootGenericModule const* module) : 
 }
 
 bool RootGenericModuleNode::VoiceTask::run() {
-    bool const keep = ParallelFor::run();
+    bool keep;
+    {
+        engine::RealtimeTaskScope const scope;
+        keep = ParallelFor::run();
+    }
     mNode->mOutstandingRuns.fetch_sub(1, std::memory_order_acq_rel);
     return keep;
 }

@@ -141,7 +141,9 @@ int PluginDeviceContentsNode::getEngineThreadId() {
     engine::Engine* engine = engine::Engine::getInstance();
     if (engine == nullptr || !engine->useMulticoreProcessing())
         return 0;
-    return std::max(0, engine->getCurrentWorkerThreadId());
+    // Slot 0 is the device thread's, which runs tasks of a parallel pass beside the workers (its own
+    // index is -1), and worker i takes slot i + 1: two devices processed at the same time never share one.
+    return std::max(0, engine->getCurrentWorkerThreadId() + 1);
 }
 
 engine::Outport* PluginDeviceContentsNode::getOutport(unsigned int index) {

@@ -45,6 +45,9 @@ TEST_F(PluginHostAudioMemoryTest, TheOwnerCreatesAZeroedBlockOfOneSlotPerThreadA
     ASSERT_NE(base, nullptr);
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(PluginAudioThreadContext::get(k), base + static_cast<size_t>(k) * 1079920) << k;
+    // A thread without a slot of its own finds none, not the memory around the block.
+    EXPECT_EQ(PluginAudioThreadContext::get(3), nullptr);
+    EXPECT_EQ(PluginAudioThreadContext::get(-1), nullptr);
     size_t const size = 3 * 1079920 + 15;
     std::vector<uint8_t> zeros(size, 0);
     EXPECT_EQ(std::memcmp(base, zeros.data(), size), 0);

@@ -26,23 +26,44 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <pthread.h>
 #include <string>
 
 namespace mvr::preferences {
 
 namespace {
 
-// JACK's process thread.
-int processCallback(JackFrames frames, void* argument) {
-    return static_cast<JackIoDevice*>(argument)->processPeriod(frames);
+// The library makes its process thread asynchronously cancellable and cancels it when the client is
+// deactivated: a cancel arriving while a callback runs would end the thread anywhere in the engine's block
+// (inside the "audio" pool's wait, holding the device's lock). Cancellation is held off for the length of
+// each callback; a cancel that came meanwhile takes effect as the callback returns to the library, where
+// nothing of the engine's is left to unwind (hence no scope object: its destructor would be noexcept).
+// Real-time safe: no system call.
+int holdOffCancellation() noexcept {
+    int state = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
+    return state;
 }
 
-int syncCallback(JackTransportState state, JackPosition*, void* argument) {
-    return static_cast<JackIoDevice*>(argument)->syncTransport(state);
+// JACK's process thread.
+int processCallback(JackFrames frames, void* argument) {
+    int const state = holdOffCancellation();
+    int const result = static_cast<JackIoDevice*>(argument)->processPeriod(frames);
+    pthread_setcancelstate(state, nullptr);
+    return result;
+}
+
+int syncCallback(JackTransportState transportState, JackPosition*, void* argument) {
+    int const state = holdOffCancellation();
+    int const result = static_cast<JackIoDevice*>(argument)->syncTransport(transportState);
+    pthread_setcancelstate(state, nullptr);
+    return result;
 }
 
 void timebaseCallback(JackTransportState, JackFrames, JackPosition* position, int, void* argument) {
+    int const state = holdOffCancellation();
     static_cast<JackIoDevice*>(argument)->writePosition(position);
+    pthread_setcancelstate(state, nullptr);
 }
 
 void writeError(char const* text) {

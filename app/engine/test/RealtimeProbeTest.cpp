@@ -1,0 +1,95 @@
+// The real-time probe itself (test/realtime-probe): its test program (test/probe/RealtimeProbeWorkerFault.cpp)
+// plays a device thread whose every block runs a pass of child components on the "audio" pool, with a
+// fault in a component that only a worker runs. The probe counts the worker's call while it runs the task,
+// apart from the device thread's, names the worker thread, the block and the faulty function in the stack
+// it keeps, and counts the device thread's sleeps on the pool's condition variable apart, not as faults.
+#include "app/engine/test/RealtimeProbeReport.h"
+#include "stretch/test/RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using enginetest::ProbeReport;
+
+constexpr long BLOCKS = 240;
+constexpr long WARMUP = 20;
+
+struct Fault {
+    char const* name;
+    // The kind of call the fault makes, or "" for no fault, and the kind the probe's stack names first.
+    char const* kind;
+    char const* first;
+};
+
+class RealtimeProbeTest : public testing::TestWithParam<Fault> {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quenda-probe-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mDirectory = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(mDirectory); }
+
+    std::string mDirectory;
+};
+
+TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack) {
+    Fault const fault = GetParam();
+    std::string const report = mDirectory + "/probe";
+    std::string command = "env";
+    for (std::string const& variable : enginetest::probeEnvironment(report, WARMUP))
+        command += " '" + variable + "'";
+    command += std::string(" '") + QUENDA_REALTIME_PROBE_WORKER_FAULT + "' " + std::to_string(BLOCKS) + " " +
+               fault.name + " && echo ended";
+    std::string const out = rendertest::run(command);
+    ASSERT_NE(out.find("ended"), std::string::npos) << out;
+    ProbeReport const figures = ProbeReport::read(report);
+    long const counted = BLOCKS - WARMUP;
+    EXPECT_EQ(figures.get("counted"), counted);
+    EXPECT_EQ(figures.get("frames"), 64);
+    // The workers ran tasks of the passes, the faulty one among them.
+    long const faultyOnWorkers = std::atol(out.c_str() + out.find("worker in ") + 10);
+    EXPECT_GT(faultyOnWorkers, counted / 2) << out;
+    EXPECT_GE(figures.get("worker-tasks"), counted) << out;
+    EXPECT_GE(figures.get("workers"), 1);
+    // The device thread itself commits nothing: it only waits. (What its thread does after the last block,
+    // the program's end, is no part of the device's loop.)
+    for (std::string const& kind : enginetest::probeFaultKinds()) {
+        EXPECT_EQ(figures.get("inside." + kind), 0) << kind << "\n" << figures.stack;
+        EXPECT_EQ(figures.get("outside." + kind), 0) << kind;
+    }
+    // Some passes outlast the device thread's spin: it sleeps on the pool's condition variable, whose mutex
+    // it locks for that, and neither counts as a fault.
+    EXPECT_GT(figures.get("inside.pool-wait"), 0);
+    EXPECT_GE(figures.get("inside.exempt-mutex"), figures.get("inside.pool-wait"));
+    std::printf("[ figures  ] %s: %ld pool waits in %ld blocks; %ld tasks on %ld workers, %ld on the device thread\n",
+                fault.name, figures.get("inside.pool-wait"), counted, figures.get("worker-tasks"),
+                figures.get("workers"), figures.get("device-tasks"));
+    if (std::string(fault.kind).empty()) {
+        for (std::string const& kind : enginetest::probeFaultKinds())
+            EXPECT_EQ(figures.get("worker." + kind), 0) << kind << "\n" << figures.stack;
+        EXPECT_EQ(figures.get("faulty-blocks"), 0);
+        EXPECT_EQ(figures.stack, "");
+        return;
+    }
+    // At least once in every counted block in which a worker ran the faulty task.
+    EXPECT_GE(figures.get(std::string("worker.") + fault.kind), faultyOnWorkers - WARMUP) << out;
+    EXPECT_GE(figures.get("faulty-blocks"), faultyOnWorkers - WARMUP);
+    EXPECT_EQ(figures.stack.rfind(std::string("first ") + fault.first + " on the worker thread \"audio-", 0), 0u)
+        << figures.stack;
+    EXPECT_NE(figures.stack.find("quenda_probe_test_fault_on_a_worker"), std::string::npos) << figures.stack;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RealtimeProbeTest,
+                         testing::Values(Fault{"none", "", ""}, Fault{"malloc", "malloc", "malloc"},
+                                         Fault{"new", "new", "new"}, Fault{"mutex", "mutex", "mutex"},
+                                         Fault{"condwait", "condwait", "mutex"}),
+                         [](testing::TestParamInfo<Fault> const& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,112 @@
+// The real-time probe's own test program (RealtimeProbeTest), run with the probe preloaded: it plays the
+// part of the device thread for `blocks` blocks of 64 frames (the probe's block hook around each), and in
+// each block runs one pass of eight independent child components through a ParallelComponentExecutor
+// on an "audio" pool of four workers. The device thread helps with the pass like the engine's does, but
+// whatever task it takes holds it until the last component, "faulty", has run on a worker (or a while),
+// and does nothing else, so that "faulty" commits its fault only on a worker: the one named by `fault`
+// ("none", "malloc", "new", "mutex" or "condwait"). One component of the pass outlasts the device thread's spin now and then, so that the
+// device thread also sleeps on the pool's condition variable. (The device thread takes the first tasks of a
+// pass, which are queued in order: "faulty" is queued last and the long one fourth.) Ends with status 0.
+#include "app/engine/ComponentExecutors.h"
+#include "app/engine/test/ComponentExecutorSupport.h"
+#include "base/core/ThreadPool.h"
+#include "src/main/cpp/core/Context.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void spinFor(std::chrono::microseconds length) {
+    auto const until = Clock::now() + length;
+    while (Clock::now() < until) {
+    }
+}
+
+std::string gFault;
+std::mutex gMutex;
+std::condition_variable gCondition;
+void* volatile gKept = nullptr;
+
+} // namespace
+
+// Exported (the program is linked with its symbols exported), so that the probe's stack names it.
+extern "C" __attribute__((visibility("default"), noinline)) void quenda_probe_test_fault_on_a_worker() {
+    if (gFault == "malloc") {
+        gKept = std::malloc(48);
+        std::free(gKept);
+    } else if (gFault == "new") {
+        gKept = new std::string(64, 'x');
+        delete static_cast<std::string*>(gKept);
+    } else if (gFault == "mutex") {
+        std::lock_guard<std::mutex> const lock(gMutex);
+        gKept = &gMutex;
+    } else if (gFault == "condwait") {
+        std::unique_lock<std::mutex> lock(gMutex);
+        gCondition.wait_for(lock, std::chrono::microseconds(10));
+    }
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <blocks> <none|malloc|new|mutex|condwait>\n", argv[0]);
+        return 2;
+    }
+    long const blocks = std::atol(argv[1]);
+    gFault = argv[2];
+    using BlockProbe = void (*)(int phase, unsigned int frames);
+    auto const probe = reinterpret_cast<BlockProbe>(dlsym(RTLD_DEFAULT, "quenda_realtime_probe_block"));
+    if (probe == nullptr) {
+        std::fprintf(stderr, "the probe is not loaded\n");
+        return 2;
+    }
+    base::core::ThreadPool pool(base::core::String("audio"), 4, base::core::Thread::ThreadPriority(4));
+    engine::Context context;
+    executortest::Graph graph({{}, {}, {}, {}, {}, {}, {}, {}});
+    std::thread::id const device = std::this_thread::get_id();
+    std::atomic<long> faultyRuns{0};
+    std::atomic<long> faultyBlocks{0};
+    long block = 0;
+    for (size_t i = 0; i < graph.size(); ++i) {
+        graph[i].onRun = [&, i] {
+            if (std::this_thread::get_id() == device) {
+                // Holds the device thread until a worker has run "faulty" in this block (or a while).
+                auto const until = Clock::now() + std::chrono::milliseconds(20);
+                while (faultyRuns.load(std::memory_order_acquire) <= block && Clock::now() < until)
+                    std::this_thread::yield();
+                return;
+            }
+            if (i == graph.size() - 1) {
+                quenda_probe_test_fault_on_a_worker();
+                faultyBlocks.fetch_add(1, std::memory_order_relaxed);
+                faultyRuns.store(block + 1, std::memory_order_release);
+            } else if (i == 3 && block % 2 == 0) {
+                // Longer than the device thread spins for the last tasks of a pass.
+                spinFor(std::chrono::microseconds(400));
+            } else {
+                spinFor(std::chrono::microseconds(20));
+            }
+        };
+    }
+    for (block = 0; block < blocks; ++block) {
+        probe(0, 64);
+        mvr::core::ParallelComponentExecutor executor(&pool);
+        for (size_t i = 0; i < graph.size(); ++i)
+            executor.addTaskToProcess(&graph[i], context);
+        executor.waitForTasksToComplete();
+        probe(1, 64);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    std::printf("faulty ran on a worker in %ld of %ld blocks\n", faultyBlocks.load(), blocks);
+    return 0;
+}
