@@ -346,9 +346,11 @@ TEST(WaveSampleFileReader, RangesReadFromAFileOffsetAndZerosPastTheEnd) {
     EXPECT_EQ(block->data(0)[19], signal[59]);
     // The rest of the block and the guard bytes on both sides are zero, though the block is not zeroed
     // before the read.
-    for (int i = -16; i < 64 + 16; ++i)
-        if (i < 0 || i >= 20)
+    for (int i = -16; i < 64 + 16; ++i) {
+        if (i < 0 || i >= 20) {
             EXPECT_EQ(block->data(0)[i], 0.0f) << i;
+        }
+    }
     // A range that cannot be read gives a block of zeros.
     std::unique_ptr<SampleData> refused(wave.readRange(SampleRange(60, 40), 64));
     for (int i = -16; i < 64 + 16; ++i)
