@@ -46,9 +46,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mDirectory = pattern;
     }
-    void TearDown() override {
-        std::system(("rm -rf '" + mDirectory + "'").c_str());
-    }
+    void TearDown() override { std::system(("rm -rf '" + mDirectory + "'").c_str()); }
 
     std::string mDirectory;
 };
@@ -81,8 +79,7 @@ std::string bounceScript(std::string const& file, std::string const& document, s
            "wait ANSWERED config\n"
            "set root active_document_service_id 5\n"
            "wait " +
-           CONNECTED + "\n" + beforeRender +
-           "invoke document:5 ask_engine_to_process_render_queue\n" + duringRender +
+           CONNECTED + "\n" + beforeRender + "invoke document:5 ask_engine_to_process_render_queue\n" + duringRender +
            "timeout 60000\n"
            "wait " +
            QUEUE_DONE + "\n" + afterRender + "close config\n";
@@ -135,8 +132,8 @@ TEST_F(EngineOfflineRenderTest, AnEmptyDocumentBouncesItsOutputBusIntoASilentWav
     EXPECT_EQ(withPrefix(lines, calls + "started_rendering").size(), 1u);
     EXPECT_EQ(withPrefix(lines, calls + "finished_rendering"),
               std::vector<std::string>{calls + "finished_rendering arguments=[bool:true,string:\"\"]"});
-    std::vector<std::string> const flags =
-        withPrefix(lines, "REQUEST document:5 bool_value_change_request object=500001 member=is_processing_rendering_queue");
+    std::vector<std::string> const flags = withPrefix(
+        lines, "REQUEST document:5 bool_value_change_request object=500001 member=is_processing_rendering_queue");
     ASSERT_EQ(flags.size(), 2u);
     EXPECT_EQ(flags[0].substr(flags[0].rfind(' ') + 1), "value=true");
 
@@ -172,25 +169,25 @@ TEST_F(EngineOfflineRenderTest, TheMetronomeRoutedIntoTheOutputBusClicksOnEveryB
         char const* insert;
     };
     Case const cases[] = {
-            {"into the bus", "", "insert @bus sources document:5.metronome.output\n"},
-            {"through the master track",
-             "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
-             "init document:5.track_group.master_track.mixer.volume value 1\n",
-             "insert document:5.track_group.master_track.input_summation_point sources document:5.metronome.output\n"},
+        {"into the bus", "", "insert @bus sources document:5.metronome.output\n"},
+        {"through the master track",
+         "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
+         "init document:5.track_group.master_track.mixer.volume value 1\n",
+         "insert document:5.track_group.master_track.input_summation_point sources document:5.metronome.output\n"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         std::string const file = mDirectory + "/clicks.wav";
-        std::string const script =
-            bounceScript(file,
-                         std::string("init @bus audio_bus_type stereo\n"
-                                     "init @bus channel_routing 0001\n"
-                                     "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
-                                     "init @bus sources document:5.track_group.master_track.post_fader_source\n"
-                                     "init document:5.metronome.output audio_bus_type stereo\n"
-                                     "init document:5.metronome metronome_enabled true\n") +
-                             c.login,
-                         c.insert);
+        std::string const script = bounceScript(
+            file,
+            std::string("init @bus audio_bus_type stereo\n"
+                        "init @bus channel_routing 0001\n"
+                        "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
+                        "init @bus sources document:5.track_group.master_track.post_fader_source\n"
+                        "init document:5.metronome.output audio_bus_type stereo\n"
+                        "init document:5.metronome metronome_enabled true\n") +
+                c.login,
+            c.insert);
         StandIn standIn({"--document-id", "5"}, script);
         EngineRunner engine({std::to_string(standIn.getPort())});
         standIn.waitFor(QUEUE_DONE);
@@ -268,12 +265,18 @@ std::vector<size_t> clickBeats(std::string const& file, int& peak) {
 std::string armedClickRecording(std::string const& project) {
     std::string const track = "document:5.track_group.owned_main_tracks[0]";
     return "add document:5.track_group owned_main_tracks track t1\n"
-           "init document:5 project_dir_path " + project + "\n"
+           "init document:5 project_dir_path " +
+           project +
+           "\n"
            "add document:5 recorded_file_name_providers engine_recorded_file_name_provider takes\n"
            "init @takes base_name Click\n"
            "init @takes recording_number 6\n"
-           "init " + track + ".track_recorder recorded_file_name_provider @takes\n"
-           "init " + track + ".track_source engine_source document:5.metronome.output\n"
+           "init " +
+           track +
+           ".track_recorder recorded_file_name_provider @takes\n"
+           "init " +
+           track +
+           ".track_source engine_source document:5.metronome.output\n"
            "init @t1 arm true\n"
            "init document:5.transport record true\n";
 }
@@ -287,8 +290,7 @@ std::string armedClickRecording(std::string const& project) {
 TEST_F(EngineOfflineRenderTest, AnArmedTrackRecordsTheClickOfItsInputWhileTheBounceRecords) {
     std::string const file = mDirectory + "/bounce.wav";
     std::string const project = mDirectory + "/project";
-    std::string const document =
-        std::string(METRONOME_INTO_THE_BUS) + armedClickRecording(project);
+    std::string const document = std::string(METRONOME_INTO_THE_BUS) + armedClickRecording(project);
     // The ids of the recorder and the file-name provider, from the tree the stand-in serves (it lists
     // the tree's objects before its first step).
     std::string recorder;
@@ -354,15 +356,21 @@ TEST_F(EngineOfflineRenderTest, AnArrangementAudioClipSoundsInTheBounceFromItsSt
     std::string const source = run("sox '" + sine + "' -t raw -e signed -b 16 -L - 2>/dev/null");
     ASSERT_EQ(source.size(), 132300u * 4u);
     std::string const track = TRACK;
-    std::string const document = oneTrackIntoTheBus() +
+    std::string const document =
+        oneTrackIntoTheBus() +
         "add document:5.media_manager engine_audio_file_references engine_audio_file_reference sine\n"
         "init @sine engine_lookup_id 7\n"
-        "init @sine local_playback_path " + sine + "\n"
-        "add " + track + ".timeline.clip_timeline events audio_note_clip_event clip\n"
+        "init @sine local_playback_path " +
+        sine +
+        "\n"
+        "add " +
+        track +
+        ".timeline.clip_timeline events audio_note_clip_event clip\n"
         "init @clip time 4\n"
         "init @clip duration 2\n"
         "add @clip content_timeline audio_note_clip_content_timeline content\n"
-        "init @content engine_playback_events " + rawAudioNoteHex(0, 2, 7, 2.5f, 0.0f) + "\n";
+        "init @content engine_playback_events " +
+        rawAudioNoteHex(0, 2, 7, 2.5f, 0.0f) + "\n";
     std::string const file = mDirectory + "/clip.wav";
     StandIn standIn({"--document-id", "5"}, bounceScript(file, document, ""));
     EngineRunner engine({std::to_string(standIn.getPort())});
@@ -433,9 +441,9 @@ TEST_F(EngineOfflineRenderTest, AClipInEveryWarpModeSoundsOnItsBeatAndChangesOnT
     struct Case {
         int mode;
         double change, lowHz, highHz;
-    } const cases[] = {{0, 1.0, 440, 660},  {1, 2.0, 440, 660},  {2, 2.0, 220, 330},  {3, 2.0, 440, 660},
-                       {4, 2.0, 440, 660},  {5, 1.0, 440, 660},  {6, 2.0, 440, 660},  {7, 2.0, 440, 660},
-                       {8, 2.0, 440, 660},  {10, 2.0, 440, 660}, {11, 2.0, 440, 660}, {12, 2.0, 440, 660},
+    } const cases[] = {{0, 1.0, 440, 660}, {1, 2.0, 440, 660},  {2, 2.0, 220, 330},  {3, 2.0, 440, 660},
+                       {4, 2.0, 440, 660}, {5, 1.0, 440, 660},  {6, 2.0, 440, 660},  {7, 2.0, 440, 660},
+                       {8, 2.0, 440, 660}, {10, 2.0, 440, 660}, {11, 2.0, 440, 660}, {12, 2.0, 440, 660},
                        {13, 2.0, 440, 660}};
     std::string const track = TRACK;
     for (Case const& c : cases) {
@@ -444,15 +452,21 @@ TEST_F(EngineOfflineRenderTest, AClipInEveryWarpModeSoundsOnItsBeatAndChangesOnT
         std::string const records = audioRecordHex(0, 3, flags, raw ? 2.0f : 0.0f, 0.0f, 7) +
                                     (raw ? std::string() : audioRecordHex(0, 6, 0, 0.0f, 0.25f, 0)) +
                                     audioRecordHex(8, 4, 0, 0.0f, 0.0f, 0);
-        std::string const document = oneTrackIntoTheBus() +
+        std::string const document =
+            oneTrackIntoTheBus() +
             "add document:5.media_manager engine_audio_file_references engine_audio_file_reference sample\n"
             "init @sample engine_lookup_id 7\n"
-            "init @sample local_playback_path " + sample + "\n"
-            "add " + track + ".timeline.clip_timeline events audio_note_clip_event clip\n"
+            "init @sample local_playback_path " +
+            sample +
+            "\n"
+            "add " +
+            track +
+            ".timeline.clip_timeline events audio_note_clip_event clip\n"
             "init @clip time 0\n"
             "init @clip duration 8\n"
             "add @clip content_timeline audio_note_clip_content_timeline content\n"
-            "init @content engine_playback_events " + records + "\n";
+            "init @content engine_playback_events " +
+            records + "\n";
         std::string const file = mDirectory + "/mode" + std::to_string(c.mode) + ".wav";
         runBounce(bounceScript(file, document, "", "", 10));
         std::string const raw16 = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
@@ -657,11 +671,10 @@ size_t periodOf(std::vector<double> const& signal, size_t start, size_t length, 
 // beat at its pitch on both channels (the plug-in's one output) and has died away before the next.
 TEST_F(EngineOfflineRenderTest, AnInstrumentClipPlaysItsNotesThroughAPluginDevice) {
     std::string const track = TRACK;
-    std::string const document =
-        oneTrackIntoTheBus() + enginetest::karsDevice(track) +
-        enginetest::noteClip(track, 4,
-                             enginetest::instrumentNoteHex(1, 1.75, 60, 0.8f) +
-                                 enginetest::instrumentNoteHex(3, 3.75, 69, 0.8f));
+    std::string const document = oneTrackIntoTheBus() + enginetest::karsDevice(track) +
+                                 enginetest::noteClip(track, 4,
+                                                      enginetest::instrumentNoteHex(1, 1.75, 60, 0.8f) +
+                                                          enginetest::instrumentNoteHex(3, 3.75, 69, 0.8f));
     std::string const load = enginetest::LOAD_KARS;
     std::string const file = mDirectory + "/instrument.wav";
     runBounce(bounceScript(file, document, load, std::string(), 4));
@@ -757,10 +770,9 @@ TEST_F(EngineOfflineRenderTest, ASamplerDevicePlaysItsSampleAtTheKeysOfTheNotes)
     // fade out and grain jitter; its outports the stereo audio, whether it plays, position, zone index and the
     // three zone parameters.
     std::string const components = enginetest::samplerComponents(sample, 0.6);
-    std::vector<double> const left =
-        bounceModularInstrument(mDirectory + "/sampler.wav", components,
-                                enginetest::instrumentNoteHex(0, 0.5, 69, 0.8f) +
-                                    enginetest::instrumentNoteHex(2, 2.5, 81, 0.8f));
+    std::vector<double> const left = bounceModularInstrument(mDirectory + "/sampler.wav", components,
+                                                             enginetest::instrumentNoteHex(0, 0.5, 69, 0.8f) +
+                                                                 enginetest::instrumentNoteHex(2, 2.5, 81, 0.8f));
     ASSERT_EQ(left.size(), 88200u);
 
     // Beats are 22050 frames apart at 120 beats per minute. The sample lasts 26460 frames at its root key
@@ -798,10 +810,9 @@ double rmsOf(std::vector<double> const& signal, size_t from, size_t length) {
 // note-off it fades out linearly over the release instead of stopping, silent once the release is over.
 TEST_F(EngineOfflineRenderTest, AModularInstrumentPlaysItsNotesThroughOscillatorFilterAndEnvelope) {
     std::string const components = enginetest::subtractiveComponents();
-    std::vector<double> const left =
-        bounceModularInstrument(mDirectory + "/modular.wav", components,
-                                enginetest::instrumentNoteHex(0, 1, 57, 0.8f) +
-                                    enginetest::instrumentNoteHex(2, 3, 64, 0.8f));
+    std::vector<double> const left = bounceModularInstrument(mDirectory + "/modular.wav", components,
+                                                             enginetest::instrumentNoteHex(0, 1, 57, 0.8f) +
+                                                                 enginetest::instrumentNoteHex(2, 3, 64, 0.8f));
     ASSERT_EQ(left.size(), 88200u);
 
     constexpr double RATE = 44100.0;
@@ -904,18 +915,21 @@ TEST_F(EngineOfflineRenderTest, ABounceAskedForWhileTheTransportPlaysHoldsWhatTh
     std::string const t2 = "document:5.track_group.owned_main_tracks[1]";
     std::string const document =
         oneTrackIntoTheBus() + trackIntoTheMaster(t2, "t2") + enginetest::karsDevice(t1) +
-        enginetest::noteClip(t1, 4,
-                             enginetest::instrumentNoteHex(0.5, 1, 60, 0.8f) +
-                                 enginetest::instrumentNoteHex(2.5, 3, 69, 0.8f)) +
+        enginetest::noteClip(
+            t1, 4, enginetest::instrumentNoteHex(0.5, 1, 60, 0.8f) + enginetest::instrumentNoteHex(2.5, 3, 69, 0.8f)) +
         "add document:5.media_manager engine_audio_file_references engine_audio_file_reference sine\n"
         "init @sine engine_lookup_id 7\n"
-        "init @sine local_playback_path " + sine + "\n"
-        "add " + t2 + ".timeline.clip_timeline events audio_note_clip_event clip\n"
+        "init @sine local_playback_path " +
+        sine +
+        "\n"
+        "add " +
+        t2 +
+        ".timeline.clip_timeline events audio_note_clip_event clip\n"
         "init @clip time 1.5\n"
         "init @clip duration 0.5\n"
         "add @clip content_timeline audio_note_clip_content_timeline content\n"
-        "init @content engine_playback_events " + rawAudioNoteHex(0, 0.5, 7, 1.0f, 0.0f) + "\n" +
-        readout.documentLines();
+        "init @content engine_playback_events " +
+        rawAudioNoteHex(0, 0.5, 7, 1.0f, 0.0f) + "\n" + readout.documentLines();
     std::string transport;
     {
         StandIn probe({"--document-id", "5"}, "exit 0\n" + bounceScript(mDirectory + "/x.wav", document, ""));
@@ -925,9 +939,13 @@ TEST_F(EngineOfflineRenderTest, ABounceAskedForWhileTheTransportPlaysHoldsWhatTh
     ASSERT_FALSE(transport.empty());
     std::string const transportCall = "REQUEST document:5 invoke_operation_request object=" + transport + " member=";
     std::string const play = "invoke document:5.transport request_transport_start\n"
-                             "wait " + transportCall + "transport_starting\n"
+                             "wait " +
+                             transportCall +
+                             "transport_starting\n"
                              "invoke document:5.transport transport_ready_to_start\n"
-                             "wait " + transportCall + "transport_started\n"
+                             "wait " +
+                             transportCall +
+                             "transport_started\n"
                              // Four beats in real time: past every note and the clip.
                              "sleep 2000\n";
     // The engine plays on for a while after the render, which the test watches.
@@ -955,7 +973,8 @@ TEST_F(EngineOfflineRenderTest, ABounceAskedForWhileTheTransportPlaysHoldsWhatTh
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].rfind(transportCall + "transport_stopped", 0) == 0)
             stops.push_back(i);
-        if (lines[i].rfind("REQUEST document:5 invoke_operation_request object=" + task + " member=finished_rendering", 0) == 0) {
+        if (lines[i].rfind("REQUEST document:5 invoke_operation_request object=" + task + " member=finished_rendering",
+                           0) == 0) {
             finishes.push_back(i);
             EXPECT_EQ(lines[i].substr(lines[i].find(" arguments=")), " arguments=[bool:true,string:\"\"]");
         }
@@ -1028,7 +1047,7 @@ TEST_F(EngineOfflineRenderTest, ANoteAndAControlChangeFromTheMidiProviderPlayAnd
     std::string const track = TRACK;
     std::string const second = "document:5.track_group.owned_main_tracks[1]";
     // The second track's instrument: a sawtooth at each voice's pitch while its note is held.
-    std::string const saw = noteVoice() +
+    std::string const saw = enginetest::noteVoice() +
                             "add @patch child_components surge_classic_oscillator_atom osc\n"
                             "init @osc channel_count stereo\n" +
                             enginetest::atomPorts("osc", "in",
@@ -1048,10 +1067,10 @@ TEST_F(EngineOfflineRenderTest, ANoteAndAControlChangeFromTheMidiProviderPlayAnd
                                                            {"", 0, 1.0},
                                                            {"voice", 0}},
                                                           true) +
-                            voiceSum("osc");
+                            enginetest::voiceSum("osc");
     std::string const document =
         oneTrackIntoTheBus() + enginetest::karsDevice(track) + trackIntoTheMaster(second, "t2") +
-        modularInstrument(second, saw, "voices", 0) +
+        enginetest::modularInstrument(second, saw, "voices", 0) +
         enginetest::noteClip(second, 8, enginetest::instrumentNoteHex(0, 8, 57, 0.8f)) + "init " + track +
         ".mixer.pan value -1\n"
         "init " +
@@ -1329,9 +1348,8 @@ TEST_F(EngineDocumentLoopTest, PlayingInRealTimeTheTransportWrapsFromThreeToZero
     auto script = [&](std::string const& transport, std::string const& recorder) {
         std::string const engineCall = "REQUEST document:5 invoke_operation_request object=" + transport + " member=";
         return std::string(enginetest::DUMMY_DEVICE_SCRIPT) + "init root active_document_service_id -1\n" +
-               "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
-               document + "wait ANSWERED config\n" + "set root active_document_service_id 5\n" + "wait " +
-               CONNECTED + "\n" +
+               "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" + document +
+               "wait ANSWERED config\n" + "set root active_document_service_id 5\n" + "wait " + CONNECTED + "\n" +
                // A transport's first chunk after it is built runs at 110 beats per minute whatever the
                // tempo: started there, the first beat would be longer than the others. The device has
                // long run that chunk when the start comes.
@@ -1422,8 +1440,8 @@ TEST_F(EngineDocumentLoopTest, TheTransportFollowsMidiClockAtAHundredBeatsPerMin
         ticks += "midi 22 05000000 f8000000 00000000 00000000\npace 25\n";
     auto script = [&](std::string const& recorder) {
         return realTimeDevice + "init root active_document_service_id -1\n" +
-               "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
-               document + "wait ANSWERED config\n" + enginetest::DUMMY_MIDI_INPUT_ON_PORT_5 +
+               "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" + document +
+               "wait ANSWERED config\n" + enginetest::DUMMY_MIDI_INPUT_ON_PORT_5 +
                "set root active_document_service_id 5\n" + "wait " + CONNECTED + "\n" +
                // Past the transport's first chunk (at its start-up tempo, whatever the clock says).
                "sleep 300\n"
@@ -1447,8 +1465,8 @@ TEST_F(EngineDocumentLoopTest, TheTransportFollowsMidiClockAtAHundredBeatsPerMin
     ASSERT_FALSE(transport.empty());
     StandIn standIn({"--document-id", "5"}, script(recorder));
     EngineRunner engine({std::to_string(standIn.getPort())});
-    standIn.waitFor("REQUEST document:5 invoke_operation_request object=" + recorder +
-                    " member=stop_undoable_recording", 60);
+    standIn.waitFor(
+        "REQUEST document:5 invoke_operation_request object=" + recorder + " member=stop_undoable_recording", 60);
     EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
     std::vector<std::string> const lines = standIn.getLines();
     std::string const calls = "REQUEST document:5 invoke_operation_request object=" + transport + " member=";
