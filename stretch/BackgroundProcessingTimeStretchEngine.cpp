@@ -94,6 +94,7 @@ struct BackgroundProcessingTimeStretchEngine::SegmentRecord {
 };
 
 struct BackgroundProcessingTimeStretchEngine::BlockRecord {
+    uint64_t serial = 0;
     uint32_t ringIndex = 0;
     unsigned frames = 0;
     bool hasNewStop = false;
@@ -123,6 +124,7 @@ public:
             break;
         case BLOCK:
             mEngine->runBlock(block, tSubmittingEngine == mEngine);
+            mEngine->mBlocksWritten.store(block.serial, std::memory_order_release);
             mEngine->mCompletedDeadline.exchange(int64_t(getDeadline()), std::memory_order_relaxed);
             break;
         case STOP:
@@ -516,11 +518,19 @@ bool BackgroundProcessingTimeStretchEngine::process(engine::Context const* ctx, 
             silenceAfterLateTask(ctx);
             return false;
         }
+        block.serial = ++mBlocksScheduled;
         task->block = block;
         mScheduledPitchFactor = block.pitchFactor;
         mScheduledFormant = block.formant;
         mScheduledRate = block.rate;
         submit(task);
+        if (mAudioProcessingDelay < int32_t(frames) && mBlocksWritten.load(std::memory_order_acquire) < block.serial) {
+            // A delay shorter than the block reads back part of the block just scheduled, which is due now.
+            // Its task, on the pool, has not written it yet: the ring there still holds what was played one
+            // ring length ago, or some of each. That block is late as it is made.
+            silenceAfterLateTask(ctx);
+            return false;
+        }
     } else {
         zeroRing(mRingWriteIndex, frames);
         mTailFrames = std::max<int64_t>(0, mTailFrames - int64_t(frames));

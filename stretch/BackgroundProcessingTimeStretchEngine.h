@@ -164,6 +164,10 @@ private:
     // keeps the count up, which only keeps the atomic copies.
     std::atomic<int32_t> mTasksNotThrough{0};
     std::atomic<bool> mSilenced{false};
+    // Block tasks numbered as the audio thread schedules them (from 1), and the number of the last one whose
+    // run is over (release: its ring span is written, or zeroed when it had nothing to play).
+    uint64_t mBlocksScheduled = 0;
+    std::atomic<uint64_t> mBlocksWritten{0};
     // Onset positions on their way to a segment task: a slot is the audio thread's while free and the
     // task's from its submission until it has taken the positions over.
     struct OnsetSlot {

@@ -388,6 +388,39 @@ TEST_F(StretchEnginePoolTest, ALateTaskSilencesTheVoiceUntilTheNextStartStress) 
     }
 }
 
+// On the pool, a delay shorter than the block reads back part of the block scheduled in the same call,
+// which no task has written yet (the ring there holds what played one ring length before): that block is
+// late as it is made. The voice goes silent at once, without touching the buffer, and stays so until the
+// next start. Before it, a ring length played with a delay of two blocks has left that old audio where the
+// block is read.
+TEST_F(StretchEnginePoolTest, ADelayShorterThanTheBlockIsLateAtOnceNotTheRingsOldAudioStress) {
+    for (int delay : {0, 32}) {
+        settleReadUnderrunIndicator();
+        voice->setAudioProcessingDelay(128);
+        start(WarpModeEnum::RAW);
+        playFinished(int(BackgroundProcessingTimeStretchEngine::RING_FRAMES / 64) + 4);
+        voice->stop(&clock.context);
+        while (voice->isStillProcessing())
+            block();
+        ASSERT_TRUE(eventually([&] { return voice->getWorker() == nullptr; }));
+        voice->setAudioProcessingDelay(delay);
+        start(WarpModeEnum::RAW);
+        EXPECT_FALSE(engine::MediaManager::statisticsIsReadUnderrun());
+        PoolGate gate(fixture.engine);
+        bool ok = true;
+        std::vector<float> const late = block(&ok);
+        EXPECT_FALSE(ok) << delay;
+        EXPECT_EQ(std::vector<float>(128, 7.0f), late) << "delay " << delay << ": the buffer is left alone";
+        EXPECT_TRUE(engine::MediaManager::statisticsIsReadUnderrun()) << delay;
+        EXPECT_TRUE(voice->isSilenced()) << delay;
+        // What is left of the delay plays out in silence.
+        while (voice->isStillProcessing())
+            expectSilence(block());
+        gate.open();
+        ASSERT_TRUE(eventually([&] { return !voice->isSilenced() && voice->getWorker() == nullptr; })) << delay;
+    }
+}
+
 TEST_F(StretchEnginePoolTest, SteadyPlaybackAllocatesNothingAnywhere) {
     voice->setAudioProcessingDelay(128);
     start(WarpModeEnum::RAW);
