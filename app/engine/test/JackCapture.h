@@ -100,8 +100,7 @@ private:
         size_t const at = self->mKeptFrames.load(std::memory_order_relaxed);
         bool const keep = self->mKeeping.load(std::memory_order_relaxed) && at + frames <= self->mRoom;
         for (size_t c = 0; c < self->mPorts.size(); ++c) {
-            auto const* in =
-                static_cast<float const*>(jacktest::jack().jack_port_get_buffer(self->mPorts[c], frames));
+            auto const* in = static_cast<float const*>(jacktest::jack().jack_port_get_buffer(self->mPorts[c], frames));
             for (mvr::preferences::JackFrames f = 0; f < frames; ++f)
                 loudest = std::max(loudest, std::fabs(in[f]));
             if (keep)
