@@ -173,6 +173,7 @@ void EngineTempoChangeTest::playWhileTheTempoChanges(std::vector<int> const& mod
         // The sequencer delay is transient: the application sets it on the running document.
         delays += "set " + track + " track_sequencer_delay " + std::to_string(SEQUENCER_DELAY) + "\n";
     }
+    std::string const transport = enginetest::transportId();
     std::string const connected = mDirectory + "/connected";
     std::string const heard = mDirectory + "/heard";
     // 120 beats a minute until the clip's fifth beat or so, 80 for four beats, then 150.
@@ -183,8 +184,14 @@ void EngineTempoChangeTest::playWhileTheTempoChanges(std::vector<int> const& mod
                                CONNECTED + "\n" + delays + "await " + connected +
                                "\n"
                                "invoke document:5.transport request_transport_start\n"
+                               // Ready at once, as the application answers JACK's start handshake (which
+                               // otherwise waits for JACK's sync timeout).
                                "wait REQUEST document:5 invoke_operation_request object=" +
-                               enginetest::transportId() +
+                               transport +
+                               " member=transport_starting\n"
+                               "invoke document:5.transport transport_ready_to_start\n"
+                               "wait REQUEST document:5 invoke_operation_request object=" +
+                               transport +
                                " member=transport_started\n"
                                "mark playing\n"
                                "sleep 3300\n"
