@@ -1,15 +1,18 @@
 // Warped clips on the beat while the document's tempo changes under them, in real time: the engine program
 // plays, against the stand-in application, on a JACK server (jackd with its dummy driver, started here),
 // and a JACK client of the test captures its output. One main track per warp mode that follows a warp (all
-// but raw and slice) plays an arrangement clip of a twelve-second sample whose sine alternates between 440
-// and 660 Hz every half second of source, warped at 0.5 sample seconds per quarter note, so that every
-// change of the sample falls on a beat. The metronome clicks every beat on the device's first channel
-// pair, each track sounds on a pair of its own. While the clips play the application sets the transport's
-// tempo from 120 to 80 beats per minute and later to 150. Every change of the sample sounds within 15 ms of
-// its beat's click, before and after each change of tempo, the tracks' sequencer delay later: a stretched
-// clip's voice hands its block to the stretch pool and plays it that many frames later, and the metronome
-// is not delayed with it (repitch, whose pitch follows the tempo, is judged where its tones keep theirs).
-// The judge needs no knowledge of when the change was applied: the clicks tell where the beats fell.
+// but raw and slice) plays an arrangement clip, from beat 2 for 18 beats, of a nine-second sample whose
+// sine alternates between 440 and 660 Hz every half second of source, warped at 0.5 sample seconds per quarter note, so
+// that every change of the sample falls on a beat. The metronome clicks every beat on the device's first channel pair,
+// each track sounds on a pair of its own. While the clips play the application sets the transport's tempo from 120 to
+// 80 beats per minute and later to 150. Every change of the sample sounds within 15 ms of its beat's click, before and
+// after each change of tempo, the tracks' sequencer delay later: a stretched clip's voice hands its block to the
+// stretch pool and plays it that many frames later, and the metronome is not delayed with it (repitch, whose pitch
+// follows the tempo, is judged where its tones keep theirs). The judge needs no knowledge of when the change was
+// applied: the clicks tell where the beats fell. A voice whose stretch task misses its deadline falls silent until its
+// clip starts again, so a run holds only as many voices as the machine stretches in time under the sanitizer build:
+// stretch_subbands_24 and a second élastique voice do not keep up there (QUENDA_TEMPO_TEST_MODES plays them on
+// request).
 #include "app/engine/test/EngineRunner.h"
 #include "app/engine/test/JackCapture.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
