@@ -13,6 +13,7 @@
 // device: reported once, the bounced file silent from then on (the bounce holds the document's thread, so
 // the report is handled after it).
 #include "app/engine/test/EngineRunner.h"
+#include "app/engine/test/JackCapture.h"
 #include "app/engine/test/RealtimeProbeReport.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
 #include "stretch/test/RenderTestSupport.h"
@@ -21,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -37,11 +37,10 @@
 
 namespace {
 
+using enginetest::Capture;
 using enginetest::EngineRunner;
 using enginetest::ProbeReport;
-using mvr::preferences::JackClientHandle;
-using mvr::preferences::JackFrames;
-using mvr::preferences::JackPortHandle;
+using enginetest::within;
 using standin::StandIn;
 
 constexpr char CONNECTED[] = "REQUEST document:5 invoke_operation_request object=500001 member=engine_connected";
@@ -90,80 +89,6 @@ std::vector<pid_t> childrenRunning(pid_t parent, std::string const& program) {
             found.push_back(std::atoi(id.c_str()));
     }
     return found;
-}
-
-// The engine's output as a JACK client of the test hears it: the peak of both channels of every period,
-// kept from the client's first period on.
-class Capture {
-public:
-    static constexpr int ROOM = 1 << 16;
-
-    Capture() : mPeaks(new std::atomic<float>[ROOM]) {
-        int status = 0;
-        // 0x01: JackNoStartServer.
-        mClient = jacktest::jack().jack_client_open("capture", 0x01, &status);
-        if (!mClient)
-            return;
-        mPorts[0] = jacktest::jack().jack_port_register(mClient, "in-L", "32 bit float mono audio", 0x1, 0);
-        mPorts[1] = jacktest::jack().jack_port_register(mClient, "in-R", "32 bit float mono audio", 0x1, 0);
-        jacktest::jack().jack_set_process_callback(mClient, &Capture::process, this);
-        mActive = mPorts[0] && mPorts[1] && jacktest::jack().jack_activate(mClient) == 0;
-    }
-    ~Capture() {
-        if (mClient)
-            jacktest::jack().jack_client_close(mClient);
-    }
-    Capture(Capture const&) = delete;
-    Capture& operator=(Capture const&) = delete;
-
-    bool isActive() const { return mActive; }
-    bool connect(std::string const& left, std::string const& right) {
-        return jacktest::jack().jack_connect(mClient, left.c_str(), "capture:in-L") == 0 &&
-               jacktest::jack().jack_connect(mClient, right.c_str(), "capture:in-R") == 0;
-    }
-    int periods() const { return mPeriods.load(); }
-    float peak(int period) const { return mPeaks[period].load(); }
-    // The first period in [from, to) whose peak is at least `level`; -1 when none.
-    int firstAtLeast(int from, int to, float level) const {
-        for (int period = std::max(from, 0); period < std::min(to, periods()); ++period)
-            if (peak(period) >= level)
-                return period;
-        return -1;
-    }
-
-private:
-    static int process(JackFrames frames, void* argument) {
-        auto* self = static_cast<Capture*>(argument);
-        float loudest = 0;
-        for (JackPortHandle* port : self->mPorts) {
-            auto const* in = static_cast<float const*>(jacktest::jack().jack_port_get_buffer(port, frames));
-            for (JackFrames f = 0; f < frames; ++f)
-                loudest = std::max(loudest, std::fabs(in[f]));
-        }
-        int const period = self->mPeriods.load(std::memory_order_relaxed);
-        if (period < ROOM) {
-            self->mPeaks[period].store(loudest, std::memory_order_relaxed);
-            self->mPeriods.store(period + 1, std::memory_order_release);
-        }
-        return 0;
-    }
-
-    std::unique_ptr<std::atomic<float>[]> mPeaks;
-    std::atomic<int> mPeriods{0};
-    JackClientHandle* mClient = nullptr;
-    JackPortHandle* mPorts[2] = {};
-    bool mActive = false;
-};
-
-// Until the condition holds or `seconds` have passed; answers whether it held.
-bool within(double seconds, std::function<bool()> const& condition) {
-    auto const limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 // A frame's left sample of 16-bit little-endian stereo, as sox writes raw.

@@ -56,7 +56,11 @@ float ParameterSmoother::step() {
         mY = mX;
         return mY;
     }
-    float const c = std::fabs(mX - mY) * mK;
+    // The step's share of the distance never passes 1, so that the output never overshoots its target:
+    // without a range (k = 1) a distance beyond 1 would otherwise swing ever further and end in NaN (a
+    // tempo atom, whose value type holds no range, set from 120 to 80). Within a range the share stays far
+    // below 1 (e^7 / rate at most).
+    float const c = std::fmin(std::fabs(mX - mY) * mK, 1.0f);
     float const delta = mX * c + mY * (1 - c) - mY;
     if (std::fabs(delta) <= mMinSlope) {
         float const low = mY - mMinSlope, high = mY + mMinSlope;

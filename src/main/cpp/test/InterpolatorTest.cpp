@@ -239,6 +239,27 @@ TEST(ParameterSmoother, SmoothingApproachesMonotonicallyAndLandsExactly) {
     EXPECT_FALSE(smoother.process(values.data(), 0, 1));
 }
 
+// A value without a range (a tempo atom's, whose value type holds none) smooths with k = 1: a jump of
+// more than 1 lands on its target at once instead of overshooting it ever further into NaN; a distance
+// below 1 still approaches it step by step.
+TEST(ParameterSmoother, WithoutARangeAJumpLandsOnItsTargetAndNeverOvershoots) {
+    engine::ParameterSmoother smoother;
+    smoother.init(48000, 7, 0.1f, 0);
+    smoother.jump(120);
+    smoother.setTarget(80);
+    std::vector<float> values(512);
+    EXPECT_TRUE(smoother.process(values.data(), 0, 512));
+    for (float value : values)
+        ASSERT_EQ(value, 80.0f);
+    smoother.setTarget(80.5f);
+    EXPECT_TRUE(smoother.process(values.data(), 0, 512));
+    EXPECT_GT(values[0], 80.0f);
+    EXPECT_LT(values[0], 80.5f);
+    for (size_t i = 1; i < values.size(); ++i)
+        ASSERT_GE(values[i], values[i - 1]) << i;
+    EXPECT_LE(values.back(), 80.5f);
+}
+
 TEST(FadeComputer, TwentyMillisecondFadeEndsOnTheFrameAfter960) {
     engine::FadeComputer fade(48000, 0, 1);
     EXPECT_LT(fade.speed(), 1.0f / 960);
