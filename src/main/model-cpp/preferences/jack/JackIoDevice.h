@@ -148,6 +148,10 @@ private:
     };
 
     void registerBusPorts(AudioBus* bus, bool input);
+    // Takes a bus's ports out of the tables (and the list in use) and appends them to `taken`.
+    void takeOutBusPorts(AudioBus const* bus, bool input, std::vector<JackPortHandle*>& taken);
+    // jack_port_unregister for each; a running device does it with its client deactivated.
+    void unregisterPorts(std::vector<JackPortHandle*> const& ports);
     void unregisterBusPorts(AudioBus const* bus, bool input);
     void unregisterAllPorts();
     void renameBusPorts(AudioBus* bus, bool input);
