@@ -23,10 +23,12 @@
 #include "src/main/model-cpp/preferences/UserDefinedAudioBus.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <thread>
 
 namespace mvr::preferences {
 
@@ -153,6 +155,7 @@ void JackIoDevice::startProcessing() {
     mResetTiming = true;
     if (!mClient)
         throw base::core::IOException(base::core::String("Could not connect to Jack"));
+    mQuiet.store(false);
     int const result = jack().jack_activate(mClient);
     if (result != 0)
         throw base::core::IOException(
@@ -189,9 +192,22 @@ void JackIoDevice::stopProcessing() {
         jack().jack_set_sync_callback(mClient, nullptr, nullptr);
         if (mTransportMaster)
             jack().jack_release_timebase(mClient);
-        jack().jack_deactivate(mClient);
+        deactivateBetweenPeriods();
     }
     mRunning.store(false, std::memory_order_relaxed);
+}
+
+// JACK's deactivation ends the client's process thread by cancelling it as soon as the server has taken
+// the client out of the graph, which the server does at the next cycle even when the client's period has
+// not finished: a period under way (on a busy machine one can outlast a cycle) would be cut off in the
+// middle, inside the engine and holding the device's locks. So the periods turn quiet first (they clear
+// the outputs and return), and the deactivation waits until none is under way.
+void JackIoDevice::deactivateBetweenPeriods() {
+    mQuiet.store(true);
+    auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (mPeriodsUnderWay.load() != 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    jack().jack_deactivate(mClient);
 }
 
 void JackIoDevice::close() {
@@ -310,6 +326,11 @@ void JackIoDevice::sendTransportStarting(EngineBinding const& binding) {
 }
 
 int JackIoDevice::processPeriod(JackFrames frames) {
+    mPeriodsUnderWay.fetch_add(1);
+    struct Leave {
+        std::atomic<int>& underWay;
+        ~Leave() { underWay.fetch_sub(1); }
+    } const leave{mPeriodsUnderWay};
     int64_t time = realtimeClockNanos();
     if (mResetTiming)
         mResetTiming = false;
@@ -329,8 +350,9 @@ int JackIoDevice::processPeriod(JackFrames frames) {
     }
     EngineBinding* binding = mBinding.get();
     // A period of another size than the one the engine was opened with (the server changed it; the
-    // restart is on its way) stays silent: the engine would write past JACK's buffers.
-    if (!binding || frames != mBlockSize)
+    // restart is on its way) stays silent: the engine would write past JACK's buffers. So do the periods
+    // while the client is being deactivated.
+    if (!binding || frames != mBlockSize || mQuiet.load())
         return 0;
 
     JackTransportState const state = jack().jack_transport_query(mClient, nullptr);
@@ -471,13 +493,14 @@ void JackIoDevice::unregisterPorts(std::vector<JackPortHandle*> const& ports) {
         return;
     bool const active = isRunning();
     if (active)
-        jack().jack_deactivate(mClient);
+        deactivateBetweenPeriods();
     // Out of the tables already: a period never sees a port that is gone.
     for (JackPortHandle* port : ports)
         jack().jack_port_unregister(mClient, port);
     if (!active)
         return;
     mResetTiming = true;
+    mQuiet.store(false);
     int const result = jack().jack_activate(mClient);
     if (result != 0) {
         // The device stops running, as if stopped; the application learns of it from the missing periods.
