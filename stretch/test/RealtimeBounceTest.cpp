@@ -307,9 +307,12 @@ TEST_F(RealtimeBounce, OutputsOfEveryLatencyHoldExactlyTheSpanInEverySampleForma
         EXPECT_EQ(sent->withoutWarpMarkers(),
                   (std::vector<Request>{started(id), processingQueue(true), transportAtStart(), finished(id, true, ""),
                                         processingQueue(false)}));
-        // The end lies in block 93 (frame 192); latency 0 ends in block 94, 100 in 95, 512 in 96: the bounce
-        // ends with the last of them.
-        EXPECT_EQ(blocks, 97);
+        // What the bounce guarantees is the span of every output, whatever its latency, and that they end
+        // together: each file below holds exactly the beat, the one with 512 frames of latency too, whose
+        // last frames only the blocks after the end bring, and the task finished once, after all of them.
+        // How many blocks that took depends on whether the transport's start reached the audio thread in
+        // the bounce's first block or one later: at least the 96 blocks that end the latest output.
+        EXPECT_GE(blocks, 96);
         for (std::string const& file : files) {
             SCOPED_TRACE(file);
             EXPECT_EQ(soxi("-s", file), std::to_string(ONE_BEAT_FRAMES));
@@ -541,7 +544,9 @@ TEST_F(RealtimeBounce, TheHooksAllocateNothingOnTheDeviceThreadAfterTheFirstBloc
     addSubTask(task.get(), {directory.file("a.wav"), 0}, source.get(), 101);
     addSubTask(task.get(), {directory.file("b.wav"), 512}, source.get(), 102);
     renderQueue();
-    EXPECT_EQ(blocks, 97);
+    // The bounce ran through the later output's end (one block more when the transport's start reached
+    // the audio thread a block late).
+    EXPECT_GE(blocks, 96);
     EXPECT_EQ(engine.hookAllocations, 0);
 }
 

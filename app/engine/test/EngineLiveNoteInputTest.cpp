@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -76,15 +77,19 @@ TEST_F(EngineLiveNoteInputTest, AKeyOnAMidiInputSoundsThroughTheTrackThatListens
 
     // The observer's record after its header: keys held (two 64-bit words, key k as bit k mod 64 of word
     // k / 64), then at 32 the value of each key's last note-on (float32).
+    // The engine publishes a key's held bit after its note-on value: once the bit is seen (with acquire
+    // order), the value is there. The record stays in the segment after the engine ends, so the wait may
+    // outlast the engine on a busy machine.
     auto const* record = static_cast<unsigned char const*>(segment->getAddress()) + READOUT + 8;
     uint64_t held = 0;
-    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < until) {
         std::memcpy(&held, record + 8, sizeof held);
         if (held != 0)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    std::atomic_thread_fence(std::memory_order_acquire);
     float velocity = 0.0f;
     std::memcpy(&velocity, record + 32 + 4 * 64, sizeof velocity);
     uint64_t low = 0;

@@ -214,8 +214,13 @@ void BoolExpressionProcessor::processf(Context const*) {
     bool anyEvents = false;
     for (unsigned int i = 0; i < inports; ++i)
         anyEvents = anyEvents || static_cast<DiscreteParameterInport*>(getInport(i))->hasEventsInThisBlock();
-    if (!anyEvents)
+    if (!anyEvents) {
+        // No input changes in this block, but an input may start it with a value its variable has not
+        // taken (the first block after the inputs were joined, or after a time without processing).
+        if (inports >= 2 && inports <= MAX_EVALUATED_INPORTS)
+            takeUnseenStartValues(inports);
         return;
+    }
     if (inports < 2 || inports > MAX_EVALUATED_INPORTS) {
         reportNotImplemented();
         return;
@@ -255,6 +260,28 @@ void BoolExpressionProcessor::processf(Context const*) {
         if (mOutputValue != before)
             appendOutputEvent(t, mOutputValue, false);
     }
+}
+
+// Audio thread. Only carried-over start values in this block: each input's start value that differs from
+// its variable is taken, and a result that changes by it is emitted at the block's start.
+void BoolExpressionProcessor::takeUnseenStartValues(unsigned int inports) {
+    bool changed = false;
+    for (unsigned int i = 0; i < inports; ++i) {
+        EventIterator<BoolEvent> cursor(static_cast<EventInport const*>(getInport(i)));
+        if (cursor.isAtEnd() || cursor.getTime() != INT32_MIN)
+            continue;
+        bool const value = cursor.get()->value;
+        if (mVariables[i] != value) {
+            mVariables[i] = value;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    bool const before = mOutputValue;
+    mOutputValue = mExpression ? mExpression->evaluate() : false;
+    if (mOutputValue != before)
+        appendOutputEvent(0, mOutputValue, false);
 }
 
 BoolAndProcessor::BoolAndProcessor(ProcessorSpecification const& spec, ProcessorEnvironment const& env)

@@ -130,9 +130,10 @@ public:
 
 // Combines two to four bool event inputs (inport i is the letter "a" + i) through an expression such as
 // "!b&(a|c)"; "&" binds tighter than "|", "!" negates the factor after it. Emits an event whenever the
-// result changes, one evaluation per distinct event time. A malformed expression ends the program with
-// "Parsing error: expected token not found". setExpression on the object-manager thread; processf on
-// the audio thread.
+// result changes, one evaluation per distinct event time; an input's carried start value counts from the
+// block it first appears in, whether or not another input changes there. A malformed expression ends
+// the program with "Parsing error: expected token not found". setExpression on the object-manager thread;
+// processf on the audio thread.
 class BoolExpressionProcessor : public DynamicPortsProcessor {
 public:
     static constexpr int NUM_VARIABLES = 8;
@@ -155,6 +156,8 @@ public:
 private:
     // mayGrow: off the audio thread (setExpression), where the buffer may double as it fills.
     void appendOutputEvent(time_fx1616 time, bool value, bool mayGrow);
+    // A block whose inputs bring only their carried-over start values.
+    void takeUnseenStartValues(unsigned int inports);
 
     std::unique_ptr<BoolExpression> mExpression;
     bool mVariables[NUM_VARIABLES] = {};

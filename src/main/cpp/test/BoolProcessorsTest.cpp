@@ -120,6 +120,46 @@ TEST_F(BoolExpression, AnInputHoldingOnlyItsStartValueCountsInTheFirstBlock) {
     EXPECT_EQ(run(), (Events{{INT32_MIN, false}, {6 * 256, true}}));
 }
 
+// The first block brings no event at all, only the inputs' carried start values: they count all the
+// same, and a result they change is emitted at the block's start. The next block with the same start
+// values emits nothing new.
+TEST_F(BoolExpression, CarriedStartValuesCountInABlockWithoutEvents) {
+    struct {
+        char const* text;
+        unsigned inputs;
+        std::function<bool(bool, bool, bool, bool)> expected;
+    } const cases[] = {
+        {"a|b", 2, [](bool a, bool b, bool, bool) { return a || b; }},
+        {"a&b", 2, [](bool a, bool b, bool, bool) { return a && b; }},
+        {"!b&(a|c)", 3, [](bool a, bool b, bool c, bool) { return !b && (a || c); }},
+        {"(!b|d)&(a|c)", 4, [](bool a, bool b, bool c, bool d) { return (!b || d) && (a || c); }},
+    };
+    for (auto const& c : cases) {
+        for (unsigned bits = 0; bits < (1u << c.inputs); ++bits) {
+            make(c.text, c.inputs);
+            bool v[4] = {};
+            for (unsigned i = 0; i < c.inputs; ++i) {
+                v[i] = (bits >> i) & 1;
+                sources[i].start(v[i]);
+            }
+            bool const initial = c.expected(false, false, false, false);
+            bool const expected = c.expected(v[0], v[1], v[2], v[3]);
+            Events want{{INT32_MIN, initial}};
+            if (expected != initial)
+                want.emplace_back(0, expected);
+            EXPECT_EQ(run(), want) << c.text << " start values " << bits;
+            EXPECT_EQ(processor->getOutputValue(), expected) << c.text << " start values " << bits;
+            EXPECT_EQ(run(), (Events{{INT32_MIN, expected}})) << c.text << " start values " << bits;
+        }
+    }
+    // The case that was wrong: "a|b" with a carried true on a and a false b gives true.
+    make("a|b", 2);
+    sources[0].start(true);
+    sources[1].start(false);
+    EXPECT_EQ(run(), (Events{{INT32_MIN, false}, {0, true}}));
+    EXPECT_TRUE(processor->getOutputValue());
+}
+
 // More changes in one block than the output has room for: processf allocates nothing, keeps the room it
 // was made with, and the block still ends with the right value.
 TEST_F(BoolExpression, ABlockOfMoreChangesThanTheOutputHoldsAllocatesNothingAndEndsRight) {

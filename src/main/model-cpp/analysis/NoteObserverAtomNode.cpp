@@ -4,6 +4,8 @@
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/include/engine/event/EventBuffer.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace mvr::core {
@@ -24,6 +26,23 @@ void setBit(unsigned char* record, size_t offset, int key, bool on) {
     uint64_t const bit = uint64_t(1) << (key % 64);
     word = on ? (word | bit) : (word & ~bit);
     std::memcpy(at, &word, sizeof word);
+}
+
+// The held bit is what a reader in the application looks at first: it is written after everything else
+// the event changes, with release order, so that a reader that sees a key held (and reads with acquire
+// order) also sees the key's note-on value and cleared expressions.
+void publishHeldBit(unsigned char* record, int key, bool on) {
+    uint64_t word;
+    unsigned char* at = record + HELD + size_t(key / 64) * sizeof word;
+    std::memcpy(&word, at, sizeof word);
+    uint64_t const bit = uint64_t(1) << (key % 64);
+    word = on ? (word | bit) : (word & ~bit);
+    if (reinterpret_cast<uintptr_t>(at) % alignof(uint64_t) == 0) {
+        std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(at)).store(word, std::memory_order_release);
+    } else {
+        std::atomic_thread_fence(std::memory_order_release);
+        std::memcpy(at, &word, sizeof word);
+    }
 }
 
 void setValue(unsigned char* record, size_t offset, int key, float value) {
@@ -56,17 +75,17 @@ void NoteObserverAtomNode::apply(Pending const& event, unsigned char* record) {
     case engine::NoteEvent::NOTE_ON:
         mHeld[size_t(k)] = true;
         if (record != nullptr) {
-            setBit(record, HELD, k, true);
             setBit(record, ENDED, k, false);
             for (size_t offset : {TRANSPOSE_VALUES, TIMBRE_VALUES, PRESSURE_VALUES})
                 setValue(record, offset, k, 0.0f);
             setValue(record, NOTE_ON_VALUES, k, event.value);
+            publishHeldBit(record, k, true);
         }
         break;
     case engine::NoteEvent::NOTE_OFF:
         mHeld[size_t(k)] = false;
         if (record != nullptr)
-            setBit(record, HELD, k, false);
+            publishHeldBit(record, k, false);
         break;
     case engine::NoteEvent::TRANSPOSE:
     case engine::NoteEvent::TIMBRE:
@@ -82,7 +101,7 @@ void NoteObserverAtomNode::apply(Pending const& event, unsigned char* record) {
         mHeld[size_t(k)] = false;
         if (record != nullptr) {
             setBit(record, ENDED, k, true);
-            setBit(record, HELD, k, false);
+            publishHeldBit(record, k, false);
         }
         break;
     default:

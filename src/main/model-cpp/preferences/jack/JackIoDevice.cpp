@@ -23,11 +23,13 @@
 #include "src/main/model-cpp/preferences/UserDefinedAudioBus.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <pthread.h>
 #include <string>
+#include <thread>
 
 namespace mvr::preferences {
 
@@ -174,6 +176,7 @@ void JackIoDevice::startProcessing() {
     mResetTiming = true;
     if (!mClient)
         throw base::core::IOException(base::core::String("Could not connect to Jack"));
+    mQuiet.store(false);
     int const result = jack().jack_activate(mClient);
     if (result != 0)
         throw base::core::IOException(
@@ -210,9 +213,22 @@ void JackIoDevice::stopProcessing() {
         jack().jack_set_sync_callback(mClient, nullptr, nullptr);
         if (mTransportMaster)
             jack().jack_release_timebase(mClient);
-        jack().jack_deactivate(mClient);
+        deactivateBetweenPeriods();
     }
     mRunning.store(false, std::memory_order_relaxed);
+}
+
+// JACK's deactivation ends the client's process thread by cancelling it as soon as the server has taken
+// the client out of the graph, which the server does at the next cycle even when the client's period has
+// not finished: a period under way (on a busy machine one can outlast a cycle) would be cut off in the
+// middle, inside the engine and holding the device's locks. So the periods turn quiet first (they clear
+// the outputs and return), and the deactivation waits until none is under way.
+void JackIoDevice::deactivateBetweenPeriods() {
+    mQuiet.store(true);
+    auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (mPeriodsUnderWay.load() != 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    jack().jack_deactivate(mClient);
 }
 
 void JackIoDevice::close() {
@@ -331,6 +347,11 @@ void JackIoDevice::sendTransportStarting(EngineBinding const& binding) {
 }
 
 int JackIoDevice::processPeriod(JackFrames frames) {
+    mPeriodsUnderWay.fetch_add(1);
+    struct Leave {
+        std::atomic<int>& underWay;
+        ~Leave() { underWay.fetch_sub(1); }
+    } const leave{mPeriodsUnderWay};
     int64_t time = realtimeClockNanos();
     if (mResetTiming)
         mResetTiming = false;
@@ -350,8 +371,9 @@ int JackIoDevice::processPeriod(JackFrames frames) {
     }
     EngineBinding* binding = mBinding.get();
     // A period of another size than the one the engine was opened with (the server changed it; the
-    // restart is on its way) stays silent: the engine would write past JACK's buffers.
-    if (!binding || frames != mBlockSize)
+    // restart is on its way) stays silent: the engine would write past JACK's buffers. So do the periods
+    // while the client is being deactivated.
+    if (!binding || frames != mBlockSize || mQuiet.load())
         return 0;
 
     JackTransportState const state = jack().jack_transport_query(mClient, nullptr);
@@ -451,7 +473,7 @@ void JackIoDevice::registerBusPorts(AudioBus* bus, bool input) {
     }
 }
 
-void JackIoDevice::unregisterBusPorts(AudioBus const* bus, bool input) {
+void JackIoDevice::takeOutBusPorts(AudioBus const* bus, bool input, std::vector<JackPortHandle*>& taken) {
     if (!bus)
         return;
     PortOwner* owners = input ? mInputOwners : mOutputOwners;
@@ -472,20 +494,65 @@ void JackIoDevice::unregisterBusPorts(AudioBus const* bus, bool input) {
                     std::remove(mOutputChannelsInUse.begin(), mOutputChannelsInUse.end(), channel),
                     mOutputChannelsInUse.end());
         }
-        // Out of the table first: a period never sees a port that is gone.
-        if (port && mClient)
-            jack().jack_port_unregister(mClient, port);
+        if (port)
+            taken.push_back(port);
     }
 }
 
+// JACK's client library keeps a list of the client's ports. While the client is active, its notification
+// thread walks that list whenever the server has the latencies recomputed, which it does after every
+// change of the graph: after each port this device registers or unregisters, and after any other
+// client's connection or activation. jack_port_unregister takes its port out of that list and frees the
+// entry with no lock between the two threads, so unregistering a port while the walk runs lets the
+// library read freed memory (the second port of a stereo bus, unregistered right after the first, meets
+// the walk that the first one's graph change starts). The library walks the list only for an active
+// client, and deactivating waits until a walk under way is over; so a running device unregisters with
+// the client deactivated, then activates it again, puts the transport callbacks back and makes the
+// connections again (deactivating broke them). The buses that stay are silent for those few periods.
+void JackIoDevice::unregisterPorts(std::vector<JackPortHandle*> const& ports) {
+    if (ports.empty() || !mClient)
+        return;
+    bool const active = isRunning();
+    if (active)
+        deactivateBetweenPeriods();
+    // Out of the tables already: a period never sees a port that is gone.
+    for (JackPortHandle* port : ports)
+        jack().jack_port_unregister(mClient, port);
+    if (!active)
+        return;
+    mResetTiming = true;
+    mQuiet.store(false);
+    int const result = jack().jack_activate(mClient);
+    if (result != 0) {
+        // The device stops running, as if stopped; the application learns of it from the missing periods.
+        mRunning.store(false, std::memory_order_relaxed);
+        writeError((std::string("jack_activate returned: ") + std::to_string(result)).c_str());
+        return;
+    }
+    if (mTransportMaster && registerTimebase() != 0)
+        writeError("Could not register as JACK transport master");
+    if (jack().jack_set_sync_callback(mClient, syncCallback, this) != 0)
+        writeError("Could not set JACK sync callback");
+    connectAll();
+}
+
+void JackIoDevice::unregisterBusPorts(AudioBus const* bus, bool input) {
+    std::vector<JackPortHandle*> taken;
+    takeOutBusPorts(bus, input, taken);
+    unregisterPorts(taken);
+}
+
 void JackIoDevice::unregisterAllPorts() {
+    // All at once: a running device deactivates its client once for them.
+    std::vector<JackPortHandle*> taken;
     for (bool input : {true, false}) {
         PortOwner const* owners = input ? mInputOwners : mOutputOwners;
         for (int32_t channel = 0; channel < CHANNEL_COUNT; ++channel) {
             if (owners[channel].bus)
-                unregisterBusPorts(owners[channel].bus, input);
+                takeOutBusPorts(owners[channel].bus, input, taken);
         }
     }
+    unregisterPorts(taken);
 }
 
 void JackIoDevice::renameBusPorts(AudioBus* bus, bool input) {
@@ -541,8 +608,8 @@ void JackIoDevice::connect(AudioIoDeviceConnection* connection, bool input) {
     if (!connection || !mClient)
         return;
     JackPortHandle* own = portOf(connection->getChannel(), input);
-    std::string const peer = connection->getClientName().getStdString() + ":" +
-                             connection->getPortName().getStdString();
+    std::string const peer =
+        connection->getClientName().getStdString() + ":" + connection->getPortName().getStdString();
     JackPortHandle* peerPort = own ? jack().jack_port_by_name(mClient, peer.c_str()) : nullptr;
     if (!own || !peerPort) {
         connection->setConnectionState(AudioIoDeviceConnectionState::NOT_CONNECTED);
@@ -573,8 +640,8 @@ void JackIoDevice::disconnect(AudioIoDeviceConnection* connection, bool input) {
     JackPortHandle* own = portOf(connection->getChannel(), input);
     if (!own)
         return;
-    std::string const peer = connection->getClientName().getStdString() + ":" +
-                             connection->getPortName().getStdString();
+    std::string const peer =
+        connection->getClientName().getStdString() + ":" + connection->getPortName().getStdString();
     char const* ownName = jack().jack_port_name(own);
     if (input)
         jack().jack_disconnect(mClient, peer.c_str(), ownName);

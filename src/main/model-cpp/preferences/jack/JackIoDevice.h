@@ -148,8 +148,14 @@ private:
     };
 
     void registerBusPorts(AudioBus* bus, bool input);
+    // Takes a bus's ports out of the tables (and the list in use) and appends them to `taken`.
+    void takeOutBusPorts(AudioBus const* bus, bool input, std::vector<JackPortHandle*>& taken);
+    // jack_port_unregister for each; a running device does it with its client deactivated.
+    void unregisterPorts(std::vector<JackPortHandle*> const& ports);
     void unregisterBusPorts(AudioBus const* bus, bool input);
     void unregisterAllPorts();
+    // jack_deactivate once no period is under way.
+    void deactivateBetweenPeriods();
     void renameBusPorts(AudioBus* bus, bool input);
     void connect(AudioIoDeviceConnection* connection, bool input);
     void disconnect(AudioIoDeviceConnection* connection, bool input);
@@ -184,6 +190,10 @@ private:
     int64_t mPredictedPeriodTime = 0;
     bool mResetTiming = true;
     std::atomic<bool> mRunning{false};
+    // Set while the client is being deactivated: a period then only clears the outputs.
+    std::atomic<bool> mQuiet{false};
+    // Periods between their entry into processPeriod and their return.
+    std::atomic<int> mPeriodsUnderWay{0};
     bool mTransportMaster;
 };
 

@@ -458,6 +458,60 @@ TEST(JackHostApiServerTest, EveryChannelOfABufferTravelsBetweenTheEngineAndItsPo
     std::free(constant);
 }
 
+// A running device removes a bus's ports with its client deactivated for a moment (JACK's library walks
+// the client's port list on its own thread while the client is active): the buses that stay keep their
+// connections and play again, the periods go on, and the bus's ports are gone.
+TEST(JackHostApiServerTest, RemovingABusWhileRunningKeepsTheOtherBusesConnectedAndPlaying) {
+    JackRig rig;
+    REQUIRE_SERVER(rig);
+    ProbeClient probe("probe");
+    ASSERT_TRUE(probe.isOpen());
+    probe.addOutput("left", 0.25f);
+    probe.addInput("a");
+    ASSERT_TRUE(probe.activate());
+    rig.addBus(true, "In", PreferencesAudioBusType::MONO, {0});
+    rig.addBus(false, "Out", PreferencesAudioBusType::MONO, {0});
+    rig.addBus(false, "Gone", PreferencesAudioBusType::STEREO, {2, 3});
+    AudioIoDeviceConnection* in = rig.addConnection(true, 0, "probe", "left");
+    AudioIoDeviceConnection* out = rig.addConnection(false, 0, "probe", "a");
+    rig.addConnection(false, 2, "system", "playback_1");
+    ASSERT_TRUE(rig.load());
+    JackIoDevice* device = rig.openDevice(true);
+    ASSERT_NE(device, nullptr);
+    engine::AudioBuffer* pulledBuffer = engine::AudioBuffer::create(256, 1);
+    engine::AudioBuffer* pushed = engine::AudioBuffer::create(256, 1);
+    std::atomic<float> value{0.5f};
+    std::atomic<float> pulled{99.0f};
+    std::atomic<int> chunks{0};
+    rig.startEngine([&](engine::Context const* context) {
+        int const channel[] = {0};
+        device->pullInput(pulledBuffer, channel, 1, context->getLen(), context->getIoDeviceOffset());
+        pulled.store(pulledBuffer->data()[context->getLen() - 1]);
+        pushed->setUncompressedValue(value.load(), 256);
+        device->pushOutput(pushed, channel, 1, context->getLen(), context->getIoDeviceOffset());
+        chunks.fetch_add(1);
+    });
+    EXPECT_TRUE(eventually([&] { return probe.lastSampleOf(0) == 0.5f && pulled.load() == 0.25f; }));
+    EXPECT_EQ(jacktest::jackConnectionsOf("Quenda Studio:Gone-L"), std::vector<std::string>{"system:playback_1"});
+
+    rig.removeBus(false, rig.model->getUserDefinedAudioOutputBusAt(1));
+    EXPECT_TRUE(device->isRunning());
+    EXPECT_EQ(portsOf(jackLsp(), "Quenda Studio"), "In Out");
+    EXPECT_EQ(jacktest::jackConnectionsOf("Quenda Studio:In"), std::vector<std::string>{"probe:left"});
+    EXPECT_EQ(jacktest::jackConnectionsOf("Quenda Studio:Out"), std::vector<std::string>{"probe:a"});
+    EXPECT_EQ(in->getConnectionState(), AudioIoDeviceConnectionState::CONNECTED_TO_VIRTUAL_PORT);
+    EXPECT_EQ(out->getConnectionState(), AudioIoDeviceConnectionState::CONNECTED_TO_VIRTUAL_PORT);
+    // The engine runs on: a value pushed after the removal reaches the probe, and the probe's reaches it.
+    int const before = chunks.load();
+    value.store(0.75f);
+    pulled.store(99.0f);
+    EXPECT_TRUE(eventually(
+        [&] { return chunks.load() > before + 4 && probe.lastSampleOf(0) == 0.75f && pulled.load() == 0.25f; }));
+    rig.engine->stop();
+    std::free(pulledBuffer);
+    std::free(pushed);
+}
+
 TEST(JackHostApiServerTest, AsTransportMasterTheEngineHoldsTheStartUntilReadyAndTellsJackTheBar) {
     JackRig rig;
     REQUIRE_SERVER(rig);
@@ -568,9 +622,11 @@ TEST(JackHostApiServerTest, AServerThatGoesAwayIsReportedAsADeadBackend) {
 }
 
 // Bus edits and engine changes on the object-manager side while JACK's process thread runs periods that
-// pull and push every port: the port tables and the engine binding are handed over under their locks.
-// Between edits the graph settles (see GraphSettling): the race inside JACK's client library is not the
-// subject here.
+// pull and push every port: the port tables and the engine binding are handed over under their locks,
+// and the two ports of a removed stereo bus and the mono bus removed right after it are unregistered
+// while JACK's library handles the graph changes the edits cause (which crashed inside the library
+// before the device deactivated its client around the removal). Between bus edits the graph settles
+// (see GraphSettling), so that periods run between them.
 TEST(JackHostApiServerTest, StressBusEditsAndEngineChangesDuringPeriods) {
     JackRig rig;
     REQUIRE_SERVER(rig);
