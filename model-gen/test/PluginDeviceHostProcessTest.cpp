@@ -177,6 +177,22 @@ protected:
         mName.reset();
     }
 
+    // Starts the host process `name` and asks it for the VST 2 plug-in at `path`: the reply once answered
+    // (or after ten seconds without), null when the process did not start; `id` the instance's.
+    SmartPtr<CreationReply> createInHostProcess(char const* name, std::string const& path, int32_t& id) {
+        proxy = RemotePluginHostProxy::create(&manager, String(hostProgram().c_str()), String(name), 48000, int(N),
+                                              true, static_cast<engine::IoDevice::IoDeviceType>(0), String("Dummy"),
+                                              String("Dummy"));
+        if (!proxy)
+            return nullptr;
+        SmartPtr<CreationReply> reply(new CreationReply);
+        id = proxy->createPluginInstance(PluginApiType::Vst2, String(path.c_str()), String(), String(), reply.get(),
+                                         nullptr);
+        for (int i = 0; i < 1000 && !reply->done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return reply;
+    }
+
     // Peak of the node's audio output in this chunk.
     float chunk(engine::Context& context) {
         node->processf(&context);
@@ -207,15 +223,9 @@ protected:
 };
 
 TEST_F(PluginDeviceHostProcessTest, KarsInTheHostProcessSoundsForANoteRingsOutAndIsSuspended) {
-    proxy =
-        RemotePluginHostProxy::create(&manager, String(hostProgram().c_str()), String("kars"), 48000, int(N), true,
-                                      static_cast<engine::IoDevice::IoDeviceType>(0), String("Dummy"), String("Dummy"));
-    ASSERT_TRUE(proxy);
-    SmartPtr<CreationReply> reply(new CreationReply);
-    int32_t const id =
-        proxy->createPluginInstance(PluginApiType::Vst2, String(KARS), String(), String(), reply.get(), nullptr);
-    for (int i = 0; i < 1000 && !reply->done; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int32_t id = 0;
+    SmartPtr<CreationReply> const reply = createInHostProcess("kars", KARS, id);
+    ASSERT_TRUE(reply) << "the host process did not start";
     ASSERT_TRUE(reply->done) << "no answer to the create request";
     ASSERT_TRUE(reply->error.empty()) << reply->error;
     ASSERT_TRUE(reply->io);
@@ -310,15 +320,9 @@ public:
 // death once with the worker's text, which the waiting requests get too; the node is silent from the
 // failing chunk on.
 TEST_F(PluginDeviceHostProcessTest, KarsWhoseWorkerPipeBreaksIsReportedAsADeadHostWithTheWorkersText) {
-    proxy =
-        RemotePluginHostProxy::create(&manager, String(hostProgram().c_str()), String("kars"), 48000, int(N), true,
-                                      static_cast<engine::IoDevice::IoDeviceType>(0), String("Dummy"), String("Dummy"));
-    ASSERT_TRUE(proxy);
-    SmartPtr<CreationReply> reply(new CreationReply);
-    int32_t const id =
-        proxy->createPluginInstance(PluginApiType::Vst2, String(KARS), String(), String(), reply.get(), nullptr);
-    for (int i = 0; i < 1000 && !reply->done; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int32_t id = 0;
+    SmartPtr<CreationReply> const reply = createInHostProcess("kars", KARS, id);
+    ASSERT_TRUE(reply) << "the host process did not start";
     ASSERT_TRUE(reply->done && reply->error.empty() && reply->io) << reply->error;
     SmartPtr<PluginAudioContext> audio = proxy->createClientAudioContext(id, reply->io.get());
     contents =
@@ -467,16 +471,10 @@ TEST_F(PluginDeviceHostProcessTest, TheEchoPluginInTheHostProcessGetsTheNodesEve
     std::string const log = std::filesystem::temp_directory_path() / ("quenda-echo-" + std::to_string(getpid()));
     std::filesystem::remove(log);
     setenv("QUENDA_VST2_ECHO_LOG", log.c_str(), 1); // the host process inherits it
-    proxy =
-        RemotePluginHostProxy::create(&manager, String(hostProgram().c_str()), String("echo"), 48000, int(N), true,
-                                      static_cast<engine::IoDevice::IoDeviceType>(0), String("Dummy"), String("Dummy"));
+    int32_t id = 0;
+    SmartPtr<CreationReply> const reply = createInHostProcess("echo", echoPlugin(), id);
     unsetenv("QUENDA_VST2_ECHO_LOG");
-    ASSERT_TRUE(proxy);
-    SmartPtr<CreationReply> reply(new CreationReply);
-    int32_t const id = proxy->createPluginInstance(PluginApiType::Vst2, String(echoPlugin().c_str()), String(),
-                                                   String(), reply.get(), nullptr);
-    for (int i = 0; i < 1000 && !reply->done; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(reply) << "the host process did not start";
     ASSERT_TRUE(reply->done && reply->error.empty() && reply->io) << reply->error;
     SmartPtr<PluginAudioContext> audio = proxy->createClientAudioContext(id, reply->io.get());
     contents =

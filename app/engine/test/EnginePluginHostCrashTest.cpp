@@ -96,8 +96,53 @@ int16_t left16(std::string const& raw, size_t frame) {
     return static_cast<int16_t>(static_cast<uint8_t>(raw[4 * frame]) | (static_cast<uint8_t>(raw[4 * frame + 1]) << 8));
 }
 
+// The document: Kars in the first track's plug-in device, playing C4 for half a beat on each of the first
+// `beats` beats, the track into the output bus.
+std::string karsPlayingNotes(int beats) {
+    std::string const track = TRACK;
+    std::string notes;
+    for (int beat = 0; beat < beats; ++beat)
+        notes += enginetest::instrumentNoteHex(beat, beat + 0.5, 60, 0.8f);
+    return "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
+           enginetest::oneTrackIntoTheBus() + "add " + track +
+           ".device_chain devices vst2_plugin_device kars\n"
+           "init " +
+           track +
+           ".device_chain playback_devices @kars\n"
+           "init @kars has_audio_output true\n"
+           "init " +
+           track +
+           ".device_chain.devices[0].enabled value true\n"
+           "add @kars device_contents vst2_plugin_device_contents karsContents\n"
+           "init @karsContents auto_suspend off\n"
+           "add " +
+           track +
+           ".timeline.clip_timeline events instrument_note_clip_event notes\n"
+           "init @notes time 0\n"
+           "init @notes duration " +
+           std::to_string(beats) +
+           "\n"
+           "add @notes content_timeline instrument_note_clip_content_timeline noteContent\n"
+           "init @noteContent engine_playback_events " +
+           notes + "\n";
+}
+
 class EnginePluginHostCrashTest : public enginetest::EngineUnderXvfbWithDirectoryTest,
-                                  public testing::WithParamInterface<Host> {};
+                                  public testing::WithParamInterface<Host> {
+protected:
+    // The engine's host executable: starts the program under test without the probe, which the host
+    // process would inherit from the engine (and write its own figures into the engine's report).
+    std::string writeHostWrapper(char const* program) const {
+        std::string const wrapper = mDirectory + "/host";
+        {
+            std::ofstream out(wrapper);
+            out << "#!/bin/sh\nunset LD_PRELOAD QUENDA_PROBE_REPORT QUENDA_PROBE_ARM\nexec '" << program
+                << "' \"$@\"\n";
+        }
+        std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+        return wrapper;
+    }
+};
 
 TEST_P(EnginePluginHostCrashTest, AKilledHostFallsSilentAtOnceIsReportedOnceAndSoundsAgainAfterItsReload) {
     Host const host = GetParam();
@@ -109,33 +154,7 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostFallsSilentAtOnceIsReportedOnceAndS
     Capture capture;
     ASSERT_TRUE(capture.isActive()) << "the capture client did not start";
 
-    std::string const track = TRACK;
-    std::string notes;
-    for (int beat = 0; beat < BEATS; ++beat)
-        notes += enginetest::instrumentNoteHex(beat, beat + 0.5, 60, 0.8f);
-    std::string const document =
-        "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
-        enginetest::oneTrackIntoTheBus() + "add " + track +
-        ".device_chain devices vst2_plugin_device kars\n"
-        "init " +
-        track +
-        ".device_chain playback_devices @kars\n"
-        "init @kars has_audio_output true\n"
-        "init " +
-        track +
-        ".device_chain.devices[0].enabled value true\n"
-        "add @kars device_contents vst2_plugin_device_contents karsContents\n"
-        "init @karsContents auto_suspend off\n"
-        "add " +
-        track +
-        ".timeline.clip_timeline events instrument_note_clip_event notes\n"
-        "init @notes time 0\n"
-        "init @notes duration " +
-        std::to_string(BEATS) +
-        "\n"
-        "add @notes content_timeline instrument_note_clip_content_timeline noteContent\n"
-        "init @noteContent engine_playback_events " +
-        notes + "\n";
+    std::string const document = karsPlayingNotes(BEATS);
     std::string contents;
     {
         StandIn listing({"--document-id", "5"}, "exit 0\n" + document);
@@ -147,15 +166,7 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostFallsSilentAtOnceIsReportedOnceAndS
     std::string const calls = "REQUEST document:5 invoke_operation_request object=" + contents + " member=";
     // Not in the engine's process: the plug-in runs in a host process of the program under test.
     std::string const load = std::string(" ") + kars + (host.is64Bit ? " true" : " false") + " false \"\" \"\" false\n";
-    // The engine's host executable starts the program under test without the probe, which the host
-    // process would inherit from the engine (and write its own figures into the engine's report).
-    std::string const wrapper = mDirectory + "/host";
-    {
-        std::ofstream out(wrapper);
-        out << "#!/bin/sh\nunset LD_PRELOAD QUENDA_PROBE_REPORT QUENDA_PROBE_ARM\nexec '" << host.program
-            << "' \"$@\"\n";
-    }
-    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    std::string const wrapper = writeHostWrapper(host.program);
     // The stand-in waits for these files: the test makes the first once it has checked the silence after
     // the crash (the reload comes after it), the second once it has heard the reload.
     std::string const checked = mDirectory + "/checked";
@@ -310,46 +321,19 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostUnderARealTimeBounceIsReportedOnceA
     std::string const kars = std::string(host.plugins) + "Kars-vst.so";
     if (!std::filesystem::exists(kars))
         GTEST_SKIP() << kars << " is not there";
-    std::string const track = TRACK;
-    std::string notes;
-    for (int beat = 0; beat < BOUNCE_BEATS; ++beat)
-        notes += enginetest::instrumentNoteHex(beat, beat + 0.5, 60, 0.8f);
     std::string const file = mDirectory + "/crash.wav";
-    std::string const document =
-        "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
-        enginetest::oneTrackIntoTheBus() + "add " + track +
-        ".device_chain devices vst2_plugin_device kars\n"
-        "init " +
-        track +
-        ".device_chain playback_devices @kars\n"
-        "init @kars has_audio_output true\n"
-        "init " +
-        track +
-        ".device_chain.devices[0].enabled value true\n"
-        "add @kars device_contents vst2_plugin_device_contents karsContents\n"
-        "init @karsContents auto_suspend off\n"
-        "add " +
-        track +
-        ".timeline.clip_timeline events instrument_note_clip_event notes\n"
-        "init @notes time 0\n"
-        "init @notes duration " +
-        std::to_string(BOUNCE_BEATS) +
-        "\n"
-        "add @notes content_timeline instrument_note_clip_content_timeline noteContent\n"
-        "init @noteContent engine_playback_events " +
-        notes +
-        "\n"
-        "add document:5 queued_rendering_tasks rendering_task bounce\n"
-        "init @bounce start_beat_time 0\n"
-        "init @bounce end_beat_time " +
-        std::to_string(BOUNCE_BEATS) +
-        "\n"
-        "init @bounce real_time true\n"
-        "init @bounce bit_depth int16\n"
-        "add @bounce sub_tasks audio_rendering_sub_task file\n"
-        "init @file source_object @bus\n"
-        "init @file output_file " +
-        file + "\n";
+    std::string const document = karsPlayingNotes(BOUNCE_BEATS) +
+                                 "add document:5 queued_rendering_tasks rendering_task bounce\n"
+                                 "init @bounce start_beat_time 0\n"
+                                 "init @bounce end_beat_time " +
+                                 std::to_string(BOUNCE_BEATS) +
+                                 "\n"
+                                 "init @bounce real_time true\n"
+                                 "init @bounce bit_depth int16\n"
+                                 "add @bounce sub_tasks audio_rendering_sub_task file\n"
+                                 "init @file source_object @bus\n"
+                                 "init @file output_file " +
+                                 file + "\n";
     std::string contents;
     std::string task;
     {
@@ -363,15 +347,7 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostUnderARealTimeBounceIsReportedOnceA
     std::string const calls = "REQUEST document:5 invoke_operation_request object=" + contents + " member=";
     // Not in the engine's process: the plug-in runs in a host process of the program under test.
     std::string const load = std::string(" ") + kars + (host.is64Bit ? " true" : " false") + " false \"\" \"\" false\n";
-    // The engine's host executable starts the program under test without the probe, which the host
-    // process would inherit from the engine (and write its own figures into the engine's report).
-    std::string const wrapper = mDirectory + "/host";
-    {
-        std::ofstream out(wrapper);
-        out << "#!/bin/sh\nunset LD_PRELOAD QUENDA_PROBE_REPORT QUENDA_PROBE_ARM\nexec '" << host.program
-            << "' \"$@\"\n";
-    }
-    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    std::string const wrapper = writeHostWrapper(host.program);
     std::string const script = std::string(enginetest::DUMMY_DEVICE_SCRIPT) + "init root plugin_host_executable_64 " +
                                wrapper + "\ninit root plugin_host_executable_32 " + wrapper +
                                "\ninit root active_document_service_id -1\n" + document +
