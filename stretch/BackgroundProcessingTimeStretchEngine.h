@@ -77,6 +77,8 @@ public:
     bool isSilenced() const { return mSilenced.load(std::memory_order_relaxed); }
     int64_t getCompletedDeadline() const { return mCompletedDeadline.load(std::memory_order_relaxed); }
     size_t getPendingDeadlineCount() const { return mPendingCount; }
+    // Tasks submitted whose run is not over (acquire: what a finished task wrote is seen after a 0).
+    int32_t getTasksNotThrough() const { return mTasksNotThrough.load(std::memory_order_acquire); }
     int32_t getWarpMode() const { return mWarpMode; }
     // Tasks only (or a quiet engine): the worker and the warp mode it was built for.
     TimeStretchWorker* getWorker() const { return mWorker.get(); }

@@ -402,7 +402,9 @@ TEST_F(StretchEnginePoolTest, ADelayShorterThanTheBlockIsLateAtOnceNotTheRingsOl
         voice->stop(&clock.context);
         while (voice->isStillProcessing())
             block();
-        ASSERT_TRUE(eventually([&] { return voice->getWorker() == nullptr; }));
+        // The worker is the tasks' own: it is read once none of them is left running.
+        ASSERT_TRUE(eventually([&] { return voice->getTasksNotThrough() == 0; }));
+        ASSERT_EQ(voice->getWorker(), nullptr);
         voice->setAudioProcessingDelay(delay);
         start(WarpModeEnum::RAW);
         EXPECT_FALSE(engine::MediaManager::statisticsIsReadUnderrun());
@@ -417,7 +419,9 @@ TEST_F(StretchEnginePoolTest, ADelayShorterThanTheBlockIsLateAtOnceNotTheRingsOl
         while (voice->isStillProcessing())
             expectSilence(block());
         gate.open();
-        ASSERT_TRUE(eventually([&] { return !voice->isSilenced() && voice->getWorker() == nullptr; })) << delay;
+        ASSERT_TRUE(eventually([&] { return voice->getTasksNotThrough() == 0; })) << delay;
+        EXPECT_FALSE(voice->isSilenced()) << delay;
+        EXPECT_EQ(voice->getWorker(), nullptr) << delay;
     }
 }
 
