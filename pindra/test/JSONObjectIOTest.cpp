@@ -45,7 +45,8 @@ namespace {
 class Writer {
 public:
     explicit Writer(bool escapeAboveLatin1 = true)
-        : mStream(new base::core::StringOutputStream), mOutput(JSONStreamingObjectOutput::create(mStream.get(), escapeAboveLatin1)) {}
+        : mStream(new base::core::StringOutputStream),
+          mOutput(JSONStreamingObjectOutput::create(mStream.get(), escapeAboveLatin1)) {}
     JSONStreamingObjectOutput* operator->() const { return mOutput.get(); }
     std::string text() const {
         mOutput->flush();
@@ -104,7 +105,8 @@ TEST(JSONStreamingObjectOutputTest, AnObjectWithoutPropertiesIsSevenLinesAndTheC
         Writer out;
         out->writeObjectBegin(c.id, c.name ? String(c.name) : String());
         out->writeObjectEnd();
-        EXPECT_EQ(out.text(), std::string("{\n\tclass : \"") + c.classText + "\",\n\tobject_id : 1,\n\tdata :\n\t{\n\t}\n}");
+        EXPECT_EQ(out.text(),
+                  std::string("{\n\tclass : \"") + c.classText + "\",\n\tobject_id : 1,\n\tdata :\n\t{\n\t}\n}");
     }
 }
 
@@ -256,10 +258,18 @@ TEST(JSONStreamingObjectOutputTest, RealsArePrintedShortestAndReadBackExactly) {
         double value;
         char const* text;
     } const doubles[] = {
-        {2, "2.0"},           {3, "3.0"},         {-7, "-7.0"},        {0.5, "0.5"},
-        {0.1, "0.1"},         {1e-05, "1e-05"},   {1e20, "1e+20"},     {1234567, "1234567.0"},
-        {0.1 + 0.2, "0.30000000000000004"},       {1.0 / 3, "0.3333333333333333"},
-        {123456789012345678.0, "1.2345678901234568e+17"},              {-0.0, "-0.0"},
+        {2, "2.0"},
+        {3, "3.0"},
+        {-7, "-7.0"},
+        {0.5, "0.5"},
+        {0.1, "0.1"},
+        {1e-05, "1e-05"},
+        {1e20, "1e+20"},
+        {1234567, "1234567.0"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.0 / 3, "0.3333333333333333"},
+        {123456789012345678.0, "1.2345678901234568e+17"},
+        {-0.0, "-0.0"},
         {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
         {std::numeric_limits<double>::denorm_min(), "4.94066e-324"},
     };
@@ -434,9 +444,15 @@ TEST(JSONStreamingObjectInputTest, AValueIsTypedByItsNarrowestToken) {
         char const* value;
         TypeIdentifier* type;
     } const cases[] = {
-        {"5", TypeIdentifier::BYTE},           {"300", TypeIdentifier::INT16},     {"70000", TypeIdentifier::INT32},
-        {"5000000000", TypeIdentifier::INT64}, {"5.0", TypeIdentifier::DOUBLE},    {"true", TypeIdentifier::BOOL},
-        {"\"x\"", TypeIdentifier::STRING},     {"[", TypeIdentifier::OBJECT_LIST}, {"{ class", TypeIdentifier::OBJECT},
+        {"5", TypeIdentifier::BYTE},
+        {"300", TypeIdentifier::INT16},
+        {"70000", TypeIdentifier::INT32},
+        {"5000000000", TypeIdentifier::INT64},
+        {"5.0", TypeIdentifier::DOUBLE},
+        {"true", TypeIdentifier::BOOL},
+        {"\"x\"", TypeIdentifier::STRING},
+        {"[", TypeIdentifier::OBJECT_LIST},
+        {"{ class", TypeIdentifier::OBJECT},
         {"{ \"object_ref\"", TypeIdentifier::OBJECT_REFERENCE},
         {"{ ext_object_ref", TypeIdentifier::EXTERNAL_OBJECT_REFERENCE},
         {"{ type : \"double[]\", data : [", TypeIdentifier::DOUBLE_ARRAY},
@@ -454,7 +470,8 @@ TEST(JSONStreamingObjectInputTest, AValueIsTypedByItsNarrowestToken) {
         input("5")->readDouble();
         FAIL();
     } catch (pindra::json_io::UnexpectedTokenException const& e) {
-        EXPECT_EQ(e.getMessage(), String("Unexpected byte literal token with text \"5\" at line 1, column 1, offset 0."));
+        EXPECT_EQ(e.getMessage(),
+                  String("Unexpected byte literal token with text \"5\" at line 1, column 1, offset 0."));
         EXPECT_EQ(e.getExpected(), String("real literal"));
     }
     // Array elements accept integers for reals.
@@ -496,7 +513,8 @@ TEST(JSONStreamingObjectInputTest, EachMalformedStructureRaisesItsException) {
         in->readObjectListItemType();
     };
     using namespace pindra::json_io;
-    EXPECT_EQ(failure("{ type : \"ext_object_ref\", data : 1 }", valueType), typeid(UnknownTypeIdentifierException).name());
+    EXPECT_EQ(failure("{ type : \"ext_object_ref\", data : 1 }", valueType),
+              typeid(UnknownTypeIdentifierException).name());
     EXPECT_EQ(failure("{ kind : 1 }", valueType), typeid(UnexpectedIdentifierException).name());
     EXPECT_EQ(failure("]", valueType), typeid(UnexpectedTokenException).name());
     EXPECT_EQ(failure("[ 5 ]", itemType), typeid(InvalidItemFoundInObjectListException).name());
@@ -524,9 +542,8 @@ TEST(JSONStreamingObjectInputTest, EachMalformedStructureRaisesItsException) {
 TEST_F(ObjectModelTest, BadJSONFromOutsideRaisesASerializationException) {
     auto read = [this](std::string const& text) -> std::string {
         try {
-            SmartPtr<pindra::io::ObjectInput> in(
-                JSONSerializationFormat::getUTF8Format()->createObjectInput(SmartPtr<base::core::InputStream>(
-                    new base::core::StringInputStream(String(text.c_str()))).get()));
+            SmartPtr<pindra::io::ObjectInput> in(JSONSerializationFormat::getUTF8Format()->createObjectInput(
+                SmartPtr<base::core::InputStream>(new base::core::StringInputStream(String(text.c_str()))).get()));
             model->readObject(in.get());
         } catch (SerializationException const& e) {
             return e.getMessage().getStdString();
@@ -578,7 +595,8 @@ TEST_F(ObjectModelTest, BadJSONFromOutsideRaisesASerializationException) {
 }
 
 TEST_F(ObjectModelTest, AnInt64TooLargeForAnInt32PropertyFailsWithTheConversionMessage) {
-    SmartPtr<JSONStreamingObjectInput> in = input("{ class : \"test_objects.anonymous\", data : { \"value\" : 5000000000 } }");
+    SmartPtr<JSONStreamingObjectInput> in =
+        input("{ class : \"test_objects.anonymous\", data : { \"value\" : 5000000000 } }");
     try {
         model->readObject(in.get());
         FAIL();
@@ -589,7 +607,8 @@ TEST_F(ObjectModelTest, AnInt64TooLargeForAnInt32PropertyFailsWithTheConversionM
     }
 }
 
-// The seeds of the JSON reader's fuzz target are the writer's texts (and one from python3's json module).
+// The seeds of the JSON reader's fuzz target are the writer's texts, one from python3's json module and
+// one the fuzzer found: a label holding a code point above U+10FFFF, which comes back as U+FFFD.
 TEST_F(ObjectModelTest, EveryJSONFuzzSeedReadsAndTheWritersSeedsWriteBackToThemselves) {
     std::vector<base::core::FilePath> seeds =
         base::core::fs.listChildPaths(base::core::FilePath(PINDRA_FUZZ_CORPUS "/../corpus-json"));
@@ -607,7 +626,9 @@ TEST_F(ObjectModelTest, EveryJSONFuzzSeedReadsAndTheWritersSeedsWriteBackToThems
             ADD_FAILURE() << name << ": " << e.getMessage().getStdString();
             continue;
         }
-        if (name.find("python") == std::string::npos) {
+        if (name.find("label-above-10ffff") != std::string::npos) {
+            EXPECT_NE(asJSON(object.get()).find("\"p\\ufffdq\""), std::string::npos) << name;
+        } else if (name.find("python") == std::string::npos) {
             EXPECT_EQ(asJSON(object.get()), text) << name;
         }
     }

@@ -326,6 +326,8 @@ void writeReport() {
 
 std::atomic<bool> gStopReporter{false};
 pthread_t gReporter;
+bool gReporterStarted = false;
+pid_t gReporterProcess = 0; // a forked child has no reporter of its own to wait for
 
 void* report(void*) {
     while (!gStopReporter.load()) {
@@ -354,11 +356,17 @@ __attribute__((constructor)) void start() {
     if (char const* path = getenv("QUENDA_PROBE_REPORT")) {
         snprintf(gReportPath, sizeof gReportPath, "%s", path);
         snprintf(gReportTemporary, sizeof gReportTemporary, "%s.part", path);
-        pthread_create(&gReporter, nullptr, report, nullptr);
+        gReporterStarted = pthread_create(&gReporter, nullptr, report, nullptr) == 0;
+        gReporterProcess = getpid();
     }
 }
 
 __attribute__((destructor)) void finish() {
+    // The reporter writes the same temporary file: it ends first, or the two writes would mix (a
+    // truncation under the other's write leaves a hole of zeros in the stack).
+    gStopReporter.store(true);
+    if (gReporterStarted && getpid() == gReporterProcess)
+        pthread_join(gReporter, nullptr);
     writeReport();
 }
 

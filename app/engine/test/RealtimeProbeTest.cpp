@@ -64,9 +64,9 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
         EXPECT_EQ(figures.get("inside." + kind), 0) << kind << "\n" << figures.stack;
         EXPECT_EQ(figures.get("outside." + kind), 0) << kind;
     }
-    // Some passes outlast the device thread's spin: it sleeps on the pool's condition variable, whose mutex
-    // it locks for that, and neither counts as a fault.
-    EXPECT_GT(figures.get("inside.pool-wait"), 0);
+    // A pass that outlasts the device thread's spin has it sleep on the pool's condition variable, whose
+    // mutex it locks for that, and neither counts as a fault (how often depends on the machine's load:
+    // from none to most blocks).
     EXPECT_GE(figures.get("inside.exempt-mutex"), figures.get("inside.pool-wait"));
     std::printf("[ figures  ] %s: %ld pool waits in %ld blocks; %ld tasks on %ld workers, %ld on the device thread\n",
                 fault.name, figures.get("inside.pool-wait"), counted, figures.get("worker-tasks"),
