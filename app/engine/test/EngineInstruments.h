@@ -174,11 +174,9 @@ inline std::string samplerComponents(std::string const& sample, double seconds, 
            voiceSum("player", p);
 }
 
-// A subtractive instrument's components: the polyphonic note voice; in each voice a classic oscillator (a
-// sawtooth at the voice's pitch, restarted by its gate), a four-pole ladder low-pass with its cut-off at
-// key 84 (1046.5 Hz), and an AHDSR envelope of the voice's gate (5 ms attack, 50 ms decay to 0.5, 250 ms
-// linear release) that sets the filter's level; and the sum of the voices ("voices").
-inline std::string subtractiveComponents(std::string const& p = "") {
+// The polyphonic note voice and, in each voice, a classic oscillator: a sawtooth at the voice's pitch,
+// restarted by its gate ("osc").
+inline std::string sawtoothVoices(std::string const& p = "") {
     return noteVoice(p) +
            // Inports: pitch, shape (1 a sawtooth), pulse width (at its end, or a half would sound the
            // sawtooth's second ramp half-way through the period), sub pulse width, sub level, sync, unison
@@ -202,7 +200,15 @@ inline std::string subtractiveComponents(std::string const& p = "") {
                               {"", 0, 0.0},
                               {"", 0, 1.0},
                               {p + "voice", 0}},
-                             true) +
+                             true);
+}
+
+// A subtractive instrument's components: the polyphonic note voice; in each voice a classic oscillator (a
+// sawtooth at the voice's pitch, restarted by its gate), a four-pole ladder low-pass with its cut-off at
+// key 84 (1046.5 Hz), and an AHDSR envelope of the voice's gate (5 ms attack, 50 ms decay to 0.5, 250 ms
+// linear release) that sets the filter's level; and the sum of the voices ("voices").
+inline std::string subtractiveComponents(std::string const& p = "") {
+    return sawtoothVoices(p) +
            // Inports: the signal, the cut-off as a key and the resonance.
            "add @" + p + "patch child_components moog_lpf_atom " + p +
            "filter\n"

@@ -1047,27 +1047,7 @@ TEST_F(EngineOfflineRenderTest, ANoteAndAControlChangeFromTheMidiProviderPlayAnd
     std::string const track = TRACK;
     std::string const second = "document:5.track_group.owned_main_tracks[1]";
     // The second track's instrument: a sawtooth at each voice's pitch while its note is held.
-    std::string const saw = enginetest::noteVoice() +
-                            "add @patch child_components surge_classic_oscillator_atom osc\n"
-                            "init @osc channel_count stereo\n" +
-                            enginetest::atomPorts("osc", "in",
-                                                  {"audio_port mono", "audio_port mono", "audio_port mono",
-                                                   "audio_port mono", "audio_port mono", "audio_port mono",
-                                                   "audio_port mono", "integer_port", "note_trigger_port"}) +
-                            enginetest::atomPorts("osc", "out", {"audio_port stereo"}) +
-                            "init @patch components_to_execute @osc\n" +
-                            enginetest::inportConnections("osc",
-                                                          {{"voice", 1},
-                                                           {"", 0, 1.0},
-                                                           {"", 0, 0.999},
-                                                           {"", 0, 0.5},
-                                                           {"", 0, 0.0},
-                                                           {"", 0, 0.0},
-                                                           {"", 0, 0.0},
-                                                           {"", 0, 1.0},
-                                                           {"voice", 0}},
-                                                          true) +
-                            enginetest::voiceSum("osc");
+    std::string const saw = enginetest::sawtoothVoices() + enginetest::voiceSum("osc");
     std::string const document =
         oneTrackIntoTheBus() + enginetest::karsDevice(track) + trackIntoTheMaster(second, "t2") +
         enginetest::modularInstrument(second, saw, "voices", 0) +
