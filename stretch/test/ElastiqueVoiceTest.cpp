@@ -4,12 +4,12 @@
 #include "stretch/BackgroundProcessingTimeStretchEngine.h"
 #include "stretch/ElastiqueInstanceCache.h"
 #include "stretch/test/StretchTestSupport.h"
+#include "stretch/test/VoiceSpectrum.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <functional>
 #include <string>
 #include <vector>
@@ -169,72 +169,12 @@ TEST(ElastiqueVoice, WhileTheTempoChangesUnderAClipEveryMarkSoundsWithinFifteenM
 
 // ---- formants at any rate ----
 
-// A voice-like sound: harmonics of 100 Hz under resonances at 1 and 2.5 kHz over a low floor.
-struct Voice {
-    double rate;
-    float operator()(int64_t frame, int) const {
-        double const t = double(frame) / rate;
-        double v = 0;
-        for (int h = 1; h * 100 <= 6000; ++h) {
-            double const f = 100.0 * h;
-            double const a = 0.03 + std::exp(-(f - 1000) * (f - 1000) / (2 * 150.0 * 150.0)) +
-                             0.7 * std::exp(-(f - 2500) * (f - 2500) / (2 * 250.0 * 250.0));
-            v += a * std::sin(2.0 * M_PI * f * t + 0.7 * h);
-        }
-        return float(0.08 * v);
-    }
-};
-
-struct Spectrum {
-    double pitch;    // Hz
-    double centroid; // of the harmonics' power from 200 Hz to 6 kHz, Hz
-    double peak;     // the harmonic where the power over it and its four neighbours is largest, Hz
-};
+using voicespectrum::Spectrum;
+using voicespectrum::Voice;
 
 // Pitch, spectral centroid and envelope peak of the output from 1 s to 3 s, in the engine's rate.
 Spectrum spectrumOf(std::vector<float> const& out) {
-    size_t const from = size_t(ENGINE_RATE), n = size_t(2 * ENGINE_RATE);
-    std::vector<double> windowed(n);
-    for (size_t i = 0; i < n; ++i)
-        windowed[i] = (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(n))) * double(out[from + i]);
-    // Goertzel's recurrence: the power at one frequency.
-    auto const power = [&](double hz) {
-        double const c = 2.0 * std::cos(2.0 * M_PI * hz / ENGINE_RATE);
-        double s1 = 0, s2 = 0;
-        for (double x : windowed) {
-            double const s0 = x + c * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        return s1 * s1 + s2 * s2 - c * s1 * s2;
-    };
-    // The fundamental: the strongest of a fine comb over the first harmonics from 97 to 103 Hz.
-    double best = 0, pitch = 100;
-    for (double f0 = 97.0; f0 <= 103.0; f0 += 0.05) {
-        double sum = 0;
-        for (int h : {1, 2, 3})
-            sum += power(f0 * h);
-        if (sum > best) {
-            best = sum;
-            pitch = f0;
-        }
-    }
-    std::vector<double> harmonics; // from the second
-    for (int h = 2; h * pitch <= 6000; ++h)
-        harmonics.push_back(power(h * pitch));
-    double weight = 0, moment = 0, peakPower = 0, peak = 0;
-    for (size_t i = 0; i < harmonics.size(); ++i) {
-        weight += harmonics[i];
-        moment += harmonics[i] * double(i + 2) * pitch;
-        double around = 0;
-        for (size_t j = i < 2 ? 0 : i - 2; j <= std::min(harmonics.size() - 1, i + 2); ++j)
-            around += harmonics[j];
-        if (around > peakPower) {
-            peakPower = around;
-            peak = double(i + 2) * pitch;
-        }
-    }
-    return {pitch, moment / weight, peak};
+    return voicespectrum::spectrumOf(out, ENGINE_RATE, size_t(ENGINE_RATE), size_t(2 * ENGINE_RATE));
 }
 
 // The voice recorded at 44.1, 48 and 96 kHz, played at its own speed in a 48 kHz engine in each élastique
