@@ -8,6 +8,7 @@
 #include "base/core/SharedMemory.h"
 #include "stretch/test/RenderTestSupport.h"
 #include "stretch/test/ToneChanges.h"
+#include "stretch/test/VoiceSpectrum.h"
 #include "test/standin/StandIn.h"
 
 #include <sndfile.h>
@@ -564,9 +565,10 @@ std::vector<double> leftOf(std::string const& file) {
 
 // The stand-in's script of an offline bounce of beats 0 to `endBeat` with the sub-tasks of `document`,
 // each writing a source of its own; the document's output bus is the master's, and media file 7 the
-// sample whose path `document` gives.
-std::string tracksBounceScript(std::string const& document, int endBeat) {
+// sample whose path `document` gives. The dummy device runs at `deviceRate` (its own 44100 Hz when 0).
+std::string tracksBounceScript(std::string const& document, int endBeat, int deviceRate = 0) {
     return std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
+           (deviceRate > 0 ? "init @device selected_sample_rate " + std::to_string(deviceRate) + "\n" : std::string()) +
            "init root active_document_service_id -1\n"
            "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
            "init @bus audio_bus_type stereo\n"
@@ -641,6 +643,120 @@ TEST_F(EngineOfflineRenderTest, EveryWarpModeStaysOnItsWarpAfterAChangeOfRate) {
             }
         }
         std::printf("warp mode %d, changes at s: ms%s\n", mode, errors.c_str());
+    }
+}
+
+// The first channel of a WAVE file, read with libsndfile, and its rate.
+std::vector<float> firstChannelOf(std::string const& path, int& rate) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        ADD_FAILURE() << "cannot open " << path << ": " << sf_strerror(nullptr);
+        return {};
+    }
+    std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
+    sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    rate = info.samplerate;
+    std::vector<float> first(size_t(info.frames));
+    for (size_t f = 0; f < first.size(); ++f)
+        first[f] = frames[f * size_t(info.channels)];
+    return first;
+}
+
+// The voice-like sample at `rate`, four seconds of it in a mono float WAVE file at `path`.
+void writeVoice(std::string const& path, int rate) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+    voicespectrum::Voice const voice{double(rate)};
+    std::vector<float> samples(size_t(rate) * 4);
+    for (size_t f = 0; f < samples.size(); ++f)
+        samples[f] = voice(int64_t(f), 0);
+    EXPECT_EQ(sf_writef_float(file, samples.data(), sf_count_t(samples.size())), sf_count_t(samples.size()));
+    sf_close(file);
+}
+
+// A note expression of audio player 0 as the application packs it: the expression type's index (byte 11;
+// 6 is the formant shift in semitones), its value and its slope per quarter note, as hex text.
+std::string audioExpressionHex(double beats, uint8_t type, float value, float slope) {
+    std::string hex = enginetest::playbackRecordHex(beats, 5, 0, value, slope, 0);
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", type);
+    return hex.replace(22, 2, two);
+}
+
+// A voice recorded at 48, 44.1 and 96 kHz, in a 48 kHz document: one offline bounce of a track per copy
+// and élastique mode, each holding an arrangement clip from beat 0 to 7 at 120 beats per minute that plays
+// its copy at its own speed (0.5 s of source per quarter note), with no transposition and no formant
+// shift; and a track per mode whose 44.1 kHz copy is shifted by +12 semitones of formant. From 1 s to 3 s
+// of each track's bounce: the pitch within 1 % of the voice's 100 Hz, the spectral centroid of the 44.1 and
+// 96 kHz copies within 2 % of the 48 kHz copy's in the same mode, and the shifted copy's envelope peak an
+// octave above the unshifted 44.1 kHz copy's (within a tenth), its centroid more than half as high again.
+// (Keeping the formants across the pitch shift that plays another rate at its own speed, as the kit does
+// unless told the rate ratio, put the centroid 7 % high at 44.1 kHz and 44 % low at 96 kHz.)
+TEST_F(EngineOfflineRenderTest, AVoiceRecordedAtAnyRateKeepsItsFormantsAndItsPitchInEveryElastiqueMode) {
+    constexpr int RATE = 48000;
+    struct Copy {
+        char const* name;
+        int rate, media;
+        float formant;
+    } const copies[] = {
+        {"48k", 48000, 7, 0.0f}, {"44k", 44100, 8, 0.0f}, {"96k", 96000, 9, 0.0f}, {"44k+12", 44100, 8, 12.0f}};
+    std::string const voices[] = {mDirectory + "/voice48000.wav", mDirectory + "/voice44100.wav",
+                                  mDirectory + "/voice96000.wav"};
+    for (int i = 0; i < 3; ++i)
+        writeVoice(voices[i], copies[i].rate);
+    std::string document =
+        "init @sample local_playback_path " + voices[0] +
+        "\n"
+        "add document:5.media_manager engine_audio_file_references engine_audio_file_reference voice44k\n"
+        "init @voice44k engine_lookup_id 8\n"
+        "init @voice44k local_playback_path " +
+        voices[1] +
+        "\n"
+        "add document:5.media_manager engine_audio_file_references engine_audio_file_reference voice96k\n"
+        "init @voice96k engine_lookup_id 9\n"
+        "init @voice96k local_playback_path " +
+        voices[2] + "\n";
+    int const modes[] = {10, 11, 12, 13};
+    auto const bounceOf = [&](int mode, Copy const& copy) {
+        return mDirectory + "/mode" + std::to_string(mode) + "-" + copy.name + ".wav";
+    };
+    int index = 0;
+    for (int mode : modes) {
+        for (Copy const& copy : copies) {
+            std::string records = audioRecordHex(0, 3, uint16_t(mode << 8), 0.0f, 0.0f, copy.media) +
+                                  audioRecordHex(0, 6, 0, 0.0f, 0.5f, 0);
+            if (copy.formant != 0.0f)
+                records += audioExpressionHex(0, 6, copy.formant, 0.0f);
+            records += audioRecordHex(7, 4, 0, 0.0f, 0.0f, 0);
+            document +=
+                warpTrack(index, bounceOf(mode, copy)) + warpClip(index, "v" + std::to_string(index), 0, 7, records);
+            ++index;
+        }
+    }
+    runBounce(tracksBounceScript(document, 7, RATE));
+    for (int mode : modes) {
+        SCOPED_TRACE("warp mode " + std::to_string(mode));
+        voicespectrum::Spectrum heard[4];
+        for (size_t i = 0; i < 4; ++i) {
+            int rate = 0;
+            std::vector<float> const left = firstChannelOf(bounceOf(mode, copies[i]), rate);
+            ASSERT_EQ(rate, RATE) << copies[i].name;
+            ASSERT_EQ(left.size(), size_t(3.5 * RATE)) << copies[i].name;
+            heard[i] = voicespectrum::spectrumOf(left, RATE, size_t(RATE), size_t(2 * RATE));
+            std::printf("warp mode %d, %s: pitch %.2f Hz, centroid %.0f Hz, peak %.0f Hz\n", mode, copies[i].name,
+                        heard[i].pitch, heard[i].centroid, heard[i].peak);
+            EXPECT_NEAR(100.0, heard[i].pitch, 1.0) << copies[i].name;
+        }
+        for (size_t i = 1; i < 3; ++i)
+            EXPECT_NEAR(heard[0].centroid, heard[i].centroid, 0.02 * heard[0].centroid) << copies[i].name;
+        EXPECT_NEAR(2.0 * heard[1].peak, heard[3].peak, 0.1 * 2.0 * heard[1].peak);
+        EXPECT_GT(heard[3].centroid, 1.5 * heard[1].centroid);
     }
 }
 
