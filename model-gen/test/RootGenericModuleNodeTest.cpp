@@ -1,17 +1,22 @@
 // The modular root module node: its messages, the auto-sleep state machine at 48 kHz with 128-frame
 // blocks, the voice mask, the ports that stand in for unconnected inputs, the outport converters the model
 // stocks for every rewire of a running module (64-bit transport outputs, a component joining the list,
-// lists past 512 functions; a connection made before its source had a node needs none) and the report of
-// a miss, and the voice-parallel sections on a pool of its own (bit-identical to straight processing, at
-// most eight sections a block, nothing on the pool for a single voice, and each voice exactly once per
-// section under many threads).
+// a connected pair joining it in the orders of a paste, an undo or a move, a recompiled DSP-language atom
+// with other ports, lists past 512 functions; a connection made before its source had a node needs none)
+// and the report of a miss, and the voice-parallel sections on a pool of its own (bit-identical to
+// straight processing, at most eight sections a block, nothing on the pool for a single voice, and each
+// voice exactly once per section under many threads).
 #include "src/main/model-cpp/component/RootGenericModuleNode.h"
 #include "model-gen/mavro_common_atoms/TransportComponentClass.h"
+#include "model-gen/mavro_common_atoms/VortaAtomClass.h"
+#include "model-gen/mavro_core/AudioPortClass.h"
+#include "model-gen/mavro_core/ChannelCount.h"
 #include "model-gen/mavro_core/ComponentSettingsClass.h"
 #include "model-gen/mavro_core/InportConnectionBase.h"
 #include "model-gen/mavro_core/InportConnectionClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
+#include "model-gen/test/ModelTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
@@ -21,6 +26,7 @@
 #include "src/main/include/engine/event/Events.h"
 #include "src/main/model-cpp/atoms/frames-delays/TransportComponent.h"
 #include "src/main/model-cpp/atoms/frames-delays/TransportComponentNode.h"
+#include "src/main/model-cpp/atoms/vorta-tables/VortaAtom.h"
 #include "src/main/model-cpp/component/Atom.h"
 #include "src/main/model-cpp/component/AtomProcessor.h"
 #include "src/main/model-cpp/component/ComponentSettings.h"
@@ -28,10 +34,12 @@
 #include "src/main/model-cpp/component/GroupModule.h"
 #include "src/main/model-cpp/component/RootGenericModule.h"
 #include "src/main/model-cpp/device/PluginRootGenericModule.h"
+#include "src/main/model-cpp/port/SignalPort.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -40,6 +48,7 @@
 namespace {
 
 using base::core::SmartPtr;
+using mvr::common_atoms::VortaAtom;
 using mvr::core::AbstractAtomNode;
 using mvr::core::ComponentNode;
 using mvr::core::RootGenericModule;
@@ -772,6 +781,197 @@ TEST_F(ConverterPlanTest, TheFirstStockMissIsReportedOnceAtTheIdleTick) {
     EXPECT_EQ(1u, countLines(written)) << written;
     EXPECT_NE(std::string::npos, written.find("plugin_root_generic_module")) << written;
     idle();
+}
+
+// A stereo source and the mono input it feeds join a running module in the orders that a paste, an undo
+// or a move brings: each wiring takes its converter from the stock sent with the list's adds or the
+// connection's change, so the audio thread makes and frees none. A target whose node is made before its
+// source's keeps no source and reads its unconnected value.
+TEST_F(ConverterPlanTest, APairJoiningARunningModuleInAnyOrderIsWiredFromTheStocksOfItsChanges) {
+    struct Pair {
+        PortedGroup* source = nullptr;
+        PortedGroup* target = nullptr;
+        mvr::core::ComponentSettings* inputs = nullptr;
+    };
+    using Step = std::function<void(Pair&)>;
+    struct Order {
+        char const* name;
+        Step before;  // in the module as it is built
+        Step earlier; // a change applied before the one counted
+        Step counted;
+        size_t converters; // on the source's output once the counted change is applied
+    };
+    auto& fixture = *this;
+    auto make = [&fixture](Pair& pair) {
+        pair.source = fixture.keep(componenttest::makeJournaling<PortedGroup>(PortedNode::Ports{{}, 1, 0, false}));
+        pair.target = fixture.keep(componenttest::makeJournaling<PortedGroup>(PortedNode::Ports{{0}, 1, 0, false}));
+        pair.inputs = fixture.settingsOf(pair.target);
+    };
+    auto connected = [&fixture, make](Pair& pair) {
+        make(pair);
+        fixture.feed(pair.inputs, pair.source, 0);
+    };
+    auto child = [&fixture](mvr::core::Component* component) {
+        fixture.model->doAddChildComponent(component, fixture.model->getChildComponentCount());
+    };
+    auto listed = [&fixture](mvr::core::Component* component) {
+        fixture.model->doAddComponentToExecute(component, fixture.model->getComponentToExecuteCount());
+    };
+    Step const nothing = [](Pair&) {};
+    std::vector<Order> const orders{
+        {"pasted: the source's node first, then the list", nothing, nothing,
+         [&](Pair& pair) {
+             connected(pair);
+             child(pair.source);
+             child(pair.target);
+             listed(pair.source);
+             listed(pair.target);
+         },
+         1},
+        {"pasted: the target listed first", nothing, nothing,
+         [&](Pair& pair) {
+             connected(pair);
+             child(pair.source);
+             child(pair.target);
+             listed(pair.target);
+             listed(pair.source);
+         },
+         1},
+        {"pasted inside a group", nothing, nothing,
+         [&](Pair& pair) {
+             connected(pair);
+             auto* group = fixture.keep(componenttest::makeJournaling<mvr::core::GroupModule>());
+             group->doAddChildComponent(pair.source, 0);
+             group->doAddChildComponent(pair.target, 1);
+             child(group);
+             listed(pair.source);
+             listed(pair.target);
+         },
+         1},
+        {"connected between the nodes and the list", nothing, nothing,
+         [&](Pair& pair) {
+             make(pair);
+             child(pair.source);
+             child(pair.target);
+             fixture.feed(pair.inputs, pair.source, 0);
+             listed(pair.source);
+             listed(pair.target);
+         },
+         1},
+        {"listed, then connected", nothing,
+         [&](Pair& pair) {
+             make(pair);
+             fixture.addToModule(pair.source);
+             fixture.addToModule(pair.target);
+         },
+         [&](Pair& pair) { fixture.feed(pair.inputs, pair.source, 0); }, 1},
+        {"a deleted target brought back by an undo",
+         [&](Pair& pair) {
+             connected(pair);
+             fixture.addToModule(pair.source);
+             fixture.addToModule(pair.target);
+         },
+         [&](Pair& pair) {
+             fixture.model->doRemoveComponentToExecute(pair.target, 1, true);
+             fixture.model->doRemoveChildComponent(pair.target, 1, true);
+             fixture.kept.pop_back(); // destroyed: its node goes back
+         },
+         [&](Pair& pair) {
+             pair.target =
+                 fixture.keep(componenttest::makeJournaling<PortedGroup>(PortedNode::Ports{{0}, 1, 0, false}));
+             fixture.feed(fixture.settingsOf(pair.target), pair.source, 0);
+             child(pair.target);
+             listed(pair.target);
+         },
+         1},
+        {"a target moved out and back",
+         [&](Pair& pair) {
+             connected(pair);
+             fixture.addToModule(pair.source);
+             fixture.addToModule(pair.target);
+         },
+         [&](Pair& pair) {
+             fixture.model->doRemoveComponentToExecute(pair.target, 1, false);
+             fixture.model->doRemoveChildComponent(pair.target, 1, false);
+         },
+         [&](Pair& pair) {
+             child(pair.target);
+             listed(pair.target);
+         },
+         1},
+        {"pasted: the target's node first", nothing, nothing,
+         [&](Pair& pair) {
+             connected(pair);
+             child(pair.target);
+             child(pair.source);
+             listed(pair.target);
+             listed(pair.source);
+         },
+         0},
+    };
+    for (Order const& order : orders) {
+        SCOPED_TRACE(order.name);
+        TearDown();
+        SetUp();
+        Pair pair;
+        order.before(pair);
+        start();
+        change([&] { order.earlier(pair); });
+        root->processf(engine->context());
+        idle();
+        countedChange([&] { order.counted(pair); });
+        expectNothingMadeOrFreed();
+        ASSERT_TRUE(pair.source->hasNode() && pair.target->hasNode());
+        auto const* entry = root->getComponentConnections(pair.source->node());
+        ASSERT_NE(nullptr, entry);
+        size_t converters = 0;
+        entry->getConverters().forEach(
+            [&converters](RootGenericModuleNode::OutportConverterUser const&) { ++converters; });
+        EXPECT_EQ(order.converters, converters);
+        engine::Outport const* input = pair.target->node()->connected[0];
+        ASSERT_NE(nullptr, input);
+        if (order.converters > 0)
+            EXPECT_EQ(entry->getConverters().first()->getConverter()->getOutport(0), input);
+        else
+            EXPECT_TRUE(static_cast<engine::AudioOutport const*>(input)->getBuffer()->isCompressed());
+        EXPECT_EQ(2u + converters, root->getComponentFuncs().size());
+    }
+}
+
+// A DSP-language atom recompiled after the application changed its ports: the compile sends processors
+// for the new ports, whose stereo input now reads a mono one; the module rewires it through a converter
+// from a stock sent with the compile, and back without one.
+TEST_F(ConverterPlanTest, ARecompiledDspLanguageAtomWithOtherPortsIsRewiredFromAStockSentWithTheCompile) {
+    auto* source = keep(componenttest::makeJournaling<PortedGroup>(PortedNode::Ports{{}, 1, 0, false}));
+    auto* atom = keep(modeltest::withDefaults<VortaAtom>(mvr::common_atoms::VortaAtomClass::getInstance()));
+    auto port = componenttest::make<mvr::core::SignalPort>(mvr::core::AudioPortClass::getInstance());
+    port->mvr::core::SignalPortBase::doSetChannelCount(mvr::core::ChannelCount::STEREO);
+    atom->doAddInPort(port.get(), 0);
+    addToModule(source);
+    addToModule(atom);
+    feed(settingsOf(atom), source, 0);
+    start();
+    auto const* entry = root->getComponentConnections(source->node());
+    ASSERT_NE(nullptr, entry);
+    auto converters = [entry] {
+        size_t count = 0;
+        entry->getConverters().forEach([&count](RootGenericModuleNode::OutportConverterUser const&) { ++count; });
+        return count;
+    };
+    EXPECT_EQ(0u, converters()); // stereo into stereo
+
+    for (mvr::core::ChannelCount* channels : {mvr::core::ChannelCount::MONO, mvr::core::ChannelCount::STEREO}) {
+        SCOPED_TRACE(channels->get());
+        countedChange([&] {
+            port->mvr::core::SignalPortBase::doSetChannelCount(channels);
+            atom->doSetReadyForEngine(true); // no cache entry named: the processors are replaced all the same
+        });
+        expectNothingMadeOrFreed();
+        auto const* atomNode = static_cast<AbstractAtomNode const*>(atom->getNode());
+        ASSERT_EQ(channels == mvr::core::ChannelCount::MONO ? 0 : 1, atomNode->getInPortType(0));
+        EXPECT_EQ(channels == mvr::core::ChannelCount::MONO ? 1u : 0u, converters());
+        EXPECT_EQ(1u + converters(), root->getComponentFuncs().size()); // no code compiled: the atom has none
+    }
 }
 
 // --- Voice-parallel sections ---

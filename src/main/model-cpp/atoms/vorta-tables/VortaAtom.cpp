@@ -124,8 +124,9 @@ void VortaAtom::compile() {
         setComponentInterface(nullptr);
         return;
     }
-    // Sends the voice count and new processors, then runs onReplaceProcessorsMessageSent.
-    updateProcessorSpecification();
+    // Sends the voice count and new processors, then runs onReplaceProcessorsMessageSent. The ports may
+    // have changed since the module last wired the atom: the module gets converters for the new ones.
+    respecifyAndRewire();
 }
 
 base::core::SmartPtr<vorta_cache::VortaCompilerCacheEntry> VortaAtom::readCacheEntry(std::string* refusal) const {
