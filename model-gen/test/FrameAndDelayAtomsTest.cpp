@@ -28,6 +28,7 @@
 #include "pindra/core/Model.h"
 #include "pindra/core/ReadOptions.h"
 #include "pindra/core/WriteOptions.h"
+#include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/PortList.h"
 #include "src/main/cpp/core/TypedDelay.h"
@@ -55,6 +56,7 @@
 #include "src/main/model-cpp/atoms/frames-delays/NoteProcessingDelayPlaceholderComponent.h"
 #include "src/main/model-cpp/atoms/frames-delays/ProcessingDelayPlaceholderComponent.h"
 #include "src/main/model-cpp/atoms/frames-delays/ProcessingDelayPlaceholderComponentNode.h"
+#include "src/main/model-cpp/atoms/frames-delays/SharedAudioBuffer.h"
 #include "src/main/model-cpp/atoms/frames-delays/TransportComponent.h"
 #include "src/main/model-cpp/atoms/frames-delays/TransportComponentNode.h"
 #include "src/main/model-cpp/atoms/frames-delays/UserConfigurableProcessingDelayPlaceholderComponent.h"
@@ -94,7 +96,8 @@ std::vector<int32_t> componentWith(std::vector<int32_t> const& own) {
     return ids;
 }
 
-// A journal line of message 0 with the pointer slot as "null" or "writer".
+// A journal line of message 0 with the pointer slot as "null" or "writer"; the message's ring set is handed
+// back as the reader's own node does.
 class PointerNode : public mvr::core::AbstractAtomNode {
 public:
     PointerNode(mvr::core::Atom const* atom, Journal* journal) : AbstractAtomNode(atom), mJournal(journal) {}
@@ -104,6 +107,9 @@ public:
             mJournal->push_back(std::to_string(id) + (arguments->getPointer(0) ? " writer" : " null"));
         else
             mJournal->push_back(componenttest::describeMessage(id, arguments));
+        if (id == BufferReaderAtom::SET_BUFFER_MESSAGE && arguments != nullptr && arguments->getCount() > 0)
+            if (auto* rings = static_cast<SharedAudioBufferSet*>(arguments->getPointer(0)))
+                mvr::core::NodeManager::retire(rings);
     }
 
 private:
