@@ -12,8 +12,9 @@
 // whose pitch follows the tempo, is judged where its tones keep theirs). The judge needs no knowledge of when the
 // change was applied: the clicks tell where the beats fell. A voice whose stretch task misses its deadline falls silent
 // until its clip starts again, so a run holds only as many voices as the machine stretches in time under the sanitizer
-// build: stretch_subbands_24 and a second élastique voice do not keep up there (QUENDA_TEMPO_TEST_MODES plays them on
-// request).
+// build: stretch_subbands_24 does not keep up there even alone (its tasks take more than a block's time on average:
+// about 5.4 ms per 512-frame block and some 57 ms every ninth, where its 24-band reader fills 4,096 frames), so it
+// plays only on request (QUENDA_TEMPO_TEST_MODES).
 #include "app/engine/test/EngineRunner.h"
 #include "app/engine/test/JackCapture.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
@@ -331,9 +332,9 @@ TEST_F(EngineTempoChangeTest, StretchModesStayOnTheBeatWhileTheDocumentsTempoCha
     playWhileTheTempoChanges(chosenOr({1, 2, 3, 6, 7, 8}));
 }
 
-// An élastique mode in a run of its own.
-TEST_F(EngineTempoChangeTest, AnElastiqueModeStaysOnTheBeatWhileTheDocumentsTempoChanges) {
-    playWhileTheTempoChanges(chosenOr({11}));
+// The four élastique modes, one voice each, in a run of their own.
+TEST_F(EngineTempoChangeTest, TheElastiqueModesStayOnTheBeatWhileTheDocumentsTempoChanges) {
+    playWhileTheTempoChanges(chosenOr({10, 11, 12, 13}));
 }
 
 } // namespace
