@@ -113,10 +113,13 @@ public:
             mStarted = true;
             pad();
             mToDrop = int(mStretcher->getStartDelay());
-            // The first output comes only once the stretcher's window is full, and at first at less than
-            // the ratio: twice the estimate is taken now, and the surplus only delays later requests.
+            // The first output comes only once the stretcher's window is full. Where the input is resampled
+            // ahead of the stretcher (a pitch above 1) it comes at first at less than the ratio: twice the
+            // estimate is taken then, and the surplus only delays later requests. Otherwise the estimate is
+            // enough, and the first task of a voice, which makes all of it, costs less.
+            int const times = mPitch > 1.0f ? 2 : 1;
             extra = int(mStretcher->getSamplesRequired()) +
-                    2 * int(std::ceil(double(mToDrop + mRequested + mReserve) / mApplied));
+                    times * int(std::ceil(double(mToDrop + mRequested + mReserve) / mApplied));
         }
         int const deficit = mRequested + mReserve - mHeldCount;
         if (deficit <= 0)

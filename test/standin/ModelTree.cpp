@@ -15,6 +15,7 @@
 #include "pindra/core/EnumValueDefinition.h"
 #include "pindra/core/FloatAttributeDefinition.h"
 #include "pindra/core/FloatType.h"
+#include "pindra/core/Int32ArrayAttributeDefinition.h"
 #include "pindra/core/Int32AttributeDefinition.h"
 #include "pindra/core/Int32Type.h"
 #include "pindra/core/Int64AttributeDefinition.h"
@@ -37,6 +38,7 @@
 #include "src/main/model-cpp/requests/FloatValueChangeRequest.h"
 #include "src/main/model-cpp/requests/InsertItemFromDataChangeRequest.h"
 #include "src/main/model-cpp/requests/InsertItemWithIdChangeRequest.h"
+#include "src/main/model-cpp/requests/Int32ArrayValueChangeRequest.h"
 #include "src/main/model-cpp/requests/Int32ValueChangeRequest.h"
 #include "src/main/model-cpp/requests/Int64ValueChangeRequest.h"
 #include "src/main/model-cpp/requests/InvokeOperationRequest.h"
@@ -97,6 +99,18 @@ std::string parseText(std::string const& value) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         return value.substr(1, value.size() - 2);
     return value;
+}
+
+// Integers separated by commas: "0,6" is the integers 0 and 6; "" (quoted) is none.
+std::vector<int32_t> parseInt32s(std::string const& value) {
+    std::string const list = parseText(value);
+    std::vector<int32_t> numbers;
+    for (size_t from = 0; !list.empty() && from <= list.size();) {
+        size_t const comma = std::min(list.find(',', from), list.size());
+        numbers.push_back(static_cast<int32_t>(parseInteger(list.substr(from, comma - from), INT32_MIN, INT32_MAX)));
+        from = comma + 1;
+    }
+    return numbers;
 }
 
 } // namespace
@@ -412,6 +426,11 @@ SmartPtr<ModelObject> ModelTree::assign(ModelObject* object, std::string const& 
         *d->getFieldPointer(object) = v;
         if (makeRequest)
             request = pindra::protocol::ByteArrayValueChangeRequest::create(objectId, memberId, v).get();
+    } else if (auto* d = dynamic_cast<pindra::core::Int32ArrayAttributeDefinition*>(definition)) {
+        std::vector<int32_t> v = parseInt32s(value);
+        *d->getFieldPointer(object) = v;
+        if (makeRequest)
+            request = pindra::protocol::Int32ArrayValueChangeRequest::create(objectId, memberId, v).get();
     } else if (auto* d = dynamic_cast<pindra::core::EnumAttributeDefinition*>(definition)) {
         pindra::core::EnumValueDefinition* v = d->getEnumDefinition()->getValueDefinitionWithName(String(value));
         if (!v)

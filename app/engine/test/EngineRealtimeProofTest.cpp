@@ -337,7 +337,9 @@ std::string warpedClip(std::string const& track, std::string const& name, int be
 // master: audio clips of a long sine (`longSine`, media 8) in the in-house grain stretcher ("stretch") and in
 // élastique ("elastique_eco"), whose stretching runs on the "Audio Task" pool ahead of the track's sequencer
 // by the track's sequencer delay, as the application sets it (here 7,168 frames, the most the player's ring
-// holds; a task that comes late silences its voice); dpf-plugins-vst's Kars in the engine's own plug-in
+// holds; a task that comes late silences its voice; the document keeps the sample's start loaded and an
+// élastique instance made, so that the voice's first tasks, which fill the stretcher, keep ahead even at 1,024
+// frames and 192 kHz); dpf-plugins-vst's Kars in the engine's own plug-in
 // host and in a host process (plugin-host64), each playing a clip of notes; the modular instrument of
 // oscillator, filter and envelope, playing the notes of the provider's MIDI input (note input 3, like the
 // third track); and the sampler (`sample`, a 0.6 s sine), playing a clip of notes. Every track plays for 96
@@ -353,10 +355,17 @@ std::string instrumentTracks(std::string const& longSine, std::string const& sam
         "add document:5.media_manager engine_audio_file_references engine_audio_file_reference longSine\n"
         "init @longSine engine_lookup_id 8\n"
         "init @longSine local_playback_path " +
-        longSine + "\n" + enginetest::trackIntoTheMaster(track(4), "grainTrack") +
-        warpedClip(track(4), "grainClip", BEATS, 1) + "init " + track(4) + " track_sequencer_delay 7168\n" +
-        enginetest::trackIntoTheMaster(track(5), "elastiqueTrack") + warpedClip(track(5), "elastiqueClip", BEATS, 12) +
-        "init " + track(5) + " track_sequencer_delay 7168\n" + enginetest::trackIntoTheMaster(track(6), "karsTrack") +
+        longSine +
+        "\n"
+        // The blocks of its start kept loaded, as the application has it do for a sample its clips play.
+        "add document:5.media_manager prime_locations sample_reference_prime_location longSinePrime\n"
+        "init @longSinePrime local_playback_path " +
+        longSine + "\ninit @longSinePrime interleaved_block_ranges 0,1\n" +
+        enginetest::trackIntoTheMaster(track(4), "grainTrack") + warpedClip(track(4), "grainClip", BEATS, 1) + "init " +
+        track(4) + " track_sequencer_delay 7168\n" + enginetest::trackIntoTheMaster(track(5), "elastiqueTrack") +
+        warpedClip(track(5), "elastiqueClip", BEATS, 12) + "init " + track(5) + " track_sequencer_delay 7168\n" +
+        // The élastique instances the document keeps made for its track, as the application has it do.
+        "init document:5 elastique_eco_track_count 1\n" + enginetest::trackIntoTheMaster(track(6), "karsTrack") +
         "add " + track(6) + ".device_chain devices vst2_plugin_device kars\n" + "init " + track(6) +
         ".device_chain playback_devices @kars\n"
         "init @kars has_audio_output true\n"
@@ -738,13 +747,6 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
         std::string const peak = rendertest::run("cd '" + mDirectory + "/project/recordings' && for f in " + name +
                                                  "-*.wav; do sox \"$f\" -n stat 2>&1 | sed -n "
                                                  "'s/^Maximum amplitude: *//p'; done | sort -g | tail -1");
-        // At 1,024 frames and 192 kHz the élastique clip stays silent: its tasks do not keep ahead of the
-        // ring's look-ahead there (one period and six more blocks), and a late task silences the voice.
-        if (c.frames > 256 && std::string(name) == "Elastique") {
-            std::printf("[ figures  ] %s: %s recorded, peak %s (not required at this block size)\n", c.name, name,
-                        peak.c_str());
-            continue;
-        }
         EXPECT_GT(std::atof(peak.c_str()), 0.01)
             << name << " peaks at " << peak << "\n"
             << rendertest::run("ls -l '" + mDirectory + "/project/recordings'") << engine.err();

@@ -5,14 +5,16 @@
 // sine alternates between 440 and 660 Hz every half second of source, warped at 0.5 sample seconds per quarter note, so
 // that every change of the sample falls on a beat. The metronome clicks every beat on the device's first channel pair,
 // each track sounds on a pair of its own. While the clips play the application sets the transport's tempo from 120 to
-// 80 beats per minute and later to 150. Every change of the sample sounds within 15 ms of its beat's click, before and
-// after each change of tempo, the tracks' sequencer delay later: a stretched clip's voice hands its block to the
-// stretch pool and plays it that many frames later, and the metronome is not delayed with it (repitch, whose pitch
-// follows the tempo, is judged where its tones keep theirs). The judge needs no knowledge of when the change was
-// applied: the clicks tell where the beats fell. A voice whose stretch task misses its deadline falls silent until its
-// clip starts again, so a run holds only as many voices as the machine stretches in time under the sanitizer build:
-// stretch_subbands_24 and a second élastique voice do not keep up there (QUENDA_TEMPO_TEST_MODES plays them on
-// request).
+// 80 beats per minute and later to 150. The clip's first sound and every change of the sample sound within 15 ms of
+// its beat's click, before and after each change of tempo, the tracks' sequencer delay later (the document keeps the
+// sample loaded and the élastique instances made, as the application has it do): a stretched clip's voice hands its
+// block to the stretch pool and plays it that many frames later, and the metronome is not delayed with it (repitch,
+// whose pitch follows the tempo, is judged where its tones keep theirs). The judge needs no knowledge of when the
+// change was applied: the clicks tell where the beats fell. A voice whose stretch task misses its deadline falls silent
+// until its clip starts again, so a run holds only as many voices as the machine stretches in time under the sanitizer
+// build: stretch_subbands_24 does not keep up there even alone (its tasks take more than a block's time on average:
+// about 5.4 ms per 512-frame block and some 57 ms every ninth, where its 24-band reader fills 4,096 frames), so it
+// plays only on request (QUENDA_TEMPO_TEST_MODES).
 #include "app/engine/test/EngineRunner.h"
 #include "app/engine/test/JackCapture.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
@@ -160,7 +162,25 @@ void EngineTempoChangeTest::playWhileTheTempoChanges(std::vector<int> const& mod
                            "sample\n"
                            "init @sample engine_lookup_id 7\n"
                            "init @sample local_playback_path " +
-                           sample + "\n";
+                           sample +
+                           "\n"
+                           // As the application does for a sample its clips play: the blocks to keep loaded
+                           // (the whole sample, nine seconds at 44.1 kHz in blocks of 65,536 frames), so that a
+                           // clip's first read finds its frames there; and the élastique instances of the
+                           // document's tracks per mode, so that a voice's first task finds one made.
+                           "add document:5.media_manager prime_locations sample_reference_prime_location "
+                           "samplePrime\n"
+                           "init @samplePrime local_playback_path " +
+                           sample + "\ninit @samplePrime interleaved_block_ranges 0,6\n";
+    int const kitModeTracks[4] = {
+        int(std::count(modes.begin(), modes.end(), 11)), int(std::count(modes.begin(), modes.end(), 10)),
+        int(std::count(modes.begin(), modes.end(), 12)), int(std::count(modes.begin(), modes.end(), 13))};
+    char const* const kitModeCounts[4] = {"elastique_track_count", "elastique_pro_track_count",
+                                          "elastique_eco_track_count", "elastique_solo_track_count"};
+    for (int k = 0; k < 4; ++k)
+        if (kitModeTracks[k] > 0)
+            document +=
+                "init document:5 " + std::string(kitModeCounts[k]) + " " + std::to_string(kitModeTracks[k]) + "\n";
     std::string delays;
     for (int index = 0; index < tracks; ++index) {
         std::string const track = trackPath(index);
@@ -272,7 +292,15 @@ void EngineTempoChangeTest::playWhileTheTempoChanges(std::vector<int> const& mod
         // beat: 82 ms early after 120 to 80), and are on their beats again from the next one; that change
         // is printed, not judged.
         bool const fromTheNextBeat = mode == 6 || mode == 8;
-        std::string errors;
+        // The clip's first sound, on its first beat.
+        size_t start = 0;
+        while (start < left.size() && std::abs(left[start]) < 0.05)
+            ++start;
+        double const startError = double(start) / RATE - (beats[0] + delay);
+        EXPECT_NEAR(startError, 0.0, 0.015) << "warp mode " << mode << " starts late or early";
+        char first[32];
+        std::snprintf(first, sizeof first, " start:%+.1f", startError * 1000.0);
+        std::string errors = first;
         for (int beat = 1; beat < BEATS; ++beat) {
             double const before = lengthOf(beat - 1), after = lengthOf(beat);
             if (repitched && (!steady(beat - 1) || !steady(beat)))
@@ -304,9 +332,9 @@ TEST_F(EngineTempoChangeTest, StretchModesStayOnTheBeatWhileTheDocumentsTempoCha
     playWhileTheTempoChanges(chosenOr({1, 2, 3, 6, 7, 8}));
 }
 
-// An élastique mode in a run of its own.
-TEST_F(EngineTempoChangeTest, AnElastiqueModeStaysOnTheBeatWhileTheDocumentsTempoChanges) {
-    playWhileTheTempoChanges(chosenOr({11}));
+// The four élastique modes, one voice each, in a run of their own.
+TEST_F(EngineTempoChangeTest, TheElastiqueModesStayOnTheBeatWhileTheDocumentsTempoChanges) {
+    playWhileTheTempoChanges(chosenOr({10, 11, 12, 13}));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "pindra/core/ReadOptions.h"
 #include "pindra/core/RelationshipDefinition.h"
 #include "src/main/model-cpp/requests/InsertItemFromDataChangeRequest.h"
+#include "src/main/model-cpp/requests/Int32ArrayValueChangeRequest.h"
 #include "src/main/model-cpp/requests/SetPointerValueFromDataChangeRequest.h"
 #include "test/standin/ScriptError.h"
 #include "test/standin/ServedTrees.h"
@@ -189,6 +190,34 @@ TEST(ModelTreeTest, PutAndCreatedObjectsCarryTheirSettingsAndNameWhatTheyDoNotHo
                  standin::ScriptError);
     EXPECT_THROW(tree->makePutRequest(track, "automation_lanes", "permanent_automation_lane", "", {}),
                  standin::ScriptError);
+}
+
+// A prime location's block ranges: integers separated by commas, in the tree and in a change request.
+TEST(ModelTreeTest, IntegerArraysAreIntegersSeparatedByCommas) {
+    std::unique_ptr<standin::ModelTree> tree = standin::ModelTree::makeDocument(5);
+    ModelObject* prime =
+        tree->add(tree->find("media_manager"), "prime_locations", "sample_reference_prime_location", "prime");
+    tree->initMember(prime, "local_playback_path", "/tmp/a.wav");
+    tree->initMember(prime, "interleaved_block_ranges", "0,6");
+    SmartPtr<ModelObject> root = readBack(*tree);
+    ASSERT_NE(root, nullptr);
+    std::vector<std::string> const listing = tree->describe();
+    EXPECT_TRUE(std::any_of(listing.begin(), listing.end(), [](std::string const& line) {
+        return line.find("sample_reference_prime_location") != std::string::npos;
+    }));
+    struct Case {
+        char const* text;
+        std::vector<int32_t> values;
+    };
+    for (Case const& c :
+         std::vector<Case>{{"3", {3}}, {"0,6,8,9", {0, 6, 8, 9}}, {"-1,2147483647", {-1, 2147483647}}, {"\"\"", {}}}) {
+        SmartPtr<ModelObject> request = tree->makeChangeRequest(prime, "interleaved_block_ranges", c.text);
+        auto const* change = dynamic_cast<pindra::protocol::Int32ArrayValueChangeRequest const*>(request.get());
+        ASSERT_NE(change, nullptr) << c.text;
+        EXPECT_EQ(change->getValue(), c.values) << c.text;
+    }
+    for (char const* bad : {"0,", ",1", "1,,2", "a", "2147483648", "0;6"})
+        EXPECT_THROW(tree->initMember(prime, "interleaved_block_ranges", bad), standin::ScriptError) << bad;
 }
 
 TEST(ModelTreeTest, ServedTreesListEveryTreeWithItsLabel) {
