@@ -3,6 +3,7 @@
 #include "stretch/StretchVoice.h"
 #include "stretch/TimeStretchWriter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mvr::core {
@@ -44,6 +45,23 @@ void OLATimeStretchWorker::reset() {
     mPositionA = 0;
     mPositionB = 0;
     mOutputPosition = 0;
+    mRatePlanned = false;
+}
+
+void OLATimeStretchWorker::replanCrossfade(float w, engine::SampleTime d, engine::SampleTime s) {
+    int32_t const remaining = std::min(mSegmentLength - mSegmentFrame, segmentLengthFor(w, d, s));
+    float const fade = getFade();
+    mFadeBase = fade;
+    mFadeFrom = mSegmentFrame;
+    // The last frame of the crossfade has the weight 1.
+    mFadeScale = remaining > 1 ? (1.0f - fade) / float(remaining - 1) : 0.0f;
+    mSegmentLength = mSegmentFrame + remaining;
+    engine::SampleTime const start = mOutputPosition + int64_t(remaining) * (s - d);
+    if (mNewerVoice == 1)
+        mPositionA = start;
+    else
+        mPositionB = start;
+    mPlannedRate = s;
 }
 
 void OLATimeStretchWorker::process(TimeStretchReader& reader, TimeStretchWriter& writer, unsigned frames,
@@ -58,11 +76,21 @@ void OLATimeStretchWorker::process(TimeStretchReader& reader, TimeStretchWriter&
     bool const oversample = startsOversampled(pitchFactor);
     if (mOutputPosition == 0)
         mOversampledA = mOversampledB = oversample;
+    if (!mRatePlanned) {
+        mPlannedRate = s;
+        mRatePlanned = true;
+    } else if (s != mPlannedRate && mSegmentFrame < mSegmentLength) {
+        replanCrossfade(w, d, s);
+    }
     for (unsigned i = 0; i < frames; ++i) {
         if (mSegmentFrame >= mSegmentLength) {
             mSegmentLength = segmentLengthFor(w, d, s);
             mFadeScale = 1.0f / float(mSegmentLength - 1);
+            mFadeBase = 0.0f;
+            mFadeFrom = 0;
             mSegmentFrame = 0;
+            mPlannedRate = s;
+            mRatePlanned = true;
             engine::SampleTime const start = mOutputPosition + int64_t(mSegmentLength) * (s - d);
             if (mNewerVoice == 1) {
                 mPositionB = start;
@@ -77,7 +105,7 @@ void OLATimeStretchWorker::process(TimeStretchReader& reader, TimeStretchWriter&
             }
             mNewerVoice ^= 1;
         }
-        float const r = float(mSegmentFrame) * mFadeScale;
+        float const r = getFade();
         float const weightA = mNewerVoice == 1 ? r : 1.0f - r;
         float const weightB = 1.0f - weightA;
         float al, ar, bl, br;

@@ -127,6 +127,57 @@ TEST(CyclicStretchWorker, TheNewVoiceStartsWhereItMeetsTheTimelineAtTheEndOfItsF
     EXPECT_NEAR(expected, out.left(k), 1e-4);
 }
 
+// Halfway through a crossfade planned with no drift (8000 frames, voice A fading in from the timeline),
+// the rate changes: the rest of the crossfade lasts at most the new rate's crossfade length, the weight
+// goes on from where it was to 1, and A moves to where it meets the timeline at the new end. Without
+// that A would reach the end of the long crossfade far from the timeline, on the source of the old rate.
+TEST(CyclicStretchWorker, ARateChangeInsideACrossfadePlansItsRestWithTheNewRate) {
+    struct Case {
+        engine::SampleTime s;
+        int32_t rest, next;
+    } const cases[] = {
+        {HALF, 1467, 1467},                   // slower: 1467 frames over a drift of one half, not the 4000 left
+        {QUARTER + HALF, 1467, 1467},         // faster by the same drift
+        {QUARTER - QUARTER / 10, 4000, 7338}, // a drift of a tenth: 7338 frames, so the 4000 left stay
+    };
+    for (Case const& c : cases) {
+        ScriptedReader reader;
+        OLATimeStretchWorker worker(2, 48000, 48000, WarpGrainSizeEnum::NORMAL);
+        Rendering steady(4000);
+        steady.run(worker, reader, QUARTER, 1.0f);
+        ASSERT_EQ(8000, worker.getSegmentLength());
+        ASSERT_EQ(4000, worker.getSegmentFrame());
+        ASSERT_EQ(1, worker.getNewerVoice());
+        float const fade = worker.getFade();
+        engine::SampleTime const timeline = worker.getOutputPosition();
+
+        Rendering changed(1);
+        changed.run(worker, reader, c.s, 1.0f);
+        EXPECT_EQ(4000 + c.rest, worker.getSegmentLength()) << c.s;
+        EXPECT_EQ(timeline + c.s, worker.getOutputPosition()) << c.s;
+        EXPECT_EQ(timeline + c.rest * (c.s - QUARTER) + QUARTER, worker.getVoicePosition(0)) << c.s;
+        // The fading-out voice goes on where it was.
+        EXPECT_EQ(timeline + QUARTER, worker.getVoicePosition(1)) << c.s;
+        EXPECT_NEAR(fade + (1.0f - fade) / float(c.rest - 1), worker.getFade(), 1e-6f) << c.s;
+
+        // The last frame of the crossfade has the weight 1; after it A is on the timeline.
+        Rendering rest(unsigned(c.rest) - 2);
+        rest.run(worker, reader, c.s, 1.0f);
+        EXPECT_EQ(4000 + c.rest - 1, worker.getSegmentFrame()) << c.s;
+        EXPECT_NEAR(1.0f, worker.getFade(), 1e-5f) << c.s;
+        Rendering last(1);
+        last.run(worker, reader, c.s, 1.0f);
+        EXPECT_EQ(worker.getSegmentLength(), worker.getSegmentFrame()) << c.s;
+        EXPECT_EQ(worker.getOutputPosition(), worker.getVoicePosition(0)) << c.s;
+        // The next frame starts the next crossfade at the new rate's length, B fading in.
+        Rendering next(1);
+        next.run(worker, reader, c.s, 1.0f);
+        EXPECT_EQ(0, worker.getNewerVoice()) << c.s;
+        EXPECT_EQ(c.next, worker.getSegmentLength()) << c.s;
+        EXPECT_EQ(worker.getOutputPosition() + (c.next - 1) * (c.s - QUARTER), worker.getVoicePosition(1)) << c.s;
+    }
+}
+
 TEST(SliceStretchWorker, FadeLengthsAreTenAndFiveMillisecondsOfEngineFrames) {
     struct Case {
         int32_t rate, p, q;
