@@ -262,13 +262,15 @@ struct HeardChange {
 };
 
 // Plays the alternating tones through a stretch engine of `mode` at 48 kHz, warped at 0.5 s per quarter
-// note (a change every beat), the transport at 120 beats per minute up to frame `change` (a multiple of the
-// 64-frame chunk) and at `bpm` from there, as the chunks' beat times tell the engine; the change of each
+// note (a change every beat), the transport at `from` beats per minute up to frame `change` (a multiple of
+// the 64-frame chunk) and at `to` from there, as the chunks' beat times tell the engine; the change of each
 // beat 1 to 7 (repitch: only where its tones keep their pitch, no change of tempo inside the beats either
 // side).
-std::vector<HeardChange> playAcrossATempoChange(std::string const& sample, int mode, int change, double bpm) {
+std::vector<HeardChange> playAcrossATempoChange(std::string const& sample, int mode, int change, double from,
+                                                double to) {
     constexpr int RATE = 48000, CHUNK = 64;
-    int64_t const fast = QUARTER / 24000, later = int64_t(double(QUARTER) / (60.0 * RATE / bpm));
+    int64_t const fast = int64_t(double(QUARTER) / (60.0 * RATE / from));
+    int64_t const later = int64_t(double(QUARTER) / (60.0 * RATE / to));
     // The frame at which the transport reaches a beat.
     auto const frameOf = [&](double beat) {
         double const quarters = beat * double(QUARTER);
@@ -340,7 +342,7 @@ TEST_F(RealFileTest, EveryWarpModeStaysOnTheBeatWhileTheTempoChanges) {
     ASSERT_TRUE(alternatingTones(dir, sample));
     mvr::core::ElastiqueInstanceCache cache;
     for (int mode : {1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 13}) {
-        std::vector<HeardChange> const heard = playAcrossATempoChange(sample, mode, 62400, 80.0);
+        std::vector<HeardChange> const heard = playAcrossATempoChange(sample, mode, 62400, 120.0, 80.0);
         for (HeardChange const& h : heard)
             EXPECT_NEAR(h.due, h.heard, 0.015) << "warp mode " << mode << ", beat " << h.beat;
         std::printf("warp mode %d, changes at beats: ms%s\n", mode, errorsOf(heard).c_str());
@@ -350,22 +352,28 @@ TEST_F(RealFileTest, EveryWarpModeStaysOnTheBeatWhileTheTempoChanges) {
 // The two-voice modes (cyclic and stretch_next) on the beat wherever inside a beat the tempo changes,
 // slower and faster: at 120 beats per minute with the sample's own speed the voices cross over in long
 // crossfades, and a change of tempo inside one must not leave a voice on the source of the old tempo. The
-// change of tempo falls into the third beat (frame 48000 on), at the fraction of the beat or the frame
-// into it of the table; every change of the sample sounds within 15 ms of its beat.
+// change of tempo falls into the third beat, at the fraction of the beat of the table; every change of the
+// sample sounds within 15 ms of its beat.
 TEST_F(RealFileTest, TheTwoVoiceModesStayOnTheBeatWhereverInsideABeatTheTempoChanges) {
     std::string const sample = dir.file("sample.wav");
     ASSERT_TRUE(alternatingTones(dir, sample));
-    // Whole chunks into the beat: 10 %, 81 ms, 30 %, 34 %, 50 %, 67 %, 90 %. At 120 the crossfades are 8000
-    // frames, three a beat: at 34 % and 67 % the tempo changes just after one began.
-    int const into[] = {2432, 3904, 7232, 8064, 12032, 16064, 21632};
+    struct Tempi {
+        double from, to;
+    } const tempi[] = {{120.0, 80.0}, {120.0, 150.0}, {80.0, 150.0}};
+    // Frames into a beat at 120 (at 80 half as many again): 10 %, 81 ms, 30 %, 34 %, 50 %, 67 %, 90 %. At
+    // 120 the crossfades are 8000 frames, three a beat: at 34 % and 67 % the tempo changes just after one
+    // began.
+    int const into[] = {2400, 3888, 7200, 8064, 12000, 16064, 21600};
     for (int mode : {6, 8})
-        for (double bpm : {80.0, 150.0})
+        for (Tempi const& t : tempi)
             for (int frame : into) {
-                std::vector<HeardChange> const heard = playAcrossATempoChange(sample, mode, 48000 + frame, bpm);
+                int const beat = int(std::lround(60.0 * 48000.0 / t.from));
+                int const change = (2 * beat + int(int64_t(frame) * beat / 24000)) / 64 * 64;
+                std::vector<HeardChange> const heard = playAcrossATempoChange(sample, mode, change, t.from, t.to);
                 for (HeardChange const& h : heard)
-                    EXPECT_NEAR(h.due, h.heard, 0.015) << "warp mode " << mode << ", to " << bpm << " at frame "
-                                                       << frame << " into the beat, beat " << h.beat;
-                std::printf("warp mode %d, to %.0f at %d frames into the beat: ms%s\n", mode, bpm, frame,
+                    EXPECT_NEAR(h.due, h.heard, 0.015) << "warp mode " << mode << ", " << t.from << " to " << t.to
+                                                       << " at frame " << change << ", beat " << h.beat;
+                std::printf("warp mode %d, %.0f to %.0f at frame %d: ms%s\n", mode, t.from, t.to, change,
                             errorsOf(heard).c_str());
             }
 }
