@@ -26,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -261,24 +263,11 @@ struct HeardChange {
     double due, heard;
 };
 
-// Plays the alternating tones through a stretch engine of `mode` at 48 kHz, warped at 0.5 s per quarter
-// note (a change every beat), the transport at `from` beats per minute up to frame `change` (a multiple of
-// the 64-frame chunk) and at `to` from there, as the chunks' beat times tell the engine; the change of each
-// beat 1 to 7 (repitch: only where its tones keep their pitch, no change of tempo inside the beats either
-// side).
-std::vector<HeardChange> playAcrossATempoChange(std::string const& sample, int mode, int change, double from,
-                                                double to) {
-    constexpr int RATE = 48000, CHUNK = 64;
-    int64_t const fast = int64_t(double(QUARTER) / (60.0 * RATE / from));
-    int64_t const later = int64_t(double(QUARTER) / (60.0 * RATE / to));
-    // The frame at which the transport reaches a beat.
-    auto const frameOf = [&](double beat) {
-        double const quarters = beat * double(QUARTER);
-        double const before = double(change - 1) * double(fast);
-        return quarters <= before ? quarters / double(fast) : double(change - 1) + (quarters - before) / double(later);
-    };
-    int const frames = int(frameOf(8.0)) / CHUNK * CHUNK;
-    EXPECT_EQ(0, change % CHUNK) << "the tempo changes between chunks";
+// The left channel of the alternating tones played through a stretch engine of `mode` at 48 kHz, warped at
+// 0.5 s per quarter note (a change every beat), in chunks of `chunk` frames until `frames`; each chunk's
+// beat time moves by stepAt(its first frame) per frame, as the chunks' beat times tell the engine.
+std::vector<double> playTones(std::string const& sample, int mode, int chunk, int frames,
+                              std::function<int64_t(int)> const& stepAt) {
     OpenedStream stream(sample);
     SmartPtr<mvr::core::BackgroundProcessingTimeStretchEngine> voice(
         new mvr::core::BackgroundProcessingTimeStretchEngine);
@@ -290,18 +279,44 @@ std::vector<HeardChange> playAcrossATempoChange(std::string const& sample, int m
     voice->setLevelExpression(1, 0);
     voice->setPanExpression(0, 0);
     voice->setWarpMarker(0.0, 0.5);
-    Clock clock(CHUNK, fast);
+    Clock clock(unsigned(chunk), stepAt(0));
     std::vector<float> out(size_t(frames) * 2, 0.0f);
-    for (int at = 0; at < frames; at += CHUNK) {
-        voice->process(&clock.context, out.data() + size_t(at) * 2, 0, CHUNK, false);
-        if (at + CHUNK == change)
-            clock.step = later;
+    for (int at = 0; at < frames; at += chunk) {
+        voice->process(&clock.context, out.data() + size_t(at) * 2, 0, unsigned(chunk), false);
+        clock.step = stepAt(at + chunk);
         clock.next();
     }
     voice->shutdown();
     std::vector<double> left(static_cast<size_t>(frames));
     for (size_t f = 0; f < left.size(); ++f)
         left[f] = out[2 * f];
+    return left;
+}
+
+// The beat time per frame at a tempo in beats per minute, at 48 kHz.
+int64_t stepOf(double bpm) {
+    return int64_t(double(QUARTER) / (60.0 * 48000.0 / bpm));
+}
+
+// Plays the alternating tones through a stretch engine of `mode` (see playTones), the transport at `from`
+// beats per minute up to frame `change` (a multiple of the 64-frame chunk) and at `to` from there; the
+// change of each beat 1 to 7 (repitch: only where its tones keep their pitch, no change of tempo inside the
+// beats either side).
+std::vector<HeardChange> playAcrossATempoChange(std::string const& sample, int mode, int change, double from,
+                                                double to) {
+    constexpr int RATE = 48000, CHUNK = 64;
+    int64_t const fast = stepOf(from);
+    int64_t const later = stepOf(to);
+    // The frame at which the transport reaches a beat.
+    auto const frameOf = [&](double beat) {
+        double const quarters = beat * double(QUARTER);
+        double const before = double(change - 1) * double(fast);
+        return quarters <= before ? quarters / double(fast) : double(change - 1) + (quarters - before) / double(later);
+    };
+    int const frames = int(frameOf(8.0)) / CHUNK * CHUNK;
+    EXPECT_EQ(0, change % CHUNK) << "the tempo changes between chunks";
+    std::vector<double> const left =
+        playTones(sample, mode, CHUNK, frames, [&](int at) { return at < change ? fast : later; });
     bool const repitched = mode == 2;
     std::vector<HeardChange> heard;
     for (int beat = 1; beat < 8; ++beat) {
@@ -314,6 +329,43 @@ std::vector<HeardChange> playAcrossATempoChange(std::string const& sample, int m
         bool const odd = beat % 2 == 1;
         tonechanges::Change const c = {t, (odd ? 440.0 : 660.0) * (repitched ? speedBefore : 1.0),
                                        (odd ? 660.0 : 440.0) * (repitched ? speedAfter : 1.0), t - before, after - t};
+        heard.push_back({beat, t, tonechanges::changeNear(left, RATE, c)});
+    }
+    return heard;
+}
+
+// The same through a tempo glide: `from` beats per minute up to frame `start`, then a tempo that moves
+// linearly, chunk by chunk, to `to` over `length` frames, and `to` from there; the change of each beat 1 to 7.
+std::vector<HeardChange> playThroughATempoGlide(std::string const& sample, int mode, int start, int length, double from,
+                                                double to) {
+    constexpr int RATE = 48000, CHUNK = 64;
+    auto const stepAt = [&](int at) {
+        double const x = std::clamp(double(at - start) / double(length), 0.0, 1.0);
+        return stepOf(from + (to - from) * x);
+    };
+    // The beat time of every frame, as the chunks' clock gives it, until beat 8.
+    std::vector<double> beats;
+    for (int64_t at = 0, beat = 0; beat <= 8 * QUARTER; at += CHUNK) {
+        int64_t const step = stepAt(int(at));
+        if (at > 0)
+            beat += step;
+        for (int i = 0; i < CHUNK; ++i, beat += step)
+            beats.push_back(double(beat));
+        beat -= step;
+    }
+    auto const frameOf = [&](double beat) {
+        double const quarters = beat * double(QUARTER);
+        auto const after = std::upper_bound(beats.begin(), beats.end(), quarters);
+        size_t const f = size_t(after - beats.begin()) - 1;
+        return double(f) + (quarters - beats[f]) / (beats[f + 1] - beats[f]);
+    };
+    int const frames = int(beats.size()) / CHUNK * CHUNK;
+    std::vector<double> const left = playTones(sample, mode, CHUNK, frames, stepAt);
+    std::vector<HeardChange> heard;
+    for (int beat = 1; beat < 8; ++beat) {
+        double const t = frameOf(beat) / RATE, before = frameOf(beat - 1) / RATE, after = frameOf(beat + 1) / RATE;
+        bool const odd = beat % 2 == 1;
+        tonechanges::Change const c = {t, odd ? 440.0 : 660.0, odd ? 660.0 : 440.0, t - before, after - t};
         heard.push_back({beat, t, tonechanges::changeNear(left, RATE, c)});
     }
     return heard;
@@ -374,6 +426,32 @@ TEST_F(RealFileTest, TheTwoVoiceModesStayOnTheBeatWhereverInsideABeatTheTempoCha
                     EXPECT_NEAR(h.due, h.heard, 0.015) << "warp mode " << mode << ", " << t.from << " to " << t.to
                                                        << " at frame " << change << ", beat " << h.beat;
                 std::printf("warp mode %d, %.0f to %.0f at frame %d: ms%s\n", mode, t.from, t.to, change,
+                            errorsOf(heard).c_str());
+            }
+}
+
+// The two-voice modes on the beat through tempo glides, which change the rate of every chunk: from 120
+// beats per minute (the sample's own speed) down to 80 and up to 150, and from 80 to 150 across the
+// sample's own speed, from the middle of the second beat over a quarter of a beat (there the crossfades
+// begun at the old tempo must be timed again) and over a beat and a half. Every change of the sample
+// sounds within 15 ms of its beat.
+TEST_F(RealFileTest, TheTwoVoiceModesStayOnTheBeatThroughATempoGlide) {
+    std::string const sample = dir.file("sample.wav");
+    ASSERT_TRUE(alternatingTones(dir, sample));
+    struct Glide {
+        double from, to;
+    } const glides[] = {{120.0, 80.0}, {120.0, 150.0}, {80.0, 150.0}};
+    for (int mode : {6, 8})
+        for (Glide const& g : glides)
+            for (double beats : {0.25, 1.5}) {
+                int const beat = int(std::lround(60.0 * 48000.0 / g.from));
+                int const length = int(beats * beat);
+                std::vector<HeardChange> const heard =
+                    playThroughATempoGlide(sample, mode, beat + beat / 2, length, g.from, g.to);
+                for (HeardChange const& h : heard)
+                    EXPECT_NEAR(h.due, h.heard, 0.015) << "warp mode " << mode << ", " << g.from << " to " << g.to
+                                                       << " over " << length << " frames, beat " << h.beat;
+                std::printf("warp mode %d, glide from %.0f to %.0f over %d frames: ms%s\n", mode, g.from, g.to, length,
                             errorsOf(heard).c_str());
             }
 }
