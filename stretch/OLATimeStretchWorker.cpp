@@ -3,6 +3,7 @@
 #include "stretch/StretchVoice.h"
 #include "stretch/TimeStretchWriter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mvr::core {
@@ -44,6 +45,63 @@ void OLATimeStretchWorker::reset() {
     mPositionA = 0;
     mPositionB = 0;
     mOutputPosition = 0;
+    mRatePlanned = false;
+}
+
+double OLATimeStretchWorker::framesToMeet(engine::SampleTime position, engine::SampleTime d,
+                                          engine::SampleTime s) const {
+    engine::SampleTime const gap = mOutputPosition - position;
+    if (gap == 0)
+        return 0.0;
+    engine::SampleTime const drift = d - s;
+    if (drift == 0 || (gap > 0) != (drift > 0))
+        return -1.0;
+    return double(gap) / double(drift);
+}
+
+void OLATimeStretchWorker::retimeCrossfade(float w, engine::SampleTime d, engine::SampleTime s) {
+    int32_t const rest = mSegmentLength - mSegmentFrame;
+    bool const aIsNewer = mNewerVoice == 1;
+    engine::SampleTime const incoming = aIsNewer ? mPositionA : mPositionB;
+    engine::SampleTime const outgoing = aIsNewer ? mPositionB : mPositionA;
+    double const in = framesToMeet(incoming, d, s);
+    double const out = framesToMeet(outgoing, d, s);
+    auto const frames = [](double meet) { return int32_t(std::lround(std::min(meet, double(MAX_SEGMENT)))); };
+    float fade = getFade();
+    bool turn = false;
+    int32_t length;
+    if (in >= 0.0) {
+        // Not below what was left of the crossfade when that is shorter than the minimum.
+        length = std::max(frames(in), std::min(MIN_RETIMED, rest));
+    } else if (out >= 0.0) {
+        turn = true;
+        length = std::max(frames(out), MIN_RETIMED);
+    } else {
+        engine::SampleTime const inGap =
+            incoming > mOutputPosition ? incoming - mOutputPosition : mOutputPosition - incoming;
+        engine::SampleTime const outGap =
+            outgoing > mOutputPosition ? outgoing - mOutputPosition : mOutputPosition - outgoing;
+        int32_t const planned = segmentLengthFor(w, d, s);
+        turn = outGap < inGap;
+        length = turn ? std::max(planned, MIN_RETIMED) : std::max(std::min(planned, rest), std::min(MIN_RETIMED, rest));
+    }
+    if (turn) {
+        // The voice fading out fades in again from its present weight; the other becomes the voice that
+        // the next crossfade starts afresh.
+        mNewerVoice ^= 1;
+        fade = 1.0f - fade;
+    }
+    mFadeFrom = mSegmentFrame;
+    if (length > 1) {
+        mFadeBase = fade;
+        // The last frame of the crossfade has the weight 1.
+        mFadeScale = (1.0f - fade) / float(length - 1);
+    } else {
+        mFadeBase = 1.0f;
+        mFadeScale = 0.0f;
+    }
+    mSegmentLength = mSegmentFrame + length;
+    mPlannedRate = s;
 }
 
 void OLATimeStretchWorker::process(TimeStretchReader& reader, TimeStretchWriter& writer, unsigned frames,
@@ -58,11 +116,22 @@ void OLATimeStretchWorker::process(TimeStretchReader& reader, TimeStretchWriter&
     bool const oversample = startsOversampled(pitchFactor);
     if (mOutputPosition == 0)
         mOversampledA = mOversampledB = oversample;
+    if (!mRatePlanned) {
+        mPlannedRate = s;
+        mRatePlanned = true;
+    } else if (s != mPlannedRate && mSegmentFrame < mSegmentLength) {
+        retimeCrossfade(w, d, s);
+    }
+    float weightA = mWeightA;
     for (unsigned i = 0; i < frames; ++i) {
         if (mSegmentFrame >= mSegmentLength) {
             mSegmentLength = segmentLengthFor(w, d, s);
             mFadeScale = 1.0f / float(mSegmentLength - 1);
+            mFadeBase = 0.0f;
+            mFadeFrom = 0;
             mSegmentFrame = 0;
+            mPlannedRate = s;
+            mRatePlanned = true;
             engine::SampleTime const start = mOutputPosition + int64_t(mSegmentLength) * (s - d);
             if (mNewerVoice == 1) {
                 mPositionB = start;
@@ -77,8 +146,8 @@ void OLATimeStretchWorker::process(TimeStretchReader& reader, TimeStretchWriter&
             }
             mNewerVoice ^= 1;
         }
-        float const r = float(mSegmentFrame) * mFadeScale;
-        float const weightA = mNewerVoice == 1 ? r : 1.0f - r;
+        float const r = getFade();
+        weightA = mNewerVoice == 1 ? r : 1.0f - r;
         float const weightB = 1.0f - weightA;
         float al, ar, bl, br;
         readVoice(mBuffer, reader, mPositionA, d >> 1, mOversampledA, mFilterA, al, ar);
@@ -90,6 +159,7 @@ void OLATimeStretchWorker::process(TimeStretchReader& reader, TimeStretchWriter&
         mOutputPosition += s;
         ++mSegmentFrame;
     }
+    mWeightA = weightA;
     writer.write(int(frames), left, right);
 }
 

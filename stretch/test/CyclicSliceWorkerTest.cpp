@@ -127,6 +127,133 @@ TEST(CyclicStretchWorker, TheNewVoiceStartsWhereItMeetsTheTimelineAtTheEndOfItsF
     EXPECT_NEAR(expected, out.left(k), 1e-4);
 }
 
+// One frame at a time through a worker whose rate may change on any frame: every frame is checked for
+// continuity. Both voices advance by exactly d (a voice jumps only where a crossfade starts it afresh,
+// at the weight 0), the timeline by s, and the weights move by no more than the steepest fade allows.
+struct FrameByFrame {
+    explicit FrameByFrame(OLATimeStretchWorker& w) : worker(w) {}
+
+    void frame(engine::SampleTime s, float pitch = 1.0f) {
+        engine::SampleTime const d = int64_t(double(pitch) * TWO_POW_32);
+        engine::SampleTime const before[2] = {worker.getVoicePosition(0), worker.getVoicePosition(1)};
+        engine::SampleTime const timeline = worker.getOutputPosition();
+        out.run(worker, reader, s, pitch, 0.0f, 1);
+        ++frames;
+        ASSERT_EQ(timeline + s, worker.getOutputPosition()) << frames;
+        bool const started = worker.getSegmentFrame() == 1;
+        for (int v = 0; v < 2; ++v) {
+            bool const fresh = started && (worker.getNewerVoice() == 1 ? v == 0 : v == 1);
+            if (fresh) {
+                ASSERT_EQ(0.0f, worker.getWeight(v)) << frames;
+                ++crossfades;
+            } else {
+                ASSERT_EQ(before[v] + d, worker.getVoicePosition(v)) << "voice " << v << ", frame " << frames;
+            }
+        }
+        if (frames > 1) {
+            ASSERT_LE(std::fabs(worker.getWeight(0) - weightA), maxStep) << frames;
+        }
+        weightA = worker.getWeight(0);
+    }
+    // The distance of a voice from the timeline, in source frames.
+    double offset(int voice) const {
+        return double(worker.getVoicePosition(voice) - worker.getOutputPosition()) / TWO_POW_32;
+    }
+
+    OLATimeStretchWorker& worker;
+    ScriptedReader reader;
+    Rendering out{1};
+    int frames = 0, crossfades = 0;
+    float weightA = 0.0f;
+    // The steepest fade: the shortest rest of a crossfade timed again.
+    float maxStep = 1.0f / float(OLATimeStretchWorker::MIN_RETIMED - 1) + 1e-4f;
+};
+
+// A change of rate inside a crossfade moves neither voice: the fade goes on from its weight and ends where
+// the fading-in voice now meets the timeline, at least 64 frames on, at most the longest crossfade. Where
+// that voice moves away from the timeline the crossfade turns back to the voice that comes towards it;
+// where neither meets it the nearer fades in over the new rate's crossfade length. Then the next crossfade
+// starts a fresh voice with the new rate's length. Without that a crossfade planned for a small drift (up
+// to 8000 frames) would hand over to a voice that plays the source of the old rate.
+TEST(CyclicStretchWorker, ARateChangeInsideACrossfadeEndsItWhereTheFadingInVoiceMeetsTheTimeline) {
+    struct Case {
+        engine::SampleTime before; // the rate of the first 700 frames
+        engine::SampleTime s;      // the rate from there on
+        int32_t rest;              // frames of the crossfade after the change
+        int32_t newer;             // the voice fading in after the change
+        int32_t next;              // the length of the next crossfade
+        double off;                // source frames between that voice and the timeline at the end of the rest
+    } const cases[] = {
+        // 8000 frames without drift, both voices on the timeline: the rest is the minimum.
+        {QUARTER, HALF, 64, 1, 1467, 32.0},
+        {QUARTER, QUARTER + HALF, 64, 1, 1467, 32.0},
+        {QUARTER, QUARTER - QUARTER / 10, 64, 1, 7338, 6.4},
+        // 1467 frames at a drift of a half: A, 383.5 frames behind the timeline, meets it at the new drift.
+        {HALF, QUARTER / 4, 511, 1, 978, 0.25},         // after 383.5 / 0.75 frames
+        {HALF, QUARTER - HALF / 2, 1534, 1, 2935, 0.0}, // after 383.5 / 0.25 frames
+        // After 383.5 / 0.001 frames: the rest is no longer than the longest crossfade, A comes 8 frames nearer.
+        {HALF, QUARTER - HALF / 500, 8000, 1, 8000, 375.5},
+        // The timeline outruns the voices: A falls further behind, B (350 frames ahead) meets it.
+        {HALF, QUARTER + HALF, 700, 0, 1467, 0.0},
+        // No drift: neither ever meets it; B, the nearer, fades in over the new rate's 8000 frames.
+        {HALF, QUARTER, 8000, 0, 8000, 350.0},
+    };
+    for (Case const& c : cases) {
+        OLATimeStretchWorker worker(2, 48000, 48000, WarpGrainSizeEnum::NORMAL);
+        FrameByFrame run(worker);
+        for (int f = 0; f < 700; ++f)
+            run.frame(c.before);
+        ASSERT_EQ(1, worker.getNewerVoice());
+        ASSERT_EQ(700, worker.getSegmentFrame());
+        run.frame(c.s);
+        EXPECT_EQ(700 + c.rest, worker.getSegmentLength()) << c.s;
+        EXPECT_EQ(c.newer, worker.getNewerVoice()) << c.s;
+        // The rest of the crossfade; its last frame gives the voice fading in the weight 1.
+        while (worker.getSegmentFrame() < worker.getSegmentLength() && !HasFatalFailure())
+            run.frame(c.s);
+        int const voice = c.newer == 1 ? 0 : 1;
+        EXPECT_NEAR(1.0f, worker.getWeight(voice), 1e-5f) << c.s;
+        EXPECT_NEAR(c.off, std::fabs(run.offset(voice)), 1e-3) << c.s;
+        // The next frame starts the next crossfade at the new rate's length, the other voice fading in.
+        run.frame(c.s);
+        EXPECT_EQ(1 - c.newer, worker.getNewerVoice()) << c.s;
+        EXPECT_EQ(c.next, worker.getSegmentLength()) << c.s;
+        ASSERT_FALSE(HasFatalFailure()) << c.s;
+    }
+}
+
+// A tempo glide changes the rate on every frame: down from the sample's own speed to half of it, up to
+// one and a half, and back, a second each. No voice ever jumps while it sounds, the weights glide, and
+// the voices stay on the timeline: the voice that carries the most weight is never further from it than
+// one period of the grain's note (734 frames at 48 kHz), and the mix of both, weighted, stays within half
+// of that (crossfades planned only as they begin go 1120 and 667 frames off).
+TEST(CyclicStretchWorker, ATempoGlideNeverMovesASoundingVoiceAndStaysOnTheTimeline) {
+    OLATimeStretchWorker worker(2, 48000, 48000, WarpGrainSizeEnum::NORMAL);
+    FrameByFrame run(worker);
+    double const period = 65662242.0 / TWO_POW_32 * 48000.0;
+    double worstHeavy = 0.0, worstMix = 0.0;
+    auto const glide = [&](double from, double to, int frames) {
+        for (int f = 0; f < frames && !::testing::Test::HasFatalFailure(); ++f) {
+            double const s = from + (to - from) * double(f) / double(frames);
+            run.frame(engine::SampleTime(s * TWO_POW_32));
+            double const a = run.offset(0), b = run.offset(1);
+            float const wa = worker.getWeight(0);
+            worstHeavy = std::max(worstHeavy, std::fabs(wa >= 0.5f ? a : b));
+            worstMix = std::max(worstMix, std::fabs(double(wa) * a + double(1.0f - wa) * b));
+        }
+    };
+    glide(1.0, 0.5, 48000);
+    glide(0.5, 1.5, 48000);
+    glide(1.5, 1.0, 48000);
+    glide(1.0, 1.0, 16000);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    std::printf("crossfades %d, heaviest voice at most %.1f frames off, the mix %.1f\n", run.crossfades, worstHeavy,
+                worstMix);
+    EXPECT_GT(run.crossfades, 30);
+    EXPECT_LE(worstHeavy, period);
+    EXPECT_LE(worstMix, period / 2);
+}
+
 TEST(SliceStretchWorker, FadeLengthsAreTenAndFiveMillisecondsOfEngineFrames) {
     struct Case {
         int32_t rate, p, q;

@@ -26,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -243,77 +245,215 @@ TEST_F(RealFileTest, TheOtherWarpModesStretchASineAndKeepItsPitch) {
     }
 }
 
-// On the beat while the tempo changes under a playing clip, in every mode that follows a warp (all but
-// raw and slice): each plays, through its own stretch engine at 48 kHz, a four-second sample at 44.1 kHz
-// whose sine alternates between 440 and 660 Hz every half second of source, warped at 0.5 s per quarter
-// note (a change every beat). The transport runs at 120 beats per minute and at 1.3 s changes to 80, as
-// the chunks' beat times tell the engine. Every change of the sample sounds within 15 ms of its beat,
-// before the change of tempo and after it (repitch, whose pitch follows the tempo, where its tones do not
-// change pitch). The document's own tempo cannot change while a bounce of the engine program runs (the
-// bounce holds the thread that applies the application's changes), so the tempo change is the context's.
-TEST_F(RealFileTest, EveryWarpModeStaysOnTheBeatWhileTheTempoChanges) {
-    std::string const a = dir.file("a.wav"), b = dir.file("b.wav"), sample = dir.file("sample.wav");
+// A four-second sample at 44.1 kHz whose sine alternates between 440 and 660 Hz every half second of
+// source (440 first), made by sox into `sample`; false when sox failed.
+bool alternatingTones(engine::test::TemporaryDirectory& dir, std::string const& sample) {
+    std::string const a = dir.file("a.wav"), b = dir.file("b.wav");
     std::string const format = " -r 44100 -c 2 -e floating-point -b 32 ";
     std::string command = "sox -n" + format + "'" + a + "' synth 0.5 sine 440 gain -6 && sox -n" + format + "'" + b +
                           "' synth 0.5 sine 660 gain -6 && sox";
     for (int k = 0; k < 8; ++k)
         command += " '" + (k % 2 == 0 ? a : b) + "'";
-    ASSERT_EQ(0, run(command + " '" + sample + "'"));
-    mvr::core::ElastiqueInstanceCache cache;
-    constexpr int RATE = 48000, CHUNK = 64, CHANGE = 62400;
-    int64_t const fast = QUARTER / 24000, slow = QUARTER / 36000;
+    return run(command + " '" + sample + "'") == 0;
+}
+
+// One change of the alternating tones: where it is due and where it was heard (seconds; -1 unheard).
+struct HeardChange {
+    int beat;
+    double due, heard;
+};
+
+// The left channel of the alternating tones played through a stretch engine of `mode` at 48 kHz, warped at
+// 0.5 s per quarter note (a change every beat), in chunks of `chunk` frames until `frames`; each chunk's
+// beat time moves by stepAt(its first frame) per frame, as the chunks' beat times tell the engine.
+std::vector<double> playTones(std::string const& sample, int mode, int chunk, int frames,
+                              std::function<int64_t(int)> const& stepAt) {
+    OpenedStream stream(sample);
+    SmartPtr<mvr::core::BackgroundProcessingTimeStretchEngine> voice(
+        new mvr::core::BackgroundProcessingTimeStretchEngine);
+    voice->setWarpMode(mvr::core::WarpModeEnum(mode), mvr::core::WarpGrainSizeEnum(1));
+    voice->setOnsetSettings(nullptr, mvr::core::PreserveTransientsModeEnum::OFF, mvr::core::TransientRateEnum::ONSETS,
+                            false);
+    voice->start(stream.get(), false, false, 0, 60.0f, 0.0f);
+    voice->setGainExpression(1, 0);
+    voice->setLevelExpression(1, 0);
+    voice->setPanExpression(0, 0);
+    voice->setWarpMarker(0.0, 0.5);
+    Clock clock(unsigned(chunk), stepAt(0));
+    std::vector<float> out(size_t(frames) * 2, 0.0f);
+    for (int at = 0; at < frames; at += chunk) {
+        voice->process(&clock.context, out.data() + size_t(at) * 2, 0, unsigned(chunk), false);
+        clock.step = stepAt(at + chunk);
+        clock.next();
+    }
+    voice->shutdown();
+    std::vector<double> left(static_cast<size_t>(frames));
+    for (size_t f = 0; f < left.size(); ++f)
+        left[f] = out[2 * f];
+    return left;
+}
+
+// The beat time per frame at a tempo in beats per minute, at 48 kHz.
+int64_t stepOf(double bpm) {
+    return int64_t(double(QUARTER) / (60.0 * 48000.0 / bpm));
+}
+
+// Plays the alternating tones through a stretch engine of `mode` (see playTones), the transport at `from`
+// beats per minute up to frame `change` (a multiple of the 64-frame chunk) and at `to` from there; the
+// change of each beat 1 to 7 (repitch: only where its tones keep their pitch, no change of tempo inside the
+// beats either side).
+std::vector<HeardChange> playAcrossATempoChange(std::string const& sample, int mode, int change, double from,
+                                                double to) {
+    constexpr int RATE = 48000, CHUNK = 64;
+    int64_t const fast = stepOf(from);
+    int64_t const later = stepOf(to);
     // The frame at which the transport reaches a beat.
     auto const frameOf = [&](double beat) {
         double const quarters = beat * double(QUARTER);
-        double const before = double(CHANGE - 1) * double(fast);
-        return quarters <= before ? quarters / double(fast) : double(CHANGE - 1) + (quarters - before) / double(slow);
+        double const before = double(change - 1) * double(fast);
+        return quarters <= before ? quarters / double(fast) : double(change - 1) + (quarters - before) / double(later);
     };
     int const frames = int(frameOf(8.0)) / CHUNK * CHUNK;
-    for (int mode : {1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 13}) {
-        OpenedStream stream(sample);
-        SmartPtr<mvr::core::BackgroundProcessingTimeStretchEngine> voice(
-            new mvr::core::BackgroundProcessingTimeStretchEngine);
-        voice->setWarpMode(mvr::core::WarpModeEnum(mode), mvr::core::WarpGrainSizeEnum(1));
-        voice->setOnsetSettings(nullptr, mvr::core::PreserveTransientsModeEnum::OFF,
-                                mvr::core::TransientRateEnum::ONSETS, false);
-        voice->start(stream.get(), false, false, 0, 60.0f, 0.0f);
-        voice->setGainExpression(1, 0);
-        voice->setLevelExpression(1, 0);
-        voice->setPanExpression(0, 0);
-        voice->setWarpMarker(0.0, 0.5);
-        Clock clock(CHUNK, fast);
-        std::vector<float> out(size_t(frames) * 2, 0.0f);
-        for (int at = 0; at < frames; at += CHUNK) {
-            voice->process(&clock.context, out.data() + size_t(at) * 2, 0, CHUNK, false);
-            if (at + CHUNK == CHANGE)
-                clock.step = slow;
-            clock.next();
-        }
-        voice->shutdown();
-        std::vector<double> left(static_cast<size_t>(frames));
-        for (size_t f = 0; f < left.size(); ++f)
-            left[f] = out[2 * f];
-        bool const repitched = mode == 2;
-        std::string errors;
-        for (int beat = 1; beat < 8; ++beat) {
-            double const t = frameOf(beat) / RATE, before = frameOf(beat - 1) / RATE, after = frameOf(beat + 1) / RATE;
-            // The speed of each tone: the source's half second over its beat.
-            double const speedBefore = 0.5 / (t - before), speedAfter = 0.5 / (after - t);
-            bool const steady = CHANGE <= frameOf(beat - 1) || CHANGE >= frameOf(beat + 1);
-            if (repitched && !steady)
-                continue;
-            bool const odd = beat % 2 == 1;
-            tonechanges::Change const change = {t, (odd ? 440.0 : 660.0) * (repitched ? speedBefore : 1.0),
-                                                (odd ? 660.0 : 440.0) * (repitched ? speedAfter : 1.0), t - before,
-                                                after - t};
-            double const heard = tonechanges::changeNear(left, RATE, change);
-            char line[32];
-            std::snprintf(line, sizeof line, " %d:%+.1f", beat, (heard - t) * 1000.0);
-            errors += line;
-            EXPECT_NEAR(t, heard, 0.015) << "warp mode " << mode << ", beat " << beat;
-        }
-        std::printf("warp mode %d, changes at beats: ms%s\n", mode, errors.c_str());
+    EXPECT_EQ(0, change % CHUNK) << "the tempo changes between chunks";
+    std::vector<double> const left =
+        playTones(sample, mode, CHUNK, frames, [&](int at) { return at < change ? fast : later; });
+    bool const repitched = mode == 2;
+    std::vector<HeardChange> heard;
+    for (int beat = 1; beat < 8; ++beat) {
+        double const t = frameOf(beat) / RATE, before = frameOf(beat - 1) / RATE, after = frameOf(beat + 1) / RATE;
+        // The speed of each tone: the source's half second over its beat.
+        double const speedBefore = 0.5 / (t - before), speedAfter = 0.5 / (after - t);
+        bool const steady = change <= frameOf(beat - 1) || change >= frameOf(beat + 1);
+        if (repitched && !steady)
+            continue;
+        bool const odd = beat % 2 == 1;
+        tonechanges::Change const c = {t, (odd ? 440.0 : 660.0) * (repitched ? speedBefore : 1.0),
+                                       (odd ? 660.0 : 440.0) * (repitched ? speedAfter : 1.0), t - before, after - t};
+        heard.push_back({beat, t, tonechanges::changeNear(left, RATE, c)});
     }
+    return heard;
+}
+
+// The same through a tempo glide: `from` beats per minute up to frame `start`, then a tempo that moves
+// linearly, chunk by chunk, to `to` over `length` frames, and `to` from there; the change of each beat 1 to 7.
+std::vector<HeardChange> playThroughATempoGlide(std::string const& sample, int mode, int start, int length, double from,
+                                                double to) {
+    constexpr int RATE = 48000, CHUNK = 64;
+    auto const stepAt = [&](int at) {
+        double const x = std::clamp(double(at - start) / double(length), 0.0, 1.0);
+        return stepOf(from + (to - from) * x);
+    };
+    // The beat time of every frame, as the chunks' clock gives it, until beat 8.
+    std::vector<double> beats;
+    for (int64_t at = 0, beat = 0; beat <= 8 * QUARTER; at += CHUNK) {
+        int64_t const step = stepAt(int(at));
+        if (at > 0)
+            beat += step;
+        for (int i = 0; i < CHUNK; ++i, beat += step)
+            beats.push_back(double(beat));
+        beat -= step;
+    }
+    auto const frameOf = [&](double beat) {
+        double const quarters = beat * double(QUARTER);
+        auto const after = std::upper_bound(beats.begin(), beats.end(), quarters);
+        size_t const f = size_t(after - beats.begin()) - 1;
+        return double(f) + (quarters - beats[f]) / (beats[f + 1] - beats[f]);
+    };
+    int const frames = int(beats.size()) / CHUNK * CHUNK;
+    std::vector<double> const left = playTones(sample, mode, CHUNK, frames, stepAt);
+    std::vector<HeardChange> heard;
+    for (int beat = 1; beat < 8; ++beat) {
+        double const t = frameOf(beat) / RATE, before = frameOf(beat - 1) / RATE, after = frameOf(beat + 1) / RATE;
+        bool const odd = beat % 2 == 1;
+        tonechanges::Change const c = {t, odd ? 440.0 : 660.0, odd ? 660.0 : 440.0, t - before, after - t};
+        heard.push_back({beat, t, tonechanges::changeNear(left, RATE, c)});
+    }
+    return heard;
+}
+
+// Each change's error in ms, as " beat:error".
+std::string errorsOf(std::vector<HeardChange> const& heard) {
+    std::string errors;
+    for (HeardChange const& h : heard) {
+        char line[32];
+        std::snprintf(line, sizeof line, " %d:%+.1f", h.beat, (h.heard - h.due) * 1000.0);
+        errors += line;
+    }
+    return errors;
+}
+
+// On the beat while the tempo changes under a playing clip, in every mode that follows a warp (all but
+// raw and slice): each plays the alternating tones through its own stretch engine, the transport at 120
+// beats per minute changing to 80 at 1.3 s (inside the third beat). Every change of the sample sounds
+// within 15 ms of its beat, before the change of tempo and after it (repitch, whose pitch follows the
+// tempo, where its tones do not change pitch). The document's own tempo cannot change while a bounce of
+// the engine program runs (the bounce holds the thread that applies the application's changes), so the
+// tempo change is the context's.
+TEST_F(RealFileTest, EveryWarpModeStaysOnTheBeatWhileTheTempoChanges) {
+    std::string const sample = dir.file("sample.wav");
+    ASSERT_TRUE(alternatingTones(dir, sample));
+    mvr::core::ElastiqueInstanceCache cache;
+    for (int mode : {1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 13}) {
+        std::vector<HeardChange> const heard = playAcrossATempoChange(sample, mode, 62400, 120.0, 80.0);
+        for (HeardChange const& h : heard)
+            EXPECT_NEAR(h.due, h.heard, 0.015) << "warp mode " << mode << ", beat " << h.beat;
+        std::printf("warp mode %d, changes at beats: ms%s\n", mode, errorsOf(heard).c_str());
+    }
+}
+
+// The two-voice modes (cyclic and stretch_next) on the beat wherever inside a beat the tempo changes,
+// slower and faster: at 120 beats per minute with the sample's own speed the voices cross over in long
+// crossfades, and a change of tempo inside one must not leave a voice on the source of the old tempo. The
+// change of tempo falls into the third beat, at the fraction of the beat of the table; every change of the
+// sample sounds within 15 ms of its beat.
+TEST_F(RealFileTest, TheTwoVoiceModesStayOnTheBeatWhereverInsideABeatTheTempoChanges) {
+    std::string const sample = dir.file("sample.wav");
+    ASSERT_TRUE(alternatingTones(dir, sample));
+    struct Tempi {
+        double from, to;
+    } const tempi[] = {{120.0, 80.0}, {120.0, 150.0}, {80.0, 150.0}};
+    // Frames into a beat at 120 (at 80 half as many again): 10 %, 81 ms, 30 %, 34 %, 50 %, 67 %, 90 %. At
+    // 120 the crossfades are 8000 frames, three a beat: at 34 % and 67 % the tempo changes just after one
+    // began.
+    int const into[] = {2400, 3888, 7200, 8064, 12000, 16064, 21600};
+    for (int mode : {6, 8})
+        for (Tempi const& t : tempi)
+            for (int frame : into) {
+                int const beat = int(std::lround(60.0 * 48000.0 / t.from));
+                int const change = (2 * beat + int(int64_t(frame) * beat / 24000)) / 64 * 64;
+                std::vector<HeardChange> const heard = playAcrossATempoChange(sample, mode, change, t.from, t.to);
+                for (HeardChange const& h : heard)
+                    EXPECT_NEAR(h.due, h.heard, 0.015) << "warp mode " << mode << ", " << t.from << " to " << t.to
+                                                       << " at frame " << change << ", beat " << h.beat;
+                std::printf("warp mode %d, %.0f to %.0f at frame %d: ms%s\n", mode, t.from, t.to, change,
+                            errorsOf(heard).c_str());
+            }
+}
+
+// The two-voice modes on the beat through tempo glides, which change the rate of every chunk: from 120
+// beats per minute (the sample's own speed) down to 80 and up to 150, and from 80 to 150 across the
+// sample's own speed, from the middle of the second beat over a quarter of a beat (there the crossfades
+// begun at the old tempo must be timed again) and over a beat and a half. Every change of the sample
+// sounds within 15 ms of its beat.
+TEST_F(RealFileTest, TheTwoVoiceModesStayOnTheBeatThroughATempoGlide) {
+    std::string const sample = dir.file("sample.wav");
+    ASSERT_TRUE(alternatingTones(dir, sample));
+    struct Glide {
+        double from, to;
+    } const glides[] = {{120.0, 80.0}, {120.0, 150.0}, {80.0, 150.0}};
+    for (int mode : {6, 8})
+        for (Glide const& g : glides)
+            for (double beats : {0.25, 1.5}) {
+                int const beat = int(std::lround(60.0 * 48000.0 / g.from));
+                int const length = int(beats * beat);
+                std::vector<HeardChange> const heard =
+                    playThroughATempoGlide(sample, mode, beat + beat / 2, length, g.from, g.to);
+                for (HeardChange const& h : heard)
+                    EXPECT_NEAR(h.due, h.heard, 0.015) << "warp mode " << mode << ", " << g.from << " to " << g.to
+                                                       << " over " << length << " frames, beat " << h.beat;
+                std::printf("warp mode %d, glide from %.0f to %.0f over %d frames: ms%s\n", mode, g.from, g.to, length,
+                            errorsOf(heard).c_str());
+            }
 }
 
 // A raw audio note on the note-lane chain, as a track node builds it.

@@ -287,11 +287,6 @@ void EngineTempoChangeTest::playWhileTheTempoChanges(std::vector<int> const& mod
         int const mode = modes[size_t(index)];
         std::vector<double> const left = capture.channel(index + 1);
         bool const repitched = mode == 2;
-        // Cyclic and stretch_next place the first change after a beat inside which the tempo changed as if
-        // that beat had kept its old length (seen once in several runs, when the change fell well inside the
-        // beat: 82 ms early after 120 to 80), and are on their beats again from the next one; that change
-        // is printed, not judged.
-        bool const fromTheNextBeat = mode == 6 || mode == 8;
         // The clip's first sound, on its first beat.
         size_t start = 0;
         while (start < left.size() && std::abs(left[start]) < 0.05)
@@ -305,7 +300,6 @@ void EngineTempoChangeTest::playWhileTheTempoChanges(std::vector<int> const& mod
             double const before = lengthOf(beat - 1), after = lengthOf(beat);
             if (repitched && (!steady(beat - 1) || !steady(beat)))
                 continue;
-            bool const judged = !(fromTheNextBeat && !steady(beat - 1));
             bool const odd = beat % 2 == 1;
             // Repitch plays each tone at the speed its beat gives the source's half second.
             tonechanges::Change const change = {beats[size_t(beat)] + delay,
@@ -315,9 +309,7 @@ void EngineTempoChangeTest::playWhileTheTempoChanges(std::vector<int> const& mod
             char line[32];
             std::snprintf(line, sizeof line, " %d:%+.1f", beat, (heardAt - change.at) * 1000.0);
             errors += line;
-            if (judged) {
-                EXPECT_NEAR(change.at, heardAt, 0.015) << "warp mode " << mode << ", beat " << beat;
-            }
+            EXPECT_NEAR(change.at, heardAt, 0.015) << "warp mode " << mode << ", beat " << beat;
         }
         std::printf("warp mode %d, changes at beats: ms%s\n", mode, errors.c_str());
     }
