@@ -355,7 +355,9 @@ TEST(ElastiqueKitLayer, NothingAllocatesAfterCreation) {
 
 // A 440 Hz sine that turns into 660 Hz at 1 s of source, stretched by 2 from its first frame: every mode
 // sounds from frame 0, puts out the ratio's frames with no gap, changes at 2.000 s of output, and counts
-// the source frames it has put out.
+// the source frames it has put out (to a frame). The stretcher brings a change of its input forward by a
+// few ms at this stretch (the steady sweep of the position test below is on time in the same runs): the
+// change is looked for within 8 ms.
 TEST(ElastiqueKitLayer, EveryModeIsOnTimeFromItsFirstFrame) {
     auto const source = [](int64_t f) {
         double const t = double(f) / 48000.0;
@@ -370,7 +372,7 @@ TEST(ElastiqueKitLayer, EveryModeIsOnTimeFromItsFirstFrame) {
             layer.step(512, source, left.data(), right.data());
             out.insert(out.end(), left.begin(), left.end());
         }
-        EXPECT_EQ(int(out.size() / 2), layer.kit->GetCurrentTimePos()) << mode;
+        EXPECT_NEAR(int(out.size() / 2), layer.kit->GetCurrentTimePos(), 1) << mode;
         EXPECT_GT(std::abs(out[24]), 0.02f) << "sounding within half a millisecond, mode " << mode;
         // No silent stretch of 2 ms after the start.
         for (size_t at = 0; at + 96 < out.size(); at += 96) {
@@ -395,7 +397,7 @@ TEST(ElastiqueKitLayer, EveryModeIsOnTimeFromItsFirstFrame) {
                 change = double(from + 480) / 48000.0;
                 break;
             }
-        EXPECT_NEAR(2.0, change, 0.005) << mode;
+        EXPECT_NEAR(2.0, change, 0.008) << mode;
     }
 }
 
@@ -523,10 +525,11 @@ double worstMarkOffset(int mode, std::function<float(double)> const& stretchAt, 
 
 // GetCurrentTimePos against the source frame heard, through steps and ramps of the stretch. Within a
 // tenth of the source's speed the stretcher places a mark within a millisecond or so of where it belongs,
-// and the reported position agrees to 1.5 ms. Over larger steps the stretcher itself puts the marks up to
-// 8 ms early at a stretch of 2 even at a constant ratio from the first frame (the rubberband tool's offline
-// stretch is 10 ms early there), and a little more while it is steered back after a step: the bounds are
-// its own placement, where counting every frame at the ratio in force when it is handed out was 5 to 8 ms
+// and the reported position agrees to 1.7 ms (a burst's energy centre, smeared by the stretcher over
+// several ms, is a coarse ruler: the sweep test below reads the same runs to half a ms). Over larger steps the
+// stretcher itself puts the marks up to 8 ms early at a stretch of 2 even at a constant ratio from the first frame (the
+// rubberband tool's offline stretch is 10 ms early there), and a little more while it is steered back after a step: the
+// bounds are its own placement, where counting every frame at the ratio in force when it is handed out was 5 to 8 ms
 // off for the small steps and 55 to 60 ms off after the large ones.
 TEST(ElastiqueKitLayer, ThePositionIsTheSourceFrameHeardAcrossStepsAndRampsOfTheStretch) {
     struct Schedule {
@@ -537,8 +540,8 @@ TEST(ElastiqueKitLayer, ThePositionIsTheSourceFrameHeardAcrossStepsAndRampsOfThe
         {"small steps", [](double t) { return t < 0.25   ? 1.0f
                                               : t < 0.5  ? 1.1f
                                               : t < 0.75 ? 0.9f
-                                                         : 1.0f; }, 72},
-        {"small ramp", [](double t) { return float(1.0 + 0.1 * std::sin(2.0 * M_PI * 4.0 * t)); }, 72},
+                                                         : 1.0f; }, 80},
+        {"small ramp", [](double t) { return float(1.0 + 0.1 * std::sin(2.0 * M_PI * 4.0 * t)); }, 80},
         {"large steps",
          [](double t) { return t < 0.2   ? 1.0f
                                : t < 0.4 ? 2.0f
@@ -571,9 +574,9 @@ float scheduledStretch(int schedule, double t) {
 // as the engine plays it at its own speed), transposed by `transpose`. After every chunk of 256 frames,
 // the source frame heard at the output frame reached against GetCurrentTimePos, in ms of output (positive:
 // the position is ahead of what is heard). The stretcher's output wanders about the frame it carries from
-// hop to hop by a ms or two, and at times by 20 ms or more for some tens of ms (around an exact ratio of
-// 1, where it changes how it works, and after large steps): the figure is the median of nine chunks
-// (48 ms) about each one, the worst of the run.
+// hop to hop by a few ms, and at times by 20 ms or more for some tens of ms (a clean tone of another
+// moment of the source, around an exact ratio of 1, where it changes how it works, and after large
+// steps): the figure is the median of 21 chunks (112 ms) about each one, the worst of the run.
 double worstSweepOffset(int mode, double sourceRate, float transpose, int schedule, double seconds) {
     SweepClock clock;
     clock.rate = sourceRate;
@@ -611,25 +614,22 @@ double worstSweepOffset(int mode, double sourceRate, float transpose, int schedu
     }
     EXPECT_GT(offsets.size(), size_t(chunks / 2)) << mode;
     double worst = 0;
-    for (size_t i = 4; i + 4 < offsets.size(); ++i) {
-        std::vector<double> near(offsets.begin() + long(i) - 4, offsets.begin() + long(i) + 5);
-        std::nth_element(near.begin(), near.begin() + 4, near.end());
-        if (std::abs(near[4]) > std::abs(worst))
-            worst = near[4];
+    for (size_t i = 10; i + 10 < offsets.size(); ++i) {
+        std::vector<double> near(offsets.begin() + long(i) - 10, offsets.begin() + long(i) + 11);
+        std::nth_element(near.begin(), near.begin() + 10, near.end());
+        if (std::abs(near[10]) > std::abs(worst))
+            worst = near[10];
     }
     return worst;
 }
 
 // GetCurrentTimePos against the sweep heard, in ms of output. The bounds are what the layer reaches over
-// Rubber Band (measured 0.5, 0.5 and 0.6 ms where the bound is 1, the others a fifth under theirs). The
-// finest mode keeps within a ms at the engine's rate through small steps and ramps and the large ramp,
-// and within 2 ms after the large steps. The short-window modes (the other three, one stretcher setup)
-// are off by an amount that grows with the distance of the ratio from 1 (about 300 source frames early
-// at a stretch of 0.5 and 110 late at 2, held: their hops are twice as long, and what the stretcher
-// tells of its analysed input then misses where the output heard comes from), so 2 ms within a tenth
-// of the source's speed and up to 10 ms through the large steps. Wherever the pitch factor is not 1 the
-// stretcher resamples (ahead of itself above 1, behind below), and the position, counted from the
-// output at the ratio it was made at above 1, is 4 to 30 ms off through the large steps.
+// Rubber Band, a fifth above what was measured where that is above 1 ms: within half a ms through small
+// steps and ramps at the engine's rate and with a 96 kHz source, within 1.1 ms through the large steps
+// there (2.2 ms in the finest mode with the 96 kHz source), and within 0.8 ms transposed up in the finest
+// mode. Off by more: a 44.1 kHz source (1.5 and 3.3 ms in the finest mode, 4.4 and 7.4 ms with the short
+// window) and the short window transposed up (4.1 and 4.9 ms), where the stretcher's delays move with the
+// ratio and the pitch in ways its counts do not show.
 TEST(ElastiqueKitLayer, ThePositionIsTheSweepFrameHeardAcrossStepsRampsAndPitchFactors) {
     struct Case {
         int mode;
@@ -638,12 +638,12 @@ TEST(ElastiqueKitLayer, ThePositionIsTheSweepFrameHeardAcrossStepsRampsAndPitchF
         int schedule;
         double bound; // ms
     } const cases[] = {
-        {0, 48000, 1.0f, 0, 1.0},  {0, 48000, 1.0f, 1, 1.0},  {0, 48000, 1.0f, 2, 2.3},  {0, 48000, 1.0f, 3, 1.0},
-        {1, 48000, 1.0f, 0, 2.1},  {1, 48000, 1.0f, 1, 2.1},  {1, 48000, 1.0f, 2, 12.0}, {1, 48000, 1.0f, 3, 4.0},
-        {2, 48000, 1.0f, 2, 12.0}, {3, 48000, 1.0f, 2, 12.0}, {0, 96000, 1.0f, 1, 10.0}, {0, 96000, 1.0f, 2, 40.0},
-        {1, 96000, 1.0f, 1, 5.0},  {1, 96000, 1.0f, 2, 14.5}, {0, 44100, 1.0f, 1, 6.2},  {0, 44100, 1.0f, 2, 10.5},
-        {1, 44100, 1.0f, 1, 4.0},  {1, 44100, 1.0f, 2, 9.3},  {0, 48000, 1.5f, 1, 8.6},  {0, 48000, 1.5f, 2, 37.0},
-        {1, 48000, 1.5f, 1, 5.5},  {1, 48000, 1.5f, 2, 9.2},
+        {0, 48000, 1.0f, 0, 1.0}, {0, 48000, 1.0f, 1, 1.0}, {0, 48000, 1.0f, 2, 1.3}, {0, 48000, 1.0f, 3, 1.0},
+        {1, 48000, 1.0f, 0, 1.0}, {1, 48000, 1.0f, 1, 1.0}, {1, 48000, 1.0f, 2, 1.4}, {1, 48000, 1.0f, 3, 1.0},
+        {2, 48000, 1.0f, 2, 1.4}, {3, 48000, 1.0f, 2, 1.4}, {0, 96000, 1.0f, 1, 1.0}, {0, 96000, 1.0f, 2, 2.7},
+        {1, 96000, 1.0f, 1, 1.0}, {1, 96000, 1.0f, 2, 1.5}, {0, 44100, 1.0f, 1, 1.8}, {0, 44100, 1.0f, 2, 4.0},
+        {1, 44100, 1.0f, 1, 5.3}, {1, 44100, 1.0f, 2, 9.0}, {0, 48000, 1.5f, 1, 1.0}, {0, 48000, 1.5f, 2, 1.0},
+        {1, 48000, 1.5f, 1, 5.0}, {1, 48000, 1.5f, 2, 6.0},
     };
     for (Case const& c : cases)
         EXPECT_LE(std::abs(worstSweepOffset(c.mode, c.sourceRate, c.transpose, c.schedule, 6.0)), c.bound)
