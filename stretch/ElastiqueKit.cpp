@@ -30,15 +30,9 @@ public:
     static constexpr int MAX_RUNS = 4096;
     // Output frames over which an error of the output still to be made is worked off.
     static constexpr double CATCH_UP_FRAMES = 2048.0;
-    // What the stretcher does and does not tell, measured on a sine sweep whose frequency names the source
-    // frame heard: its resampler delays by 135 frames of the resampler's input, and with the short window
-    // a hop's output is heard 265 of its output frames earlier than its delay says, from input analysed
-    // 245 of its input frames behind what its frame count says (so the position heard is ahead by about
-    // 245 - 265 / ratio: 300 source frames early at a stretch of 0.5, 110 late at 2, uncorrected). Its
-    // standard window keeps to what it says within 15 frames.
+    // The delay of the stretcher's resampler, in frames of its input, measured on a sine sweep whose
+    // frequency names the source frame heard; the stretcher does not tell it.
     static constexpr double RESAMPLER_DELAY = 135.0;
-    static constexpr double SHORT_ANALYSIS_BEHIND = 245.0;
-    static constexpr double SHORT_OUTPUT_EARLY = 265.0;
 
     RubberBandInstance(int channels, float sampleRate, int mode)
         : mChannels(channels), mSampleRate(size_t(std::lround(sampleRate))), mMode(mode),
@@ -274,8 +268,7 @@ private:
         if (required > 0 && mLongest > 0) {
             double const pitch = double(mPitch);
             double const perFrame = std::max(1.0, pitch);
-            double const behind = shortWindow() ? SHORT_ANALYSIS_BEHIND : 0.0;
-            consumed = double(mFed) - perFrame * (0.5 * double(mLongest) - double(required) + behind) -
+            consumed = double(mFed) - perFrame * (0.5 * double(mLongest) - double(required)) -
                        (pitch > 1.0 ? RESAMPLER_DELAY : 0.0);
         }
         if (consumed < from)
@@ -330,7 +323,6 @@ private:
         }
         setApplied(applied);
     }
-    bool shortWindow() const { return mMode != 0; }
     // How many output frames later than the start delay dropped a hop's output is heard. The stretcher's
     // own delay is half its longest window, of its output: that is the output below a pitch of 1 (where
     // the resampler behind it stretches it by 1 / pitch and delays it), but the start delay it gives is
@@ -339,8 +331,8 @@ private:
         if (!mStarted)
             return 0;
         double const pitch = double(mPitch);
-        double const own = 0.5 * double(mLongest) - (shortWindow() ? SHORT_OUTPUT_EARLY : 0.0);
-        double const latency = own / std::min(1.0, pitch) + (pitch < 1.0 ? RESAMPLER_DELAY / pitch : 0.0);
+        double const latency =
+            0.5 * double(mLongest) / std::min(1.0, pitch) + (pitch < 1.0 ? RESAMPLER_DELAY / pitch : 0.0);
         return int64_t(std::lround(latency)) - mDropped;
     }
     void setApplied(double ratio) {

@@ -355,9 +355,7 @@ TEST(ElastiqueKitLayer, NothingAllocatesAfterCreation) {
 
 // A 440 Hz sine that turns into 660 Hz at 1 s of source, stretched by 2 from its first frame: every mode
 // sounds from frame 0, puts out the ratio's frames with no gap, changes at 2.000 s of output, and counts
-// the source frames it has put out (to a frame). The stretcher brings a change of its input forward by a
-// few ms at this stretch (the steady sweep of the position test below is on time in the same runs): the
-// change is looked for within 8 ms.
+// the source frames it has put out.
 TEST(ElastiqueKitLayer, EveryModeIsOnTimeFromItsFirstFrame) {
     auto const source = [](int64_t f) {
         double const t = double(f) / 48000.0;
@@ -372,7 +370,7 @@ TEST(ElastiqueKitLayer, EveryModeIsOnTimeFromItsFirstFrame) {
             layer.step(512, source, left.data(), right.data());
             out.insert(out.end(), left.begin(), left.end());
         }
-        EXPECT_NEAR(int(out.size() / 2), layer.kit->GetCurrentTimePos(), 1) << mode;
+        EXPECT_EQ(int(out.size() / 2), layer.kit->GetCurrentTimePos()) << mode;
         EXPECT_GT(std::abs(out[24]), 0.02f) << "sounding within half a millisecond, mode " << mode;
         // No silent stretch of 2 ms after the start.
         for (size_t at = 0; at + 96 < out.size(); at += 96) {
@@ -397,7 +395,7 @@ TEST(ElastiqueKitLayer, EveryModeIsOnTimeFromItsFirstFrame) {
                 change = double(from + 480) / 48000.0;
                 break;
             }
-        EXPECT_NEAR(2.0, change, 0.008) << mode;
+        EXPECT_NEAR(2.0, change, 0.005) << mode;
     }
 }
 
@@ -525,8 +523,7 @@ double worstMarkOffset(int mode, std::function<float(double)> const& stretchAt, 
 
 // GetCurrentTimePos against the source frame heard, through steps and ramps of the stretch. Within a
 // tenth of the source's speed the stretcher places a mark within a millisecond or so of where it belongs,
-// and the reported position agrees to 1.7 ms (a burst's energy centre, smeared by the stretcher over
-// several ms, is a coarse ruler: the sweep test below reads the same runs to half a ms). Over larger steps the
+// and the reported position agrees to 1.5 ms. Over larger steps the
 // stretcher itself puts the marks up to 8 ms early at a stretch of 2 even at a constant ratio from the first frame (the
 // rubberband tool's offline stretch is 10 ms early there), and a little more while it is steered back after a step: the
 // bounds are its own placement, where counting every frame at the ratio in force when it is handed out was 5 to 8 ms
@@ -540,8 +537,8 @@ TEST(ElastiqueKitLayer, ThePositionIsTheSourceFrameHeardAcrossStepsAndRampsOfThe
         {"small steps", [](double t) { return t < 0.25   ? 1.0f
                                               : t < 0.5  ? 1.1f
                                               : t < 0.75 ? 0.9f
-                                                         : 1.0f; }, 80},
-        {"small ramp", [](double t) { return float(1.0 + 0.1 * std::sin(2.0 * M_PI * 4.0 * t)); }, 80},
+                                                         : 1.0f; }, 72},
+        {"small ramp", [](double t) { return float(1.0 + 0.1 * std::sin(2.0 * M_PI * 4.0 * t)); }, 72},
         {"large steps",
          [](double t) { return t < 0.2   ? 1.0f
                                : t < 0.4 ? 2.0f
@@ -624,12 +621,15 @@ double worstSweepOffset(int mode, double sourceRate, float transpose, int schedu
 }
 
 // GetCurrentTimePos against the sweep heard, in ms of output. The bounds are what the layer reaches over
-// Rubber Band, a fifth above what was measured where that is above 1 ms: within half a ms through small
-// steps and ramps at the engine's rate and with a 96 kHz source, within 1.1 ms through the large steps
-// there (2.2 ms in the finest mode with the 96 kHz source), and within 0.8 ms transposed up in the finest
-// mode. Off by more: a 44.1 kHz source (1.5 and 3.3 ms in the finest mode, 4.4 and 7.4 ms with the short
-// window) and the short window transposed up (4.1 and 4.9 ms), where the stretcher's delays move with the
-// ratio and the pitch in ways its counts do not show.
+// Rubber Band, a fifth above what was measured where that is above 1 ms. The finest mode keeps within
+// half a ms through small steps and ramps at the engine's rate, with a 96 kHz source and transposed up,
+// within 1.1 ms through the large steps (2.2 ms with the 96 kHz source) and 1.5 and 3.3 ms with a
+// 44.1 kHz source. With the short window (the other three modes, one stretcher setup) the position is
+// off the frame heard by an amount that grows with the distance of the ratio from 1, held (behind it by
+// about 300 source frames at a stretch of 0.5, ahead by 110 at 2): 1.3 to 1.5 ms within a tenth of the
+// source's speed, up to 5.8 ms through the large steps at the engine's rate and 7 to 11 ms with other
+// source rates or transposed. Steering the output by where that is heard puts a change of tone 7 to 8 ms
+// early (the stretcher brings changes forward at a stretch of 2), off the warp modes' timing, so it stays.
 TEST(ElastiqueKitLayer, ThePositionIsTheSweepFrameHeardAcrossStepsRampsAndPitchFactors) {
     struct Case {
         int mode;
@@ -638,12 +638,12 @@ TEST(ElastiqueKitLayer, ThePositionIsTheSweepFrameHeardAcrossStepsRampsAndPitchF
         int schedule;
         double bound; // ms
     } const cases[] = {
-        {0, 48000, 1.0f, 0, 1.0}, {0, 48000, 1.0f, 1, 1.0}, {0, 48000, 1.0f, 2, 1.3}, {0, 48000, 1.0f, 3, 1.0},
-        {1, 48000, 1.0f, 0, 1.0}, {1, 48000, 1.0f, 1, 1.0}, {1, 48000, 1.0f, 2, 1.4}, {1, 48000, 1.0f, 3, 1.0},
-        {2, 48000, 1.0f, 2, 1.4}, {3, 48000, 1.0f, 2, 1.4}, {0, 96000, 1.0f, 1, 1.0}, {0, 96000, 1.0f, 2, 2.7},
-        {1, 96000, 1.0f, 1, 1.0}, {1, 96000, 1.0f, 2, 1.5}, {0, 44100, 1.0f, 1, 1.8}, {0, 44100, 1.0f, 2, 4.0},
-        {1, 44100, 1.0f, 1, 5.3}, {1, 44100, 1.0f, 2, 9.0}, {0, 48000, 1.5f, 1, 1.0}, {0, 48000, 1.5f, 2, 1.0},
-        {1, 48000, 1.5f, 1, 5.0}, {1, 48000, 1.5f, 2, 6.0},
+        {0, 48000, 1.0f, 0, 1.0}, {0, 48000, 1.0f, 1, 1.0},  {0, 48000, 1.0f, 2, 1.3}, {0, 48000, 1.0f, 3, 1.0},
+        {1, 48000, 1.0f, 0, 1.7}, {1, 48000, 1.0f, 1, 1.8},  {1, 48000, 1.0f, 2, 7.0}, {1, 48000, 1.0f, 3, 3.8},
+        {2, 48000, 1.0f, 2, 7.0}, {3, 48000, 1.0f, 2, 7.0},  {0, 96000, 1.0f, 1, 1.0}, {0, 96000, 1.0f, 2, 2.7},
+        {1, 96000, 1.0f, 1, 1.8}, {1, 96000, 1.0f, 2, 8.4},  {0, 44100, 1.0f, 1, 1.8}, {0, 44100, 1.0f, 2, 4.0},
+        {1, 44100, 1.0f, 1, 5.2}, {1, 44100, 1.0f, 2, 12.5}, {0, 48000, 1.5f, 1, 1.0}, {0, 48000, 1.5f, 2, 1.0},
+        {1, 48000, 1.5f, 1, 2.3}, {1, 48000, 1.5f, 2, 13.5},
     };
     for (Case const& c : cases)
         EXPECT_LE(std::abs(worstSweepOffset(c.mode, c.sourceRate, c.transpose, c.schedule, 6.0)), c.bound)
