@@ -33,6 +33,10 @@ public:
     // The delay of the stretcher's resampler, in frames of its input, measured on a sine sweep whose
     // frequency names the source frame heard; the stretcher does not tell it.
     static constexpr double RESAMPLER_DELAY = 135.0;
+    // Source frames the count of what the stretcher analysed may be off by where the source is resampled
+    // ahead of it (its resampler keeps a part of a frame): an error within them is not steered away, as
+    // steering the ratio off exactly 1 changes the stretcher's sound.
+    static constexpr double RESAMPLED_TOLERANCE = 8.0;
 
     RubberBandInstance(int channels, float sampleRate, int mode)
         : mChannels(channels), mSampleRate(size_t(std::lround(sampleRate))), mMode(mode),
@@ -316,7 +320,7 @@ private:
         double const should = mTarget + double(mWritten - mHandedOut + lateBy()) / double(mStretchFactor);
         double const error = mConsumed - should;
         double applied = double(mStretchFactor);
-        if (std::abs(error) >= 1.0) {
+        if (std::abs(error) >= (mPitch > 1.0f ? RESAMPLED_TOLERANCE : 1.0)) {
             double const perFrame = 1.0 / double(mStretchFactor);
             double const wanted = std::clamp(perFrame - error / CATCH_UP_FRAMES, 0.5 * perFrame, 2.0 * perFrame);
             applied = std::clamp(1.0 / wanted, 0.01, 100.0);
