@@ -30,6 +30,13 @@ public:
     static constexpr int MAX_RUNS = 4096;
     // Output frames over which an error of the output still to be made is worked off.
     static constexpr double CATCH_UP_FRAMES = 2048.0;
+    // The delay of the stretcher's resampler, in frames of its input, measured on a sine sweep whose
+    // frequency names the source frame heard; the stretcher does not tell it.
+    static constexpr double RESAMPLER_DELAY = 135.0;
+    // Source frames the count of what the stretcher analysed may be off by where the source is resampled
+    // ahead of it (its resampler keeps a part of a frame): an error within them is not steered away, as
+    // steering the ratio off exactly 1 changes the stretcher's sound.
+    static constexpr double RESAMPLED_TOLERANCE = 8.0;
 
     RubberBandInstance(int channels, float sampleRate, int mode)
         : mChannels(channels), mSampleRate(size_t(std::lround(sampleRate))), mMode(mode),
@@ -70,7 +77,7 @@ public:
         applyFormantScale();
         return 0;
     }
-    int GetCurrentTimePos() override { return int(std::floor(sourceAt(mHandedOut, true))); }
+    int GetCurrentTimePos() override { return int(std::floor(sourceAt(mHandedOut - lateBy(), true))); }
     int SetStretchPitchQFactor(float stretch, float& pitch, bool) override {
         if (mHold) {
             // What the stretcher made before the hold plays at the ratios it was made at; the output of the
@@ -113,6 +120,7 @@ public:
             mStarted = true;
             pad();
             mToDrop = int(mStretcher->getStartDelay());
+            mDropped = mToDrop;
             // The first output comes only once the stretcher's window is full. Where the input is resampled
             // ahead of the stretcher (a pitch above 1) it comes at first at less than the ratio: twice the
             // estimate is taken then, and the surplus only delays later requests. Otherwise the estimate is
@@ -257,14 +265,19 @@ private:
     };
 
     // After a call: how far the stretcher has analysed its input, and the run of the call's output. With
-    // nothing left in it (all collected) the stretcher tells how many input frames its next hop lacks,
-    // which gives the frames it holds unanalysed; where the input is resampled ahead of the stretcher
-    // (a pitch above 1) or that count is not to be had, the output counts at the ratio it was made at.
+    // nothing left in it (all collected) the stretcher tells how many frames its next hop lacks, which
+    // gives the frames it holds unanalysed. Those are frames of its own input: above a pitch of 1 the
+    // source is resampled ahead of it (pitch source frames to one of its frames, behind the resampler's
+    // delay). Where that count is not to be had, the output counts at the ratio it was made at.
     void account(int64_t before, double from) {
         int const required = mStretcher->available() == 0 ? int(mStretcher->getSamplesRequired()) : 0;
         double consumed = from + double(mWritten - before) / mApplied;
-        if (mPitch <= 1.0f && required > 0 && mLongest > 0)
-            consumed = double(mFed + mPad - (mLongest - required)) - double(mPad) + 0.5 * double(mLongest);
+        if (required > 0 && mLongest > 0) {
+            double const pitch = double(mPitch);
+            double const perFrame = std::max(1.0, pitch);
+            consumed = double(mFed) - perFrame * (0.5 * double(mLongest) - double(required)) -
+                       (pitch > 1.0 ? RESAMPLER_DELAY : 0.0);
+        }
         if (consumed < from)
             consumed = from;
         mConsumed = consumed;
@@ -307,15 +320,27 @@ private:
     // CATCH_UP_FRAMES of output, the difference between where the output made so far ends in the source and
     // where it should end.
     void catchUp() {
-        double const should = mTarget + double(mWritten - mHandedOut) / double(mStretchFactor);
+        double const should = mTarget + double(mWritten - mHandedOut + lateBy()) / double(mStretchFactor);
         double const error = mConsumed - should;
         double applied = double(mStretchFactor);
-        if (std::abs(error) >= 1.0) {
+        if (std::abs(error) >= (mPitch > 1.0f ? RESAMPLED_TOLERANCE : 1.0)) {
             double const perFrame = 1.0 / double(mStretchFactor);
             double const wanted = std::clamp(perFrame - error / CATCH_UP_FRAMES, 0.5 * perFrame, 2.0 * perFrame);
             applied = std::clamp(1.0 / wanted, 0.01, 100.0);
         }
         setApplied(applied);
+    }
+    // How many output frames later than the start delay dropped a hop's output is heard. The stretcher's
+    // own delay is half its longest window, of its output: that is the output below a pitch of 1 (where
+    // the resampler behind it stretches it by 1 / pitch and delays it), but the start delay it gives is
+    // that divided by the pitch also above 1, where its output is not resampled.
+    int64_t lateBy() const {
+        if (!mStarted)
+            return 0;
+        double const pitch = double(mPitch);
+        double const latency =
+            0.5 * double(mLongest) / std::min(1.0, pitch) + (pitch < 1.0 ? RESAMPLER_DELAY / pitch : 0.0);
+        return int64_t(std::lround(latency)) - mDropped;
     }
     void setApplied(double ratio) {
         if (ratio != mApplied) {
@@ -341,6 +366,8 @@ private:
     bool mStarted = false;
     int mRequested = 0;
     int mToDrop = 0;
+    // The start delay dropped after the start pad.
+    int mDropped = 0;
     int mReserve = FIRST_RESERVE;
     // The ratio the stretcher runs at: the one asked for, steered while the output is off it.
     double mApplied = 1.0;

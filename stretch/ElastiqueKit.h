@@ -18,10 +18,12 @@
 // output made and not yet handed out, the source frames it was made from (the stretcher's hops of one call
 // share one time ratio, and with everything it put out taken, the stretcher tells how far its input is
 // analysed), so output made before a change of the ratio counts at the ratio it was made at, and a frame
-// the stretcher could not make yet counts nothing. That is the position the engine steers by. The ratio
-// asked for is the one the output handed out from then on should follow: what the stretcher made before
-// is out of reach, so the stretcher's ratio is steered a little, over the next 2048 output frames, until
-// the output it makes ends where the ratios asked for put it.
+// the stretcher could not make yet counts nothing; and a hop's output is placed where the stretcher really
+// puts it, not where its start delay says (the delay of its resampler, on either side of it, included).
+// That is the position the engine steers by. The ratio asked for is the one the output handed out from then
+// on should follow: what the stretcher made before is out of reach, so the stretcher's ratio is steered a
+// little, over the next 2048 output frames, until the output it makes ends where the ratios asked for put
+// it.
 // SetHold(true) takes no input until the next SetStretchPitchQFactor: what is in the stretcher plays out,
 // then silence.
 //

@@ -7,6 +7,7 @@
 #include "stretch/TimeStretchWriter.h"
 #include "stretch/test/KitFake.h"
 #include "stretch/test/StretchTestSupport.h"
+#include "stretch/test/SweepClock.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -522,10 +523,10 @@ double worstMarkOffset(int mode, std::function<float(double)> const& stretchAt, 
 
 // GetCurrentTimePos against the source frame heard, through steps and ramps of the stretch. Within a
 // tenth of the source's speed the stretcher places a mark within a millisecond or so of where it belongs,
-// and the reported position agrees to 1.5 ms. Over larger steps the stretcher itself puts the marks up to
-// 8 ms early at a stretch of 2 even at a constant ratio from the first frame (the rubberband tool's offline
-// stretch is 10 ms early there), and a little more while it is steered back after a step: the bounds are
-// its own placement, where counting every frame at the ratio in force when it is handed out was 5 to 8 ms
+// and the reported position agrees to 1.5 ms. Over larger steps the
+// stretcher itself puts the marks up to 8 ms early at a stretch of 2 even at a constant ratio from the first frame (the
+// rubberband tool's offline stretch is 10 ms early there), and a little more while it is steered back after a step: the
+// bounds are its own placement, where counting every frame at the ratio in force when it is handed out was 5 to 8 ms
 // off for the small steps and 55 to 60 ms off after the large ones.
 TEST(ElastiqueKitLayer, ThePositionIsTheSourceFrameHeardAcrossStepsAndRampsOfTheStretch) {
     struct Schedule {
@@ -549,6 +550,105 @@ TEST(ElastiqueKitLayer, ThePositionIsTheSourceFrameHeardAcrossStepsAndRampsOfThe
     for (int mode = 0; mode < 4; ++mode)
         for (Schedule const& s : schedules)
             EXPECT_LE(std::abs(worstMarkOffset(mode, s.stretchAt, 12.0)), s.bound) << s.name << ", mode " << mode;
+}
+
+// The stretch schedules of the position tests, by the share of the run done (0 ... 1).
+float scheduledStretch(int schedule, double t) {
+    switch (schedule) {
+    case 0: // small steps
+        return t < 0.25 ? 1.0f : t < 0.5 ? 1.1f : t < 0.75 ? 0.9f : 1.0f;
+    case 1: // small ramp
+        return float(1.0 + 0.1 * std::sin(2.0 * M_PI * 4.0 * t));
+    case 2: // large steps
+        return t < 0.2 ? 1.0f : t < 0.4 ? 2.0f : t < 0.6 ? 0.5f : t < 0.8 ? 1.5f : 0.8f;
+    default: // large ramp
+        return float(0.75 + 0.25 * std::sin(2.0 * M_PI * 4.0 * t));
+    }
+}
+
+// The kit's reported position against the source frame heard, read by the sweep ruler: a source at
+// `sourceRate` in a 48 kHz layer (stretched by 48000 / sourceRate more and shifted by sourceRate / 48000,
+// as the engine plays it at its own speed), transposed by `transpose`. After every chunk of 256 frames,
+// the source frame heard at the output frame reached against GetCurrentTimePos, in ms of output (positive:
+// the position is ahead of what is heard). The stretcher's output wanders about the frame it carries from
+// hop to hop by a few ms, and at times by 20 ms or more for some tens of ms (a clean tone of another
+// moment of the source, around an exact ratio of 1, where it changes how it works, and after large
+// steps): the figure is the median of 21 chunks (112 ms) about each one, the worst of the run.
+double worstSweepOffset(int mode, double sourceRate, float transpose, int schedule, double seconds) {
+    SweepClock clock;
+    clock.rate = sourceRate;
+    clock.period = int64_t(4 * sourceRate);
+    double const rateRatio = 48000.0 / sourceRate;
+    float const pitchFactor = float(double(transpose) / rateRatio);
+    Layer layer(1, mode);
+    layer.kit->SetEnvelopeOrder(128);
+    std::vector<float> out, left(512), right(512);
+    struct Point {
+        double output, position, stretch;
+    };
+    std::vector<Point> points;
+    int const chunks = int(48000.0 * seconds / 256.0);
+    for (int chunk = 0; chunk < chunks; ++chunk) {
+        float const stretch = float(double(scheduledStretch(schedule, double(chunk) / chunks)) * rateRatio);
+        float pitch = pitchFactor;
+        layer.kit->SetStretchPitchQFactor(stretch, pitch, false);
+        layer.step(256, clock, left.data(), right.data());
+        out.insert(out.end(), left.begin(), left.begin() + 256);
+        points.push_back({double(out.size()), double(layer.kit->GetCurrentTimePos()), double(stretch)});
+    }
+    double const outputPerSourceHz = double(pitchFactor) * rateRatio;
+    std::vector<double> offsets;
+    for (Point const& p : points) {
+        // Not the start, and not where the sweep jumps back within the stretcher's windows.
+        if (p.position < 0.2 * sourceRate || clock.fromJump(p.position) < 0.15 * sourceRate)
+            continue;
+        double const hz =
+            SweepClock::heardHz(out, p.output, clock.frequencyAt(p.position) * outputPerSourceHz, 48000.0);
+        if (hz < 0)
+            continue;
+        double const heard = clock.frameOf(hz / outputPerSourceHz, p.position);
+        offsets.push_back((p.position - heard) * p.stretch / 48.0);
+    }
+    EXPECT_GT(offsets.size(), size_t(chunks / 2)) << mode;
+    double worst = 0;
+    for (size_t i = 10; i + 10 < offsets.size(); ++i) {
+        std::vector<double> near(offsets.begin() + long(i) - 10, offsets.begin() + long(i) + 11);
+        std::nth_element(near.begin(), near.begin() + 10, near.end());
+        if (std::abs(near[10]) > std::abs(worst))
+            worst = near[10];
+    }
+    return worst;
+}
+
+// GetCurrentTimePos against the sweep heard, in ms of output. The bounds are what the layer reaches over
+// Rubber Band, a fifth above what was measured where that is above 1 ms. The finest mode keeps within
+// half a ms through small steps and ramps at the engine's rate, with a 96 kHz source and transposed up,
+// within 1.1 ms through the large steps (2.2 ms with the 96 kHz source, 1.8 ms transposed up) and 1.5
+// and 3.3 ms with a 44.1 kHz source. With the short window (the other three modes, one stretcher setup) the position is
+// off the frame heard by an amount that grows with the distance of the ratio from 1, held (behind it by
+// about 300 source frames at a stretch of 0.5, ahead by 110 at 2): 1.3 to 1.5 ms within a tenth of the
+// source's speed, up to 5.8 ms through the large steps at the engine's rate and 7 to 11 ms with other
+// source rates or transposed. Steering the output by where that is heard puts a change of tone 7 to 8 ms
+// early (the stretcher brings changes forward at a stretch of 2), off the warp modes' timing, so it stays.
+TEST(ElastiqueKitLayer, ThePositionIsTheSweepFrameHeardAcrossStepsRampsAndPitchFactors) {
+    struct Case {
+        int mode;
+        double sourceRate;
+        float transpose;
+        int schedule;
+        double bound; // ms
+    } const cases[] = {
+        {0, 48000, 1.0f, 0, 1.0}, {0, 48000, 1.0f, 1, 1.0},  {0, 48000, 1.0f, 2, 1.3}, {0, 48000, 1.0f, 3, 1.0},
+        {1, 48000, 1.0f, 0, 1.7}, {1, 48000, 1.0f, 1, 1.8},  {1, 48000, 1.0f, 2, 7.0}, {1, 48000, 1.0f, 3, 3.8},
+        {2, 48000, 1.0f, 2, 7.0}, {3, 48000, 1.0f, 2, 7.0},  {0, 96000, 1.0f, 1, 1.0}, {0, 96000, 1.0f, 2, 2.7},
+        {1, 96000, 1.0f, 1, 1.8}, {1, 96000, 1.0f, 2, 8.4},  {0, 44100, 1.0f, 1, 1.8}, {0, 44100, 1.0f, 2, 4.0},
+        {1, 44100, 1.0f, 1, 5.2}, {1, 44100, 1.0f, 2, 12.5}, {0, 48000, 1.5f, 1, 1.0}, {0, 48000, 1.5f, 2, 2.2},
+        {1, 48000, 1.5f, 1, 2.3}, {1, 48000, 1.5f, 2, 13.5},
+    };
+    for (Case const& c : cases)
+        EXPECT_LE(std::abs(worstSweepOffset(c.mode, c.sourceRate, c.transpose, c.schedule, 6.0)), c.bound)
+            << "mode " << c.mode << ", source at " << c.sourceRate << " Hz, transposed by " << c.transpose
+            << ", schedule " << c.schedule;
 }
 
 // The dominant frequency of a sine-like signal from its upward zero crossings over the middle half.
