@@ -33,10 +33,6 @@ public:
     // The delay of the stretcher's resampler, in frames of its input, measured on a sine sweep whose
     // frequency names the source frame heard; the stretcher does not tell it.
     static constexpr double RESAMPLER_DELAY = 135.0;
-    // Source frames the count of what the stretcher analysed may be off by where the source is resampled
-    // ahead of it (its resampler keeps a part of a frame): an error within them is not steered away, as
-    // steering the ratio off exactly 1 changes the stretcher's sound.
-    static constexpr double RESAMPLED_TOLERANCE = 8.0;
 
     RubberBandInstance(int channels, float sampleRate, int mode)
         : mChannels(channels), mSampleRate(size_t(std::lround(sampleRate))), mMode(mode),
@@ -323,7 +319,11 @@ private:
         double const should = mTarget + double(mWritten - mHandedOut + lateBy()) / double(mStretchFactor);
         double const error = mConsumed - should;
         double applied = double(mStretchFactor);
-        if (std::abs(error) >= (mPitch > 1.0f ? RESAMPLED_TOLERANCE : 1.0)) {
+        // Where the source is resampled ahead of the stretcher (a pitch above 1) the count of what it
+        // analysed is off by a part of a frame that varies from call to call, and steering on it keeps the
+        // ratio off the one asked for, which changes the stretcher's sound (a 96 kHz voice at its own speed
+        // lost 4 to 30 % of its spectral centroid): there the output is not steered, only placed.
+        if (mPitch <= 1.0f && std::abs(error) >= 1.0) {
             double const perFrame = 1.0 / double(mStretchFactor);
             double const wanted = std::clamp(perFrame - error / CATCH_UP_FRAMES, 0.5 * perFrame, 2.0 * perFrame);
             applied = std::clamp(1.0 / wanted, 0.01, 100.0);

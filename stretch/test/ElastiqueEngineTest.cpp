@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -622,9 +623,9 @@ double worstSweepOffset(int mode, double sourceRate, float transpose, int schedu
 
 // GetCurrentTimePos against the sweep heard, in ms of output. The bounds are what the layer reaches over
 // Rubber Band, a fifth above what was measured where that is above 1 ms. The finest mode keeps within
-// half a ms through small steps and ramps at the engine's rate, with a 96 kHz source and transposed up,
-// within 1.1 ms through the large steps (2.2 ms with the 96 kHz source, 1.8 ms transposed up) and 1.5
-// and 3.3 ms with a 44.1 kHz source. With the short window (the other three modes, one stretcher setup) the position is
+// 0.6 ms through small steps and ramps at the engine's rate, with a 96 kHz source and transposed up,
+// within 1.1 ms through the large steps (also with the 96 kHz source and transposed up), and 2.0 and
+// 2.9 ms with a 44.1 kHz source. With the short window (the other three modes, one stretcher setup) the position is
 // off the frame heard by an amount that grows with the distance of the ratio from 1, held (behind it by
 // about 300 source frames at a stretch of 0.5, ahead by 110 at 2): 1.3 to 1.5 ms within a tenth of the
 // source's speed, up to 5.8 ms through the large steps at the engine's rate and 7 to 11 ms with other
@@ -640,15 +641,18 @@ TEST(ElastiqueKitLayer, ThePositionIsTheSweepFrameHeardAcrossStepsRampsAndPitchF
     } const cases[] = {
         {0, 48000, 1.0f, 0, 1.0}, {0, 48000, 1.0f, 1, 1.0},  {0, 48000, 1.0f, 2, 1.3}, {0, 48000, 1.0f, 3, 1.0},
         {1, 48000, 1.0f, 0, 1.7}, {1, 48000, 1.0f, 1, 1.8},  {1, 48000, 1.0f, 2, 7.0}, {1, 48000, 1.0f, 3, 3.8},
-        {2, 48000, 1.0f, 2, 7.0}, {3, 48000, 1.0f, 2, 7.0},  {0, 96000, 1.0f, 1, 1.0}, {0, 96000, 1.0f, 2, 2.7},
-        {1, 96000, 1.0f, 1, 1.8}, {1, 96000, 1.0f, 2, 8.4},  {0, 44100, 1.0f, 1, 1.8}, {0, 44100, 1.0f, 2, 4.0},
-        {1, 44100, 1.0f, 1, 5.2}, {1, 44100, 1.0f, 2, 12.5}, {0, 48000, 1.5f, 1, 1.0}, {0, 48000, 1.5f, 2, 2.2},
+        {2, 48000, 1.0f, 2, 7.0}, {3, 48000, 1.0f, 2, 7.0},  {0, 96000, 1.0f, 1, 1.0}, {0, 96000, 1.0f, 2, 1.3},
+        {1, 96000, 1.0f, 1, 1.8}, {1, 96000, 1.0f, 2, 8.4},  {0, 44100, 1.0f, 1, 2.4}, {0, 44100, 1.0f, 2, 3.5},
+        {1, 44100, 1.0f, 1, 5.2}, {1, 44100, 1.0f, 2, 12.5}, {0, 48000, 1.5f, 1, 1.0}, {0, 48000, 1.5f, 2, 1.0},
         {1, 48000, 1.5f, 1, 2.3}, {1, 48000, 1.5f, 2, 13.5},
     };
-    for (Case const& c : cases)
-        EXPECT_LE(std::abs(worstSweepOffset(c.mode, c.sourceRate, c.transpose, c.schedule, 6.0)), c.bound)
-            << "mode " << c.mode << ", source at " << c.sourceRate << " Hz, transposed by " << c.transpose
-            << ", schedule " << c.schedule;
+    for (Case const& c : cases) {
+        double const worst = worstSweepOffset(c.mode, c.sourceRate, c.transpose, c.schedule, 6.0);
+        std::printf("mode %d, source at %.0f Hz, transposed by %.1f, schedule %d: %+.2f ms\n", c.mode, c.sourceRate,
+                    double(c.transpose), c.schedule, worst);
+        EXPECT_LE(std::abs(worst), c.bound) << "mode " << c.mode << ", source at " << c.sourceRate
+                                            << " Hz, transposed by " << c.transpose << ", schedule " << c.schedule;
+    }
 }
 
 // The dominant frequency of a sine-like signal from its upward zero crossings over the middle half.
