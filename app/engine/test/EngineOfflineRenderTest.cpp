@@ -31,6 +31,7 @@
 namespace {
 
 using enginetest::EngineRunner;
+using enginetest::firstChannelOf;
 using enginetest::rawAudioNoteHex;
 using enginetest::servedObjectId;
 using rendertest::run;
@@ -644,24 +645,6 @@ TEST_F(EngineOfflineRenderTest, EveryWarpModeStaysOnItsWarpAfterAChangeOfRate) {
         }
         std::printf("warp mode %d, changes at s: ms%s\n", mode, errors.c_str());
     }
-}
-
-// The first channel of a WAVE file, read with libsndfile, and its rate.
-std::vector<float> firstChannelOf(std::string const& path, int& rate) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
-        ADD_FAILURE() << "cannot open " << path << ": " << sf_strerror(nullptr);
-        return {};
-    }
-    std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(file, frames.data(), info.frames);
-    sf_close(file);
-    rate = info.samplerate;
-    std::vector<float> first(size_t(info.frames));
-    for (size_t f = 0; f < first.size(); ++f)
-        first[f] = frames[f * size_t(info.channels)];
-    return first;
 }
 
 // The voice-like sample at `rate`, four seconds of it in a mono float WAVE file at `path`.
@@ -1368,27 +1351,18 @@ struct Click {
 };
 
 std::vector<Click> clicksOf(std::string const& path, int& rate) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
-        ADD_FAILURE() << "cannot open " << path << ": " << sf_strerror(nullptr);
-        return {};
-    }
-    std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(file, frames.data(), info.frames);
-    sf_close(file);
-    rate = info.samplerate;
-    auto left = [&](size_t f) { return frames[f * size_t(info.channels)]; };
+    std::vector<float> const channel = firstChannelOf(path, rate);
+    auto left = [&](size_t f) { return channel[f]; };
     constexpr size_t CLICK = 256;
     std::vector<Click> clicks;
-    for (size_t f = 0; f < size_t(info.frames); ++f) {
+    for (size_t f = 0; f < channel.size(); ++f) {
         if (left(f) == 0.0f || (f > 0 && left(f - 1) != 0.0f))
             continue;
         if (!clicks.empty() && f < clicks.back().frame + CLICK)
             continue;
         // A click the recording's end cuts off has no pitch to measure (the recording stops whenever the
         // transport does, also in the middle of a click).
-        if (f + CLICK > size_t(info.frames))
+        if (f + CLICK > channel.size())
             break;
         size_t first = 0, last = 0, changes = 0;
         size_t const end = f + CLICK;

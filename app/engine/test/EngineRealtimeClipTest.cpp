@@ -7,8 +7,6 @@
 #include "stretch/test/RenderTestSupport.h"
 #include "test/standin/StandIn.h"
 
-#include <sndfile.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,23 +32,6 @@ std::string audioRecordHex(double beats, uint8_t kind, int mode, float a, float 
     char two[5];
     std::snprintf(two, sizeof two, "%02x%02x", 0, mode);
     return hex.replace(24, 4, two);
-}
-
-std::vector<float> leftChannel(std::string const& path, int& rate) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
-        ADD_FAILURE() << "cannot open " << path;
-        return {};
-    }
-    std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(file, frames.data(), info.frames);
-    sf_close(file);
-    rate = info.samplerate;
-    std::vector<float> left(size_t(info.frames));
-    for (size_t f = 0; f < left.size(); ++f)
-        left[f] = frames[f * size_t(info.channels)];
-    return left;
 }
 
 constexpr int RATE = 44100;
@@ -119,7 +100,7 @@ std::vector<float> bounceInRealTime(std::string const& dir, std::string const& t
         run("sox -n -r 44100 -c 2 -e floating-point -b 32 '" + noise + "' synth 4 whitenoise gain -6 && echo made"),
         "made");
     int rate = 0;
-    std::vector<float> source = leftChannel(noise, rate);
+    std::vector<float> source = enginetest::firstChannelOf(noise, rate);
     EXPECT_EQ(source.size(), 176400u);
     std::string const script =
         std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
@@ -159,7 +140,7 @@ std::vector<float> bounceInRealTime(std::string const& dir, std::string const& t
 
 std::vector<float> bounced(std::string const& path) {
     int rate = 0;
-    std::vector<float> left = leftChannel(path, rate);
+    std::vector<float> left = enginetest::firstChannelOf(path, rate);
     EXPECT_EQ(rate, RATE) << path;
     return left;
 }
