@@ -65,10 +65,11 @@ protected:
         HostProcessTest::TearDown();
     }
 
-    void waitForAction() {
+    // Until `count` death actions are queued (each host's reader thread queues one as it sees its host end).
+    void waitForAction(size_t count = 1) {
         for (int i = 0; i < 1000; ++i) {
             {
-                if (mQueue.count() > 0)
+                if (mQueue.count() >= count)
                     return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -198,7 +199,9 @@ TEST_F(PluginManagerProvidersTest, ManagerShutdownEndsEveryHostAndEmptiesTheMap)
     // Killed first, so that the shutdown does not wait for the shutdown request's round trip.
     for (auto const& proxy : {first, second})
         kill(remote(proxy.get()));
-    waitForAction();
+    // Both hosts' deaths queued, so that no reader thread is still queueing into the fixture's queue when
+    // the test ends.
+    waitForAction(2);
     mQueue.dropAll();
     manager->shutdown();
     EXPECT_EQ(0u, manager->getRemoteProviderCount());
