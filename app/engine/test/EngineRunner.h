@@ -97,15 +97,10 @@ inline std::string instrumentNoteHex(double on, double off, uint8_t key, float v
 // the script's first device chain to hold one), its output enabled; the application's steps that load it
 // into the engine's process follow LOAD_KARS.
 inline std::string karsDevice(std::string const& track) {
-    return "add " + track +
-           ".device_chain devices vst2_plugin_device kars\n"
-           "init " +
-           track +
-           ".device_chain playback_devices @kars\n"
+    return "add " + track + ".device_chain devices vst2_plugin_device kars\n"
+           "init " + track + ".device_chain playback_devices @kars\n"
            "init @kars has_audio_output true\n"
-           "init " +
-           track +
-           ".device_chain.devices[0].enabled value true\n"
+           "init " + track + ".device_chain.devices[0].enabled value true\n"
            "add @kars device_contents vst2_plugin_device_contents karsContents\n";
 }
 
@@ -116,15 +111,11 @@ constexpr char LOAD_KARS[] =
 // An arrangement clip of notes on `track` from beat 0 to `beats`, its content the records `notesHex`
 // (instrumentNoteHex).
 inline std::string noteClip(std::string const& track, int beats, std::string const& notesHex) {
-    return "add " + track +
-           ".timeline.clip_timeline events instrument_note_clip_event notes\n"
+    return "add " + track + ".timeline.clip_timeline events instrument_note_clip_event notes\n"
            "init @notes time 0\n"
-           "init @notes duration " +
-           std::to_string(beats) +
-           "\n"
+           "init @notes duration " + std::to_string(beats) + "\n"
            "add @notes content_timeline instrument_note_clip_content_timeline noteContent\n"
-           "init @noteContent engine_playback_events " +
-           notesHex + "\n";
+           "init @noteContent engine_playback_events " + notesHex + "\n";
 }
 
 // Stand-in script lines: the ports of a modular atom `atom` (a script name), its inports ("in") or outports
@@ -164,10 +155,8 @@ inline std::string inportConnections(std::string const& atom, std::vector<Inport
             std::snprintf(value, sizeof value, "%.17g", inports[i].value);
             lines += "init @" + name + " unconnected_value " + value + "\n";
         } else {
-            lines += "init @" + name + " processable_source_component @" + inports[i].source +
-                     "\n"
-                     "init @" +
-                     name + " engine_outport_index " + std::to_string(inports[i].outport) + "\n";
+            lines += "init @" + name + " processable_source_component @" + inports[i].source + "\n"
+                     "init @" + name + " engine_outport_index " + std::to_string(inports[i].outport) + "\n";
         }
     }
     return lines;
@@ -219,22 +208,12 @@ inline std::string servedObjectId(std::vector<std::string> const& lines, std::st
 
 // A main track of the document, stereo at unity gain into the master track, which processes after it.
 inline std::string trackIntoTheMaster(std::string const& track, std::string const& name) {
-    return "add document:5.track_group owned_main_tracks track " + name +
-           "\n"
-           "init " +
-           track +
-           ".post_fader_source audio_bus_type stereo\n"
-           "init " +
-           track +
-           ".input_summation_point audio_bus_type stereo\n"
-           "init " +
-           track +
-           ".mixer.volume value 1\n"
-           "init document:5.track_group.master_track.input_summation_point sources " +
-           track +
-           ".post_fader_source\n"
-           "init document:5.track_group.master_track prerequisite_tracks @" +
-           name + "\n";
+    return "add document:5.track_group owned_main_tracks track " + name + "\n"
+           "init " + track + ".post_fader_source audio_bus_type stereo\n"
+           "init " + track + ".input_summation_point audio_bus_type stereo\n"
+           "init " + track + ".mixer.volume value 1\n"
+           "init document:5.track_group.master_track.input_summation_point sources " + track + ".post_fader_source\n"
+           "init document:5.track_group.master_track prerequisite_tracks @" + name + "\n";
 }
 
 // The one main track, "t1", of the tests that play a track, and its routing: stereo, at unity gain into
