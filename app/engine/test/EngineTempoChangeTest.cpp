@@ -14,7 +14,10 @@
 // until its clip starts again, so a run holds only as many voices as the machine stretches in time under the sanitizer
 // build: stretch_subbands_24 does not keep up there even alone (its tasks take more than a block's time on average:
 // about 5.4 ms per 512-frame block and some 57 ms every ninth, where its 24-band reader fills 4,096 frames), so it
-// plays only on request (QUENDA_TEMPO_TEST_MODES).
+// plays only on request (QUENDA_TEMPO_TEST_MODES). A run in which JACK reported an xrun proves nothing of
+// the timing (the capture may lack a period of the engine's output, and with it a click: the judge would
+// take the next click for that beat's) and is played again if its judge failed, up to three runs; a
+// failure in a run without an xrun fails the test at once.
 #include "app/engine/test/EngineRunner.h"
 #include "app/engine/test/JackCapture.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
@@ -22,6 +25,7 @@
 #include "stretch/test/ToneChanges.h"
 #include "test/standin/StandIn.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,11 +136,46 @@ std::vector<int> chosenOr(std::vector<int> const& modes) {
 
 class EngineTempoChangeTest : public enginetest::EngineUnderXvfbWithDirectoryTest {
 protected:
-    // One run of the engine with a track per mode; each change's error in ms per mode, checked.
+    // Runs until one passes or one without an xrun fails, at most RUNS.
     void playWhileTheTempoChanges(std::vector<int> const& modes);
+    // One run of the engine with a track per mode; each change's error in ms per mode, checked. mXruns:
+    // the xruns JACK reported while the capture kept frames.
+    void playOnce(std::vector<int> const& modes);
+
+    static constexpr int RUNS = 3;
+    int mXruns = 0;
 };
 
 void EngineTempoChangeTest::playWhileTheTempoChanges(std::vector<int> const& modes) {
+    for (int run = 1;; ++run) {
+        testing::TestPartResultArray failures;
+        mXruns = 0;
+        {
+            testing::ScopedFakeTestPartResultReporter const intercept(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            playOnce(modes);
+        }
+        int const xruns = mXruns;
+        if (failures.size() == 0)
+            return;
+        if (xruns == 0 || run == RUNS) {
+            for (int k = 0; k < failures.size(); ++k) {
+                testing::TestPartResult const& failure = failures.GetTestPartResult(k);
+                ADD_FAILURE_AT(failure.file_name() ? failure.file_name() : "", failure.line_number())
+                    << failure.message() << "\n(run " << run << ", " << xruns << " xruns)";
+            }
+            return;
+        }
+        std::printf("run %d failed %d checks with %d xruns reported by JACK: played again\n", run, failures.size(),
+                    xruns);
+        for (int k = 0; k < failures.size(); ++k)
+            std::printf("  %s\n", failures.GetTestPartResult(k).summary());
+        TearDown();
+        SetUp();
+    }
+}
+
+void EngineTempoChangeTest::playOnce(std::vector<int> const& modes) {
     std::string const sample = mDirectory + "/sample.wav";
     std::string const format = " -r 44100 -c 2 -e floating-point -b 32 ";
     std::string command = "sox -n" + format + "'" + mDirectory + "/a.wav' synth 0.5 sine 440 gain -6 && sox -n" +
@@ -243,6 +282,7 @@ void EngineTempoChangeTest::playWhileTheTempoChanges(std::vector<int> const& mod
     within(30, [&] { return capture.keptFrames() >= faster + size_t(6 * RATE); });
     std::ofstream(heard).put('\n');
     EXPECT_EQ(engine.waitForExit(60), 0) << engine.err();
+    mXruns = capture.xrunsWhileKeeping();
     server->stop();
     for (std::string const& line : standIn->getLines()) {
         EXPECT_NE(line.rfind("ERROR", 0), 0u) << line;
@@ -316,7 +356,7 @@ void EngineTempoChangeTest::playWhileTheTempoChanges(std::vector<int> const& mod
     std::string beatLengths;
     for (int beat = 0; beat < BEATS; ++beat)
         beatLengths += " " + std::to_string(int(std::lround(lengthOf(beat) * 1000.0)));
-    std::printf("beats in ms:%s\n", beatLengths.c_str());
+    std::printf("beats in ms:%s; %d xruns\n", beatLengths.c_str(), mXruns);
 }
 
 // The modes that follow a warp with the grain and sub-band stretchers, and repitch, in one run.

@@ -1,6 +1,10 @@
 // The engine program's output as a JACK client of a test hears it, on a JACK server that the test starts
 // (jacktest::JackServer, jackd with its dummy driver): the peak of every period over all the client's
-// channels, and, when asked for, every frame of each channel from the moment the test arms the keeping.
+// channels, and, when asked for, every frame of each channel from the moment the test arms the keeping,
+// with the server's xruns while it keeps. A client late for its cycle (the engine, or this one) is an
+// xrun: the server's cycles go on without the period the late client missed, so the frames kept can lack
+// a period of the engine's output, and with it whatever sounded there (a metronome's click is shorter
+// than a period).
 #pragma once
 
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
@@ -11,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <dlfcn.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,6 +60,14 @@ public:
             registered = registered && mPorts[size_t(c)] != nullptr;
         }
         jacktest::jack().jack_set_process_callback(mClient, &Capture::process, this);
+        // Not among the functions the engine binds: looked up in the library the engine loaded.
+        using XrunCallback = int (*)(void*);
+        using SetXrunCallback = int (*)(mvr::preferences::JackClientHandle*, XrunCallback, void*);
+        void* library = dlopen("libjack.so.0", RTLD_NOW | RTLD_NOLOAD);
+        auto set = library ? reinterpret_cast<SetXrunCallback>(dlsym(library, "jack_set_xrun_callback")) : nullptr;
+        registered = registered && set && set(mClient, &Capture::xrun, this) == 0;
+        if (library)
+            dlclose(library);
         mActive = registered && jacktest::jack().jack_activate(mClient) == 0;
     }
     ~Capture() {
@@ -86,6 +99,8 @@ public:
     void keepFrames() { mKeeping.store(true); }
     // The frames kept so far.
     size_t keptFrames() const { return mKeptFrames.load(); }
+    // The xruns the server reported since keepFrames(): each may have cost the kept frames a period.
+    int xrunsWhileKeeping() const { return mXruns.load(); }
     // The frames of a channel kept so far.
     std::vector<double> channel(int c) const {
         size_t const frames = keptFrames();
@@ -116,6 +131,14 @@ private:
         return 0;
     }
 
+    // The client's notification thread.
+    static int xrun(void* argument) {
+        auto* self = static_cast<Capture*>(argument);
+        if (self->mKeeping.load())
+            self->mXruns.fetch_add(1);
+        return 0;
+    }
+
     std::unique_ptr<std::atomic<float>[]> mPeaks;
     std::atomic<int> mPeriods{0};
     size_t const mRoom;
@@ -123,6 +146,7 @@ private:
     std::vector<std::vector<float>> mKept;
     std::atomic<bool> mKeeping{false};
     std::atomic<size_t> mKeptFrames{0};
+    std::atomic<int> mXruns{0};
     mvr::preferences::JackClientHandle* mClient = nullptr;
     std::vector<mvr::preferences::JackPortHandle*> mPorts;
     bool mActive = false;
