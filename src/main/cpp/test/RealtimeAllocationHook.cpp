@@ -17,18 +17,21 @@ std::atomic<bool> gCounting{false};
 std::atomic<long> gAllocations{0};
 std::atomic<long> gFrees{0};
 std::atomic<bool> gOneThread{false};
-pthread_t gCountedThread;
+// Atomic: a hook on another thread may read it while counting restarts on the counted thread.
+std::atomic<pthread_t> gCountedThread{};
 
 void noteAllocation() {
     if (!gCounting.load(std::memory_order_acquire))
         return;
-    if (gOneThread.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), gCountedThread) == 0)
+    if (gOneThread.load(std::memory_order_relaxed) &&
+        pthread_equal(pthread_self(), gCountedThread.load(std::memory_order_relaxed)) == 0)
         return;
     gAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool isCountedThread() {
-    return !gOneThread.load(std::memory_order_relaxed) || pthread_equal(pthread_self(), gCountedThread) != 0;
+    return !gOneThread.load(std::memory_order_relaxed) ||
+           pthread_equal(pthread_self(), gCountedThread.load(std::memory_order_relaxed)) != 0;
 }
 
 void noteFree(void const volatile* block) {
@@ -111,7 +114,7 @@ void startCountingAllocations() {
 void startCountingAllocationsOnThisThread() {
     gAllocations.store(0);
     gFrees.store(0);
-    gCountedThread = pthread_self();
+    gCountedThread.store(pthread_self(), std::memory_order_relaxed);
     gOneThread.store(true);
     gCounting.store(true);
 }
