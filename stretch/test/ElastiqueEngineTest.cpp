@@ -570,11 +570,12 @@ float scheduledStretch(int schedule, double t) {
 // The kit's reported position against the source frame heard, read by the sweep ruler: a source at
 // `sourceRate` in a 48 kHz layer (stretched by 48000 / sourceRate more and shifted by sourceRate / 48000,
 // its envelope read at 48000 / sourceRate too, as the engine plays it at its own speed), transposed by
-// `transpose`. Without that envelope factor the stretcher would move the formants of a source at another
-// rate by sourceRate / 48000, which the engine never asks of one played at its own speed: on a pure sweep
-// that bends the frequency heard around its peak, which the ruler reads as time (with a 44.1 kHz source
-// the frame heard then scattered by 5 ms from chunk to chunk at a stretch of 2, and near a stretcher ratio
-// of 1 a band of the sweep read 4 to 10 ms late for a second at a time). After every chunk of 256 frames,
+// `transpose`. Without that envelope factor the stretcher would keep the envelope of a source at another
+// rate where it lies before the rate shift, 48000 / sourceRate off where the engine has it for a source
+// played at its own speed: on a pure sweep that shift of the envelope bends the frequency heard, which the
+// ruler reads as time (with a 44.1 kHz source the frame heard then scattered by 5 ms from chunk to chunk
+// at a stretch of 2, and near a stretcher ratio of 1 a band of the sweep was heard 4 to 10 ms ahead of
+// the position for a second at a time). After every chunk of 256 frames,
 // the source frame heard at the output frame reached against GetCurrentTimePos, in ms of output (positive:
 // the position is ahead of what is heard). The stretcher's output wanders about the frame it carries from
 // hop to hop by a few ms, and at times by 20 ms or more for some tens of ms (a clean tone of another
