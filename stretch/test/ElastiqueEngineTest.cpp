@@ -569,7 +569,13 @@ float scheduledStretch(int schedule, double t) {
 
 // The kit's reported position against the source frame heard, read by the sweep ruler: a source at
 // `sourceRate` in a 48 kHz layer (stretched by 48000 / sourceRate more and shifted by sourceRate / 48000,
-// as the engine plays it at its own speed), transposed by `transpose`. After every chunk of 256 frames,
+// its envelope read at 48000 / sourceRate too, as the engine plays it at its own speed), transposed by
+// `transpose`. Without that envelope factor the stretcher would keep the envelope of a source at another
+// rate where it lies before the rate shift, 48000 / sourceRate off where the engine has it for a source
+// played at its own speed: on a pure sweep that shift of the envelope bends the frequency heard, which the
+// ruler reads as time (with a 44.1 kHz source the frame heard then scattered by 5 ms from chunk to chunk
+// at a stretch of 2, and near a stretcher ratio of 1 a band of the sweep was heard 4 to 10 ms ahead of
+// the position for a second at a time). After every chunk of 256 frames,
 // the source frame heard at the output frame reached against GetCurrentTimePos, in ms of output (positive:
 // the position is ahead of what is heard). The stretcher's output wanders about the frame it carries from
 // hop to hop by a few ms, and at times by 20 ms or more for some tens of ms (a clean tone of another
@@ -593,6 +599,7 @@ double worstSweepOffset(int mode, double sourceRate, float transpose, int schedu
         float const stretch = float(double(scheduledStretch(schedule, double(chunk) / chunks)) * rateRatio);
         float pitch = pitchFactor;
         layer.kit->SetStretchPitchQFactor(stretch, pitch, false);
+        layer.kit->SetEnvelopeFactor(float(rateRatio));
         layer.step(256, clock, left.data(), right.data());
         out.insert(out.end(), left.begin(), left.begin() + 256);
         points.push_back({double(out.size()), double(layer.kit->GetCurrentTimePos()), double(stretch)});
@@ -623,14 +630,16 @@ double worstSweepOffset(int mode, double sourceRate, float transpose, int schedu
 
 // GetCurrentTimePos against the sweep heard, in ms of output. The bounds are what the layer reaches over
 // Rubber Band, a fifth above what was measured where that is above 1 ms. The finest mode keeps within
-// 0.6 ms through small steps and ramps at the engine's rate, with a 96 kHz source and transposed up,
-// within 1.1 ms through the large steps (also with the 96 kHz source and transposed up), and 2.0 and
-// 2.9 ms with a 44.1 kHz source. With the short window (the other three modes, one stretcher setup) the position is
-// off the frame heard by an amount that grows with the distance of the ratio from 1, held (behind it by
-// about 300 source frames at a stretch of 0.5, ahead by 110 at 2): 1.3 to 1.5 ms within a tenth of the
-// source's speed, up to 5.8 ms through the large steps at the engine's rate and 7 to 11 ms with other
-// source rates or transposed. Steering the output by where that is heard puts a change of tone 7 to 8 ms
-// early (the stretcher brings changes forward at a stretch of 2), off the warp modes' timing, so it stays.
+// 0.6 ms through small steps and ramps at the engine's rate, with a 96 kHz or a 44.1 kHz source and
+// transposed up, and within 1.2 ms through the large steps (with each source rate, and transposed up):
+// there, at a steady stretch of 2, the position is a straight line and the frame heard wanders about it
+// by a millisecond in a median of 112 ms. With the short window (the other three modes, one stretcher
+// setup) the position is off the frame heard by an amount that grows with the distance of the ratio from
+// 1, held (behind it by about 300 source frames at a stretch of 0.5, ahead by 110 at 2): 1.3 to 1.9 ms
+// within a tenth of the source's speed, up to 5.8 ms through the large steps at the engine's rate and 7 to
+// 11 ms with other source rates or transposed. Steering the output by where that is heard puts a change of
+// tone 7 to 8 ms early (the stretcher brings changes forward at a stretch of 2), off the warp modes'
+// timing, so it stays.
 TEST(ElastiqueKitLayer, ThePositionIsTheSweepFrameHeardAcrossStepsRampsAndPitchFactors) {
     struct Case {
         int mode;
@@ -642,8 +651,8 @@ TEST(ElastiqueKitLayer, ThePositionIsTheSweepFrameHeardAcrossStepsRampsAndPitchF
         {0, 48000, 1.0f, 0, 1.0}, {0, 48000, 1.0f, 1, 1.0},  {0, 48000, 1.0f, 2, 1.3}, {0, 48000, 1.0f, 3, 1.0},
         {1, 48000, 1.0f, 0, 1.7}, {1, 48000, 1.0f, 1, 1.8},  {1, 48000, 1.0f, 2, 7.0}, {1, 48000, 1.0f, 3, 3.8},
         {2, 48000, 1.0f, 2, 7.0}, {3, 48000, 1.0f, 2, 7.0},  {0, 96000, 1.0f, 1, 1.0}, {0, 96000, 1.0f, 2, 1.3},
-        {1, 96000, 1.0f, 1, 1.8}, {1, 96000, 1.0f, 2, 8.4},  {0, 44100, 1.0f, 1, 2.4}, {0, 44100, 1.0f, 2, 3.5},
-        {1, 44100, 1.0f, 1, 5.2}, {1, 44100, 1.0f, 2, 12.5}, {0, 48000, 1.5f, 1, 1.0}, {0, 48000, 1.5f, 2, 1.0},
+        {1, 96000, 1.0f, 1, 1.8}, {1, 96000, 1.0f, 2, 8.4},  {0, 44100, 1.0f, 1, 1.0}, {0, 44100, 1.0f, 2, 1.4},
+        {1, 44100, 1.0f, 1, 2.3}, {1, 44100, 1.0f, 2, 9.1},  {0, 48000, 1.5f, 1, 1.0}, {0, 48000, 1.5f, 2, 1.0},
         {1, 48000, 1.5f, 1, 2.3}, {1, 48000, 1.5f, 2, 13.5},
     };
     for (Case const& c : cases) {
