@@ -44,7 +44,6 @@ public:
     static constexpr int ALIGNMENT = 2048;
     static constexpr int BLOCK_FRAMES = 8192;
     static constexpr int STEP_FRAMES = 4096;
-    static_assert(65536 % STEP_FRAMES == 0, "a block of the band rings never wraps");
     // A band's averaging lines hold at most this many frames.
     static constexpr int MAX_ENVELOPE_LENGTH = 16384;
     static constexpr float EDGES[24] = {100,  200,  300,  400,  510,  630,  770,  920,  1080, 1270, 1480,  1720,
@@ -88,6 +87,7 @@ public:
 
     // The rings themselves, for the worker's per-sample loop (frame f at index f mod RING, as above).
     static constexpr int RING = 65536;
+    static_assert(RING % STEP_FRAMES == 0, "a block of the band rings never wraps");
     float const* envelopeRing() const { return mEnvelope.get(); }
     float const* flattenedRing() const { return mFlattened.get(); }
 
