@@ -53,10 +53,16 @@ void SubbandEnvelopeFollowingTimeStretchReader<B, C>::fillUntil(TimeStretchReade
         ok = fill(reader);
     for (int c = 0; c < C; ++c) {
         if (ok) {
+            // Frames f0 - ALIGNMENT ... in whole runs of the ring; frames before the start are silence.
             float const* ring = channel(c);
-            for (int k = 0; k < BLOCK_FRAMES; ++k) {
-                int64_t const f = f0 - ALIGNMENT + k;
-                mInput[k] = f < 0 ? 0.0f : ring[idx(f)];
+            int64_t const first = f0 - ALIGNMENT;
+            int k = first < 0 ? int(std::min<int64_t>(-first, BLOCK_FRAMES)) : 0;
+            std::memset(mInput, 0, size_t(k) * sizeof(float));
+            while (k < BLOCK_FRAMES) {
+                size_t const at = idx(first + k);
+                int const run = int(std::min<size_t>(size_t(BLOCK_FRAMES - k), RING - at));
+                std::memcpy(mInput + k, ring + at, size_t(run) * sizeof(float));
+                k += run;
             }
         } else {
             std::memset(mInput, 0, BLOCK_FRAMES * sizeof(float)); // an underrun silences this block
@@ -66,39 +72,58 @@ void SubbandEnvelopeFollowingTimeStretchReader<B, C>::fillUntil(TimeStretchReade
             rings[b] = mBands.get() + (size_t(c) * B + b) * RING;
         mBank.filter(mInput, rings, int(idx(f0)), RING);
     }
+    // The rings are written through plain pointers: per band sample, an unoptimised build's accessor calls
+    // would cost more than the arithmetic.
+    float* const envelopes = mEnvelope.get();
+    float* const flattened = mFlattened.get();
     for (int b = 0; b < B; ++b) {
         int const length = mLength[b];
         float const scale = mScale[b];
         float const ds = mDerivativeScale[b];
         for (int c = 0; c < C; ++c) {
-            engine::SampleDelay& first = *mLines[size_t((b * C + c) * 2)];
-            engine::SampleDelay& second = *mLines[size_t((b * C + c) * 2 + 1)];
-            float const* bandRing = mBands.get() + (size_t(c) * B + b) * RING;
+            // The follower in passes over the block: amplitudes, both lines a block at a time, the running
+            // sums in frame order (the same arithmetic as frame by frame).
+            float* const amplitude = mFollower.get();
+            float* const delayed = amplitude + STEP_FRAMES;
+            float* const average = delayed + STEP_FRAMES;
+            float const* const bandRing = mBands.get() + (size_t(c) * B + b) * RING;
+            size_t const start = idx(f0); // f0 is a multiple of the step: the block does not wrap
+            float const* const block = bandRing + start;
             float previous = mPrevious[b][c];
-            double sum1 = mSums[b][c][0];
-            double sum2 = mSums[b][c][1];
-            for (int64_t t = f0; t < f0 + STEP_FRAMES; ++t) {
-                float const x = bandRing[idx(t)];
+            for (int j = 0; j < STEP_FRAMES; ++j) {
+                float const x = block[j];
                 float const g = (x - previous) * ds;
                 previous = x;
-                float const amplitude = std::sqrt(x * x + g * g);
-                sum1 += double(amplitude - first.pushAndRead(amplitude));
-                float const avg1 = float(sum1) * scale;
-                sum2 += double(avg1 - second.pushAndRead(avg1));
-                float const env = float(sum2) * scale;
-                mEnvelope.get()[(idx(t) * B + b) * C + c] = env;
-                int64_t const late = t - length;
-                if (late >= 0)
-                    mFlattened.get()[(idx(late) * B + b) * C + c] = bandRing[idx(late)] / (env + 0.01f);
+                amplitude[j] = std::sqrt(x * x + g * g);
             }
             mPrevious[b][c] = previous;
+            mLines[size_t((b * C + c) * 2)]->pushAndRead(amplitude, delayed, STEP_FRAMES);
+            double sum1 = mSums[b][c][0];
+            for (int j = 0; j < STEP_FRAMES; ++j) {
+                sum1 += double(amplitude[j] - delayed[j]);
+                average[j] = float(sum1) * scale;
+            }
             mSums[b][c][0] = sum1;
+            mLines[size_t((b * C + c) * 2 + 1)]->pushAndRead(average, delayed, STEP_FRAMES);
+            double sum2 = mSums[b][c][1];
+            for (int j = 0; j < STEP_FRAMES; ++j) {
+                sum2 += double(average[j] - delayed[j]);
+                float const env = float(sum2) * scale;
+                envelopes[((start + size_t(j)) * B + b) * C + c] = env;
+                int64_t const late = f0 + j - length;
+                if (late >= 0) {
+                    size_t const then = size_t(late & (RING - 1));
+                    flattened[(then * B + b) * C + c] = bandRing[then] / (env + 0.01f);
+                }
+            }
             mSums[b][c][1] = sum2;
         }
         if constexpr (C == 2) {
-            for (int64_t t = f0 - length; t < f0 + STEP_FRAMES - length; ++t)
-                if (t >= 0)
-                    mSum.get()[idx(t) * B + b] = flattened(0, b, t) + flattened(1, b, t);
+            float* const sums = mSum.get();
+            for (int64_t t = std::max<int64_t>(0, f0 - length); t < f0 + STEP_FRAMES - length; ++t) {
+                size_t const at = size_t(t & (RING - 1));
+                sums[at * B + b] = flattened[(at * B + b) * 2] + flattened[(at * B + b) * 2 + 1];
+            }
         }
     }
     mFilteredCount = f0 + STEP_FRAMES;
@@ -153,14 +178,18 @@ void MK2TimeStretchWorker<B, C>::reset() {
 }
 
 template <int B, int C>
-void MK2TimeStretchWorker<B, C>::readBand(TimeStretchReader& reader, int band, int64_t position, float* out) {
+void MK2TimeStretchWorker<B, C>::readBand(TimeStretchReader& reader, float const* flattened, int band, int64_t length,
+                                          int64_t position, float* out) {
     int64_t const i = position >> 32;
-    mReader.fillTo(reader, i + mReader.envelopeLength(band) + 2);
+    mReader.fillTo(reader, i + length + 2);
     float const frac = float(uint32_t(uint64_t(position))) * (1.0f / 4294967296.0f);
+    // Frames before the start read as zeros, as in Reader::flattened.
+    float const* const a = i < 0 ? nullptr : flattened + (size_t(i & (Reader::RING - 1)) * B + band) * C;
+    float const* const b = i + 1 < 0 ? nullptr : flattened + (size_t((i + 1) & (Reader::RING - 1)) * B + band) * C;
     for (int c = 0; c < C; ++c) {
-        float const a = mReader.flattened(c, band, i);
-        float const b = mReader.flattened(c, band, i + 1);
-        out[c] = a + (b - a) * frac;
+        float const x0 = a == nullptr ? 0.0f : a[c];
+        float const x1 = b == nullptr ? 0.0f : b[c];
+        out[c] = x0 + (x1 - x0) * frac;
     }
 }
 
@@ -178,13 +207,18 @@ int64_t MK2TimeStretchWorker<B, C>::findBestOffset(TimeStretchReader& reader, in
     int64_t const g = target >> 32;
     mReader.fillTo(reader, g + range + 1 + length);
     float const ds = mReader.derivativeScale(band);
+    float const* const flattened = mReader.flattenedRing();
     float best = 10000.0f;
     int64_t bestPosition = target;
     for (int64_t q = g - range; q <= g + range; ++q) {
+        // Frames before the start read as zeros, as in Reader::flattened.
+        float const* const before =
+            q - 1 < 0 ? nullptr : flattened + (size_t((q - 1) & (Reader::RING - 1)) * B + band) * C;
+        float const* const at = q < 0 ? nullptr : flattened + (size_t(q & (Reader::RING - 1)) * B + band) * C;
         float cost = 0.0f;
         for (int c = 0; c < C; ++c) {
-            float const c0 = mReader.flattened(c, band, q - 1);
-            float const c1 = mReader.flattened(c, band, q);
+            float const c0 = before == nullptr ? 0.0f : before[c];
+            float const c1 = at == nullptr ? 0.0f : at[c];
             cost += std::abs(c0 - a[c]) + std::abs((c1 - c0) - (b[c] - a[c])) * ds;
         }
         double const distance = std::abs(double((q << 32) - target)) / 4294967296.0;
@@ -212,8 +246,15 @@ void MK2TimeStretchWorker<B, C>::process(TimeStretchReader& reader, TimeStretchW
     double const factor = mGrainSize == 0 ? 1.5 : mGrainSize == 1 ? 2.0 : mGrainSize == 2 ? 3.0 : 1.0;
     std::array<double, B> const times = getTimes();
     int64_t limits[B];
-    for (int k = 0; k < B; ++k)
+    int64_t lengths[B];
+    for (int k = 0; k < B; ++k) {
         limits[k] = int64_t(std::min(times[size_t(k)] * factor, 70.0) * double(mSourceRate) * 4294967296.0 / 1000.0);
+        lengths[k] = mReader.envelopeLength(k);
+    }
+    // Per band sample the loop reads the rings through plain pointers: in an unoptimised build the accessor
+    // calls would cost more than the arithmetic.
+    float const* const flattened = mReader.flattenedRing();
+    float const* const envelopes = mReader.envelopeRing();
     for (unsigned i = 0; i < frames; ++i) {
         bool const transientNow = transients && mNextTransient <= mTimeline + p * s;
         int64_t const t = mTimeline >> 32;
@@ -223,27 +264,27 @@ void MK2TimeStretchWorker<B, C>::process(TimeStretchReader& reader, TimeStretchW
         int32_t const solo = UHD_SOLO_BAND.load(std::memory_order_relaxed);
         float sum[C] = {};
         for (int k = 0; k < B; ++k) {
-            int64_t const at = std::max<int64_t>(0, t + mReader.envelopeLength(k));
+            int64_t const length = lengths[k];
+            int64_t const at = t + length < 0 ? 0 : t + length;
             int64_t const x = mCrossfade[k];
             bool const bandTransient = transients && mNextTransient < mTimeline + (p + x) * s;
             float y[C];
-            readBand(reader, k, mCurrent[k], y);
+            readBand(reader, flattened, k, length, mCurrent[k], y);
             int32_t& n = mFadeCounter[k];
             if (n > 0) {
                 float const v = (1.0f - std::cos(float(n) * 3.1415927f / float(mFadeTotal[k]))) / 2.0f;
                 float o[C];
-                readBand(reader, k, mOld[k], o);
+                readBand(reader, flattened, k, length, mOld[k], o);
                 for (int c = 0; c < C; ++c)
                     y[c] = (1.0f - v) * y[c] + v * o[c];
                 mOld[k] += d;
                 --n;
             }
             if (amplify) {
-                for (int c = 0; c < C; ++c) {
-                    float const e0 = mReader.envelope(c, k, at);
-                    float const e1 = mReader.envelope(c, k, at + 1);
-                    y[c] *= e0 + (e1 - e0) * frac + 0.01f;
-                }
+                float const* const e0 = envelopes + (size_t(at & (Reader::RING - 1)) * B + k) * C;
+                float const* const e1 = envelopes + (size_t((at + 1) & (Reader::RING - 1)) * B + k) * C;
+                for (int c = 0; c < C; ++c)
+                    y[c] *= e0[c] + (e1[c] - e0[c]) * frac + 0.01f;
             }
             mCurrent[k] += d;
             if (solo == -1 || solo == k)
@@ -263,7 +304,7 @@ void MK2TimeStretchWorker<B, C>::process(TimeStretchReader& reader, TimeStretchW
             int64_t const m = (mCurrent[k] >> 32) + x / 2;
             if (m - 1 < 0)
                 continue;
-            mReader.fillTo(reader, m + 1 + mReader.envelopeLength(k));
+            mReader.fillTo(reader, m + 1 + length);
             if (mReader.crossingSignal(k, m - 1) < 0.0f && mReader.crossingSignal(k, m) > 0.0f) {
                 int64_t const half = (x / 2) << 32;
                 mOld[k] = mCurrent[k];

@@ -85,8 +85,13 @@ public:
     float derivativeScale(int b) const { return mDerivativeScale[b]; }
     engine::firFilterbank const& getFilterbank() const { return mBank; }
 
-private:
+    // The rings themselves, for the worker's per-sample loop (frame f at index f mod RING, as above).
     static constexpr int RING = 65536;
+    static_assert(RING % STEP_FRAMES == 0, "a block of the band rings never wraps");
+    float const* envelopeRing() const { return mEnvelope.get(); }
+    float const* flattenedRing() const { return mFlattened.get(); }
+
+private:
     static size_t idx(int64_t frame) { return size_t(frame & (RING - 1)); }
 
     int64_t mFilteredCount = 0;
@@ -96,6 +101,7 @@ private:
     ZeroedFloats mEnvelope{size_t(RING) * B * C};
     ZeroedFloats mFlattened{size_t(RING) * B * C};
     ZeroedFloats mSum{C == 2 ? size_t(RING) * B : 1};
+    ZeroedFloats mFollower{size_t(3) * STEP_FRAMES}; // the envelope follower's amplitudes, line outputs, averages
     float mDerivativeScale[B];
     float mPrevious[B][C] = {};
     int mLength[B] = {};
@@ -134,8 +140,10 @@ public:
     engine::SampleTime getTimelinePosition() const { return mTimeline; }
 
 private:
-    // The flattened band at a 32.32 position, per channel, linearly interpolated.
-    void readBand(TimeStretchReader& reader, int band, int64_t position, float* out);
+    // The flattened band at a 32.32 position, per channel, linearly interpolated; flattened is the
+    // reader's ring and length the band's envelope length.
+    void readBand(TimeStretchReader& reader, float const* flattened, int band, int64_t length, int64_t position,
+                  float* out);
 
     Reader mReader;
     int32_t mLongest = 0;

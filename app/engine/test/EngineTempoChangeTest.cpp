@@ -12,12 +12,12 @@
 // whose pitch follows the tempo, is judged where its tones keep theirs). The judge needs no knowledge of when the
 // change was applied: the clicks tell where the beats fell. A voice whose stretch task misses its deadline falls silent
 // until its clip starts again, so a run holds only as many voices as the machine stretches in time under the sanitizer
-// build: stretch_subbands_24 does not keep up there even alone (its tasks take more than a block's time on average:
-// about 5.4 ms per 512-frame block and some 57 ms every ninth, where its 24-band reader fills 4,096 frames), so it
-// plays only on request (QUENDA_TEMPO_TEST_MODES). A run in which JACK reported an xrun proves nothing of
-// the timing (the capture may lack a period of the engine's output, and with it a click: the judge would
-// take the next click for that beat's) and is played again if its judge failed, up to three runs; a
-// failure in a run without an xrun fails the test at once.
+// build: stretch_subbands_24, the costliest of the in-house modes there (about 2.5 ms per 512-frame block and some
+// 12 ms every ninth, where its 24-band reader fills 4,096 frames), plays in a run of its own. QUENDA_TEMPO_TEST_MODES
+// plays other modes instead in every run. A run in which JACK reported an xrun proves nothing of the timing (the
+// capture may lack a period of the engine's output, and with it a click: the judge would take the next click for
+// that beat's) and is played again if its judge failed, up to three runs; a failure in a run without an xrun fails
+// the test at once.
 #include "app/engine/test/EngineRunner.h"
 #include "app/engine/test/JackCapture.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
@@ -367,6 +367,11 @@ TEST_F(EngineTempoChangeTest, StretchModesStayOnTheBeatWhileTheDocumentsTempoCha
 // The four élastique modes, one voice each, in a run of their own.
 TEST_F(EngineTempoChangeTest, TheElastiqueModesStayOnTheBeatWhileTheDocumentsTempoChanges) {
     playWhileTheTempoChanges(chosenOr({10, 11, 12, 13}));
+}
+
+// The 24-band sub-band stretcher alone.
+TEST_F(EngineTempoChangeTest, TheTwentyFourBandModeStaysOnTheBeatWhileTheDocumentsTempoChanges) {
+    playWhileTheTempoChanges(chosenOr({4}));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "base/core/Assert.h"
 
+#include <cstring>
+
 namespace engine {
 
 namespace {
@@ -26,6 +28,51 @@ SampleDelay::SampleDelay(unsigned maxDelay, unsigned channels)
 void SampleDelay::setDelayTime(unsigned d) {
     mDelay = d; // stored even when the assertion below fails (and throws or is ignored)
     QUENDA_ASSERT_IMPL(d <= mLength, "time <= _cbufLen", "");
+}
+
+void SampleDelay::pushAndRead(float const* in, float* out, unsigned n) {
+    if (mDelay == 0) {
+        std::memcpy(out, in, size_t(n) * sizeof(float));
+    } else {
+        // Step i reads what step i - delay wrote: this call's input once i reaches the delay, before that the
+        // ring, where no earlier step of this call has written yet (the delay never exceeds the ring).
+        unsigned const fromRing = n < mDelay ? n : mDelay;
+        copyFromRing(mWrite - mDelay, out, fromRing);
+        if (n > fromRing)
+            std::memcpy(out + fromRing, in, size_t(n - fromRing) * sizeof(float));
+    }
+    copyToRing(in, mWrite, n);
+    mWrite = (mWrite + n) & (mLength - 1);
+}
+
+void SampleDelay::copyFromRing(unsigned from, float* out, unsigned n) const {
+    unsigned const mask = mLength - 1;
+    if (mChannels != 1) {
+        for (unsigned i = 0; i < n; ++i)
+            out[i] = mRing.data[size_t((from + i) & mask) * mChannels];
+        return;
+    }
+    for (unsigned i = 0; i < n;) { // at most two runs: up to the ring's end, then from its start
+        unsigned const at = (from + i) & mask;
+        unsigned const run = n - i < mLength - at ? n - i : mLength - at;
+        std::memcpy(out + i, mRing.data + at, size_t(run) * sizeof(float));
+        i += run;
+    }
+}
+
+void SampleDelay::copyToRing(float const* in, unsigned to, unsigned n) {
+    unsigned const mask = mLength - 1;
+    if (mChannels != 1 || n > mLength) {
+        for (unsigned i = 0; i < n; ++i)
+            mRing.data[size_t((to + i) & mask) * mChannels] = in[i];
+        return;
+    }
+    for (unsigned i = 0; i < n;) {
+        unsigned const at = (to + i) & mask;
+        unsigned const run = n - i < mLength - at ? n - i : mLength - at;
+        std::memcpy(mRing.data + at, in + i, size_t(run) * sizeof(float));
+        i += run;
+    }
 }
 
 void SampleDelay::process(AudioBuffer const& in, AudioBuffer& out, unsigned frames) {

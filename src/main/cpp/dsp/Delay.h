@@ -32,6 +32,8 @@ public:
         mWrite = (mWrite + 1) & (mLength - 1);
         return mDelay == 0 ? v : old;
     }
+    // As n calls of out[i] = pushAndRead(in[i]), i = 0 ... n - 1, in one call (in and out must not overlap).
+    void pushAndRead(float const* in, float* out, unsigned n);
     // As n calls of pushAndRead(v) whose results nobody reads.
     void pushRepeated(float v, unsigned n) {
         float* ring = mRing.data;
@@ -43,15 +45,17 @@ public:
     }
     // Channel 0 of the value written `age` steps before the latest one (0: the latest), not writing;
     // age must be below ringFrames().
-    float readBack(unsigned age) const {
-        return mRing.data[size_t((mWrite - 1 - age) & (mLength - 1)) * mChannels];
-    }
+    float readBack(unsigned age) const { return mRing.data[size_t((mWrite - 1 - age) & (mLength - 1)) * mChannels]; }
 
     unsigned ringFrames() const { return mLength; }
     unsigned delayTime() const { return mDelay; }
     unsigned channels() const { return mChannels; }
 
 private:
+    // Channel 0 of n ring steps from step `from` on (masked), or into them from `to` on.
+    void copyFromRing(unsigned from, float* out, unsigned n) const;
+    void copyToRing(float const* in, unsigned to, unsigned n);
+
     float_array mRing; // mLength x mChannels floats and 4 spare
     unsigned mLength;
     unsigned mDelay = 0;

@@ -100,8 +100,13 @@ void firFilterbank::filter(float const* block, float** rings, int start, int rin
     for (unsigned b = 0; b < mBandCount; ++b) {
         convolveBand(b);
         float const* samples = mScratch + mKernelLength - 1;
-        for (uint32_t j = 0; j < step; ++j)
-            rings[b][(unsigned(start) + j) & mask] = samples[j];
+        // At most two runs: up to the ring's end, then from its start.
+        for (uint32_t j = 0; j < step;) {
+            unsigned const at = (unsigned(start) + j) & mask;
+            uint32_t const run = std::min(step - j, uint32_t(ringSize) - at);
+            std::memcpy(rings[b] + at, samples + j, run * sizeof(float));
+            j += run;
+        }
     }
 }
 

@@ -105,6 +105,43 @@ TEST(SampleDelay, ADelayLongerThanTheRingFailsTheAssertionAndIsStored) {
     EXPECT_EQ(delay.delayTime(), 129u);
 }
 
+// A block pushed in one call reads and leaves what the same values pushed one at a time do: blocks shorter
+// and longer than the delay, across the ring's wrap, a delay of the whole ring and of 0, one and two channels.
+TEST(SampleDelay, ABlockPushedAtOnceEqualsSinglePushes) {
+    struct Case {
+        unsigned channels, delay, before, block;
+    };
+    for (Case c : std::vector<Case>{{1, 3, 0, 2},
+                                    {1, 3, 0, 10},
+                                    {1, 5, 13, 9},
+                                    {1, 16, 7, 16},
+                                    {1, 16, 3, 5},
+                                    {1, 0, 4, 6},
+                                    {1, 7, 2, 40},
+                                    {2, 6, 11, 12},
+                                    {2, 16, 5, 20}}) {
+        engine::SampleDelay once(16, c.channels), single(16, c.channels);
+        once.setDelayTime(c.delay);
+        single.setDelayTime(c.delay);
+        float value = 0.0f;
+        for (unsigned i = 0; i < c.before; ++i) {
+            value += 1.0f;
+            once.pushAndRead(value);
+            single.pushAndRead(value);
+        }
+        std::vector<float> in(c.block), out(c.block, -1.0f);
+        for (float& v : in)
+            v = value += 1.0f;
+        once.pushAndRead(in.data(), out.data(), c.block);
+        for (unsigned i = 0; i < c.block; ++i)
+            EXPECT_EQ(out[i], single.pushAndRead(in[i])) << c.delay << " " << c.before << " " << c.block << " at " << i;
+        for (unsigned age = 0; age < 16; ++age)
+            EXPECT_EQ(once.readBack(age), single.readBack(age)) << c.delay << " " << c.before << " age " << age;
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(once.pushAndRead(float(-i)), single.pushAndRead(float(-i))) << c.delay << " " << c.before;
+    }
+}
+
 // Sample-by-sample reference of (k + z^-D) / (1 + k z^-D).
 std::vector<float> allpassReference(std::vector<float> const& x, std::vector<float> const& k, unsigned d) {
     std::vector<float> v(x.size()), y(x.size());
