@@ -2,12 +2,16 @@
 
 #include "src/main/cpp/io/MediaQueue.h"
 
+#include <utility>
+
 namespace engine {
 
 SamplePrimeLocation::~SamplePrimeLocation() {
-    // Deleted on the media thread (or where jobs run at once), which is never refused.
+    // Deleted on the media thread (or where jobs run at once), which may allocate and is never refused.
     if (mPendingLeave != nullptr)
         SampleStream::postLeaveJob(mPendingLeave);
+    if (mLeavingStream)
+        mLeavingStream->removeReferrer(this);
 }
 
 bool SamplePrimeLocation::assignStream(SampleStream* s) {
@@ -25,28 +29,38 @@ bool SamplePrimeLocation::assignStream(SampleStream* s) {
             s->addReferrer(this);
         return true;
     }
-    bool const rejoin = mPendingLeave != nullptr && SampleStream::streamOfLeaveJob(mPendingLeave) == s;
-    SampleStream::PooledReferrerJob* leave = nullptr;
-    if (mStream) {
-        if (mPendingLeave != nullptr && !rejoin)
-            return refuseLeave(s);
-        leave = mStream->takeLeaveJob(this);
-        if (leave == nullptr)
-            return refuseLeave(s);
-    }
-    // The old stream's reference goes here; the leave's job holds one of its own.
-    mStream = s;
+    SampleStream* const waiting =
+        mPendingLeave != nullptr ? SampleStream::streamOfLeaveJob(mPendingLeave) : mLeavingStream.get();
+    bool const rejoin = waiting != nullptr && waiting == s;
+    if (mStream && waiting != nullptr && !rejoin)
+        return refuseLeave(s);
+    // The current stream is left with a pooled job; when its pool has none, the location keeps the
+    // stream's reference until a later call finds one.
+    SampleStream::PooledReferrerJob* const leave = mStream ? mStream->takeLeaveJob(this) : nullptr;
+    base::core::SmartPtr<SampleStream> left;
+    if (mStream && leave == nullptr)
+        left = std::move(mStream);
     if (rejoin) {
         // Back to the stream whose leave never reached the queue: its entry is still there, so the leave
         // is called off and the entry brought up to date.
-        SampleStream::cancelLeaveJob(mPendingLeave);
-        mPendingLeave = nullptr;
+        if (mPendingLeave != nullptr) {
+            mStream = s;
+            SampleStream::cancelLeaveJob(mPendingLeave);
+            mPendingLeave = nullptr;
+        } else {
+            mStream = std::move(mLeavingStream);
+        }
         s->updateReferrer(this);
-    } else if (s) {
-        s->addReferrer(this);
+    } else {
+        // The old stream's reference goes here when its leave has a job, which holds one of its own.
+        mStream = s;
+        if (s)
+            s->addReferrer(this);
     }
     if (leave != nullptr && !SampleStream::postLeaveJob(leave))
         mPendingLeave = leave;
+    if (left)
+        mLeavingStream = std::move(left);
     return true;
 }
 
@@ -56,6 +70,18 @@ bool SamplePrimeLocation::refuseLeave(SampleStream* s) {
 }
 
 void SamplePrimeLocation::postPendingLeave() {
+    if (mLeavingStream) {
+        if (!MediaQueue::isRealtimeThread()) {
+            mLeavingStream->removeReferrer(this);
+            mLeavingStream = nullptr;
+        } else {
+            mPendingLeave = mLeavingStream->takeLeaveJob(this);
+            if (mPendingLeave == nullptr)
+                return;
+            // The job holds the stream now, so this is not its last reference.
+            mLeavingStream = nullptr;
+        }
+    }
     if (mPendingLeave != nullptr) {
         if (!SampleStream::postLeaveJob(mPendingLeave))
             return;

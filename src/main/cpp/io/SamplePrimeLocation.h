@@ -6,12 +6,12 @@
 // thread and background tasks (one thread at a time).
 //
 // On a real-time thread a leave takes a pooled job of the stream it leaves (no allocation, no free: the
-// job holds the stream until the media thread has removed the entry). When a full queue refuses that job
-// the location keeps it and posts it again at its next call (retryPendingLeave, which its owner also calls
-// once per block), so the entry always goes; joining that stream again before then calls the leave off. A
-// second leave while one still waits, or one for which the stream's pool has no job left, is refused:
-// assignStream returns false and the location stays where it is (a refused detach is done by a later
-// retry).
+// job holds the stream until the media thread has removed the entry). When a full queue refuses that job,
+// or the stream's pool has none left (the location then keeps its reference to the stream instead), the
+// leave waits in the location and is posted at its next call (retryPendingLeave, which its owner also
+// calls once per block), so the entry always goes; joining that stream again before then calls the leave
+// off. A second leave while one still waits is refused: assignStream returns false and the location stays
+// where it is (a refused detach is done by a later retry).
 #pragma once
 
 #include "base/core/Mutex.h"
@@ -30,13 +30,13 @@ public:
     virtual bool assignStream(SampleStream* s);
     virtual bool wantsBlockPrimed(int block) = 0;
 
-    // Posts a leave that the queue refused, and then a detach that was refused; nothing to do is cheap.
+    // Posts a leave that waits, and then a detach that was refused; nothing to do is cheap.
     void retryPendingLeave() {
-        if (mPendingLeave != nullptr || mDetachWanted)
+        if (hasPendingLeave() || mDetachWanted)
             postPendingLeave();
     }
-    // Whether a refused leave waits to be posted.
-    bool hasPendingLeave() const { return mPendingLeave != nullptr; }
+    // Whether a leave waits to be posted.
+    bool hasPendingLeave() const { return mPendingLeave != nullptr || mLeavingStream; }
 
     // Posts a new entry of the current wishes.
     void invalidateRange();
@@ -58,8 +58,10 @@ private:
     void postPendingLeave();
     bool refuseLeave(SampleStream* s);
 
-    // The leave the queue refused, holding its stream; owner's thread.
+    // The leave that waits (owner's thread): its job, which the queue refused and which holds the stream,
+    // or, while the stream's pool had no job for it, the stream itself.
     SampleStream::PooledReferrerJob* mPendingLeave = nullptr;
+    base::core::SmartPtr<SampleStream> mLeavingStream;
     // A refused assignStream(null), done by the next retry.
     bool mDetachWanted = false;
 };

@@ -723,6 +723,42 @@ TEST_F(RealtimeLeaveTest, ALeaveThatAFullQueueRefusedIsKeptAndTheEntryGoesOnceTh
     EXPECT_EQ(s->getRefusedLeaveCount(), 2u);
 }
 
+// With every pooled job of the stream in use (the media thread kept out), a leave on an audio thread finds
+// none: the location keeps the stream's reference instead, and a later call, once the jobs are back,
+// takes one and posts the removal.
+TEST_F(RealtimeLeaveTest, ALeaveThatFindsThePoolEmptyKeepsTheStreamUntilAJobIsBack) {
+    SampleStream* s = open(3 * 65536, 1);
+    SimpleSamplePrimeLocation* l = location(s);
+    l->setSampleDataRange(SampleRange(0, 10), false, SimpleSamplePrimeLocation::PRIME_RANGE);
+    RealtimeQueue queue;
+    queue.drain();
+    int32_t const references = s->getRefCount();
+    MediaManager::lockMutex();
+    AudioThreadCounts counts = onAudioThread([&] {
+        while (s->updateReferrer(l)) {
+        }
+        ASSERT_EQ(s->getIdleUpdateJobCount(), 0);
+        EXPECT_TRUE(l->assignStream(nullptr));
+        EXPECT_EQ(l->getSampleStream(), nullptr);
+        EXPECT_TRUE(l->hasPendingLeave());
+    });
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.frees, 0);
+    EXPECT_EQ(s->getRefusedLeaveCount(), 1u);
+    EXPECT_EQ(s->getRefCount(), references + SampleStream::UPDATE_JOB_POOL_SIZE) << "the location still holds it";
+    MediaManager::unlockMutex();
+    queue.drain();
+    EXPECT_TRUE(s->calculateDesiredState(0));
+    counts = onAudioThread([&] { l->retryPendingLeave(); });
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.frees, 0);
+    EXPECT_FALSE(l->hasPendingLeave());
+    queue.drain();
+    EXPECT_FALSE(s->calculateDesiredState(0)) << "the entry went";
+    EXPECT_EQ(s->getRefCount(), references - 1);
+    EXPECT_EQ(s->getIdleUpdateJobCount(), SampleStream::UPDATE_JOB_POOL_SIZE);
+}
+
 // A voice alternating between two samples while the queue is full: back on the first stream before its
 // leave was posted, the leave is called off and the entry stays; its leave of the second stream is kept
 // and posted once there is room. A further leave while one is still kept is refused (the location stays
