@@ -562,20 +562,25 @@ TEST_F(SamplePlayerTest, ReverseAndPingPongPlayTheFileFramesInTheirOrder) {
                                file("sine.wav") +
                                "')\n"
                                "x = (x.astype(numpy.float64) / 2147483648.0).astype(numpy.float32)\n"
-                               "n = " + std::to_string(BLOCKS * FRAMES) +
+                               "n = " +
+                               std::to_string(BLOCKS * FRAMES) +
                                "\n"
-                               "x[" + std::to_string(LOOP_END) + " - numpy.arange(" + std::to_string(LOOP_END - 64) +
+                               "x[" +
+                               std::to_string(LOOP_END) + " - numpy.arange(" + std::to_string(LOOP_END - 64) +
                                ")].tofile('" + reverse +
                                "')\n"
                                "p, d, order = 0, 1, []\n"
                                "for i in range(n):\n"
                                "    order.append(p)\n"
-                               "    if d > 0 and p == " + std::to_string(LOOP_END) +
+                               "    if d > 0 and p == " +
+                               std::to_string(LOOP_END) +
                                ": d = -1\n"
-                               "    elif d < 0 and p == " + std::to_string(LOOP_START) +
+                               "    elif d < 0 and p == " +
+                               std::to_string(LOOP_START) +
                                ": d = 1\n"
                                "    p += d\n"
-                               "x[numpy.array(order)].tofile('" + pingPong + "')\n";
+                               "x[numpy.array(order)].tofile('" +
+                               pingPong + "')\n";
     std::string const scriptFile = sDir->file("order.py");
     std::ofstream(scriptFile) << script;
     ASSERT_EQ(engine::test::run(std::string(engine::test::debianPython()) + " " + scriptFile), 0);
@@ -616,6 +621,123 @@ TEST_F(SamplePlayerTest, ReverseAndPingPongPlayTheFileFramesInTheirOrder) {
         EXPECT_EQ(wrong, 0u) << c.name << ": first at frame " << first;
         EXPECT_EQ(voice->playing(), c.playsOn) << c.name;
     }
+}
+
+} // namespace
+
+#include "src/main/cpp/io/MediaManager.h"
+#include "src/main/cpp/io/SampleStream.h"
+#include "src/main/cpp/io/SimpleSamplePrimeLocation.h"
+
+#include <thread>
+
+namespace {
+
+// A job that does nothing, to fill the media queue's ring.
+class IdleJob : public engine::MediaQueueJob {
+public:
+    void perform() override {}
+};
+
+// The media queue real-time with its thread, this thread marked as an audio thread, until the end.
+struct RealtimeMediaQueue {
+    RealtimeMediaQueue() { engine::MediaManager::setIsRealtime(true); }
+    ~RealtimeMediaQueue() {
+        release();
+        engine::MediaQueue::markRealtimeThread(false);
+        engine::MediaManager::setIsRealtime(false);
+    }
+    // The media thread kept out (this thread holds the media mutex) and the ring filled.
+    void fill() {
+        engine::MediaManager::lockMutex();
+        held = true;
+        for (;;) {
+            auto* job = new IdleJob;
+            if (!engine::MediaManager::getQueue().push(job)) {
+                delete job;
+                break;
+            }
+        }
+    }
+    // Until the media thread has run what the ring held.
+    void release() {
+        if (!held)
+            return;
+        held = false;
+        engine::MediaManager::unlockMutex();
+        while (!engine::MediaManager::getQueue().isEmpty())
+            std::this_thread::yield();
+    }
+    bool held = false;
+};
+
+// A voice whose notes alternate between the zones of two files changes stream at every note-on, on the
+// audio thread. With the media queue full the leaves are kept (nothing ends the program), the voice plays
+// every note of either sample, and nothing is allocated or freed; once the queue has room the next block
+// posts the kept leave, and every pooled job comes back.
+TEST_F(SamplePlayerTest, AVoiceAlternatingBetweenTwoSamplesWhileTheMediaQueueIsFullPlaysEveryNote) {
+    sox("-r 44100 -c 1 -n -b 24 " + file("low.wav") + " synth 44100s sine 500");
+    multi = modeltest::withDefaults<mvr::core::MultisampleResource>(mvr::core::MultisampleResourceClass::getInstance());
+    auto* node = dynamic_cast<mvr::core::MultiSampleResourceNode*>(multi->createEngineObjectNodeHierarchy());
+    ASSERT_NE(node, nullptr);
+    engine::SampleStream* streams[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        auto zone = modeltest::withDefaults<mvr::core::MultisampleZone>(mvr::core::MultisampleZoneClass::getInstance());
+        mvr::core::SingleSampleResourceData* data = sample(i == 0 ? "low.wav" : "sine.wav");
+        ASSERT_NE(data, nullptr);
+        streams[i] = data->getMediaRef()->getItem()->getSampleStream();
+        change([&] {
+            zone->doSetLowKey(i == 0 ? 0 : 64);
+            zone->doSetHighKey(i == 0 ? 63 : 127);
+            zone->doSetResource(samples.back().get());
+            multi->doAddZone(zone.get(), multi->getZoneCount());
+        });
+        zones.push_back(zone);
+    }
+    voice->play(node->getData());
+    // Both samples' first blocks primed while the queue runs its jobs at once.
+    voice->note(0, true, 70);
+    voice->block();
+    voice->note(0, true, 50);
+    voice->block();
+    ASSERT_EQ(voice->processor->zonePlayer(0).stream(), streams[0]);
+    engine::SimpleSamplePrimeLocation* location = voice->processor->zonePlayer(0).primeLocation;
+
+    RealtimeMediaQueue queue;
+    engine::MediaQueue::markRealtimeThread(true);
+    queue.fill();
+    double quietest = 1.0;
+    enginetest::startCountingAllocationsOnThisThread();
+    for (int n = 0; n < 6; ++n) {
+        voice->note(0, true, n % 2 == 0 ? 70 : 50);
+        // The block as Voice::block runs it, read in place (a copy would allocate on this thread).
+        engine::Context context = engine::test::makeContext(FRAMES, RATE);
+        voice->processor->process(&context);
+        voice->triggers.nextChunk();
+        voice->sound.nextChunk();
+        engine::AudioBuffer const* audio = engine::test::audioOf(voice->processor.get(), P::AUDIO);
+        double sum = 0.0;
+        for (unsigned i = 0; i < FRAMES; ++i)
+            sum += double(audio->data()[2 * i]) * audio->data()[2 * i];
+        quietest = std::min(quietest, audio->isCompressed() ? 0.0 : std::sqrt(sum / FRAMES));
+        EXPECT_EQ(voice->processor->zonePlayer(0).stream(), streams[n % 2 == 0 ? 1 : 0]) << n;
+        EXPECT_TRUE(location->hasPendingLeave()) << n;
+    }
+    long const allocations = enginetest::stopCountingAllocations();
+    long const frees = enginetest::countedFrees();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(frees, 0);
+    EXPECT_GT(quietest, 0.1) << "every note sounds";
+    EXPECT_GT(streams[1]->getRefusedLeaveCount() + streams[0]->getRefusedLeaveCount(), 0u);
+
+    queue.release();
+    voice->block();
+    EXPECT_FALSE(location->hasPendingLeave()) << "the next block posts the kept leave";
+    engine::MediaQueue::markRealtimeThread(false);
+    // Until the media thread has run it: the stream it left has every pooled job back.
+    while (streams[1]->getIdleUpdateJobCount() != engine::SampleStream::UPDATE_JOB_POOL_SIZE)
+        std::this_thread::yield();
+    EXPECT_EQ(voice->processor->zonePlayer(0).stream(), streams[0]);
 }
 
 } // namespace

@@ -70,20 +70,15 @@ inline std::string modularInstrument(std::string const& track, std::string const
            inportConnections(p + "audioOut", {{p + source, outport}});
 }
 
-// The module's polyphonic note voice "voice" of four voices, its notes from the note input proxy: its
-// outports are the voices' gate triggers (0), their pitch in semitones (1), velocity, gain, pan, timbre,
-// pressure and pitch offset (2 to 7), their notes, stack index and stack spread.
-inline std::string noteVoice(std::string const& p = "") {
-    return "init @" + p +
-           "patch allocated_voices 4\n"
-           "add @" +
-           p + "patch child_components polyphonic_note_voice_atom " + p +
-           "voice\n"
-           "init @" +
-           p +
-           "voice user_requested_voices 4\n"
-           "init @" +
-           p + "voice soft_voice_limit 4\n" + atomPorts(p + "voice", "in", {"note_port"}) +
+// The module's polyphonic note voice "voice" of four voices (or `voices`), its notes from the note input
+// proxy: its outports are the voices' gate triggers (0), their pitch in semitones (1), velocity, gain, pan,
+// timbre, pressure and pitch offset (2 to 7), their notes, stack index and stack spread.
+inline std::string noteVoice(std::string const& p = "", int voices = 4) {
+    std::string const count = std::to_string(voices);
+    return "init @" + p + "patch allocated_voices " + count + "\nadd @" + p +
+           "patch child_components polyphonic_note_voice_atom " + p + "voice\ninit @" + p +
+           "voice user_requested_voices " + count + "\ninit @" + p + "voice soft_voice_limit " + count + "\n" +
+           atomPorts(p + "voice", "in", {"note_port"}) +
            atomPorts(p + "voice", "out",
                      {"note_trigger_port", "audio_port mono", "audio_port mono", "audio_port mono", "audio_port mono",
                       "audio_port mono", "audio_port mono", "audio_port mono", "note_port", "integer_port",
@@ -103,43 +98,22 @@ inline std::string voiceSum(std::string const& source, std::string const& p = ""
            "voices\n" + inportConnections(p + "voices", {{p + source, 0}}, true);
 }
 
-// A sampler's components: the polyphonic note voice; a single-sample resource "a440", the file `sample`
-// (root key 69, full keytrack, its end and loop end at `seconds`); the sample player in each voice,
-// triggered by the voice's gates; and the sum of the voices, which the output proxy plays ("voices").
-inline std::string samplerComponents(std::string const& sample, double seconds, std::string const& p = "") {
+// The lines that set up the single-sample resource `name` (made by the caller): the file `sample`, root key 69,
+// full keytrack, its end and loop end at `seconds`.
+inline std::string singleSample(std::string const& name, std::string const& sample, double seconds) {
     std::string const end = std::to_string(seconds);
+    return "init @" + name + " local_playback_path " + sample + "\ninit @" + name + " root_key 69\ninit @" + name +
+           " keytrack 1\ninit @" + name + " sample_end " + end + "\ninit @" + name + " loop_end " + end + "\n";
+}
+
+// The sample player "player" in each voice of the module's note voice, triggered by the voice's gates and
+// playing the resource component "sound"; and the sum of the voices, which the output proxy plays ("voices").
+inline std::string samplePlayerVoices(std::string const& p) {
     // The sample player's inports: the sound, the triggers, then transpose, select, start offset, loop start
     // offset, loop length, playback mode, speed, grain length, grain rate, scrub, pitch, fade mode, fade in,
     // fade out and grain jitter; its outports the stereo audio, whether it plays, position, zone index and the
     // three zone parameters.
-    return noteVoice(p) + "add @" + p + "patch child_components sampler_resource_component " + p +
-           "sound\n"
-           "add @" +
-           p + "sound resource single_sample_resource " + p +
-           "a440\n"
-           "init @" +
-           p + "a440 local_playback_path " + sample +
-           "\n"
-           "init @" +
-           p +
-           "a440 root_key 69\n"
-           "init @" +
-           p +
-           "a440 keytrack 1\n"
-           "init @" +
-           p + "a440 sample_end " + end +
-           "\n"
-           "init @" +
-           p + "a440 loop_end " + end +
-           "\n"
-           "init @" +
-           p + "sound playback_resource @" + p +
-           "a440\n"
-           "init @" +
-           p + "patch components_to_execute @" + p +
-           "sound\n"
-           "add @" +
-           p + "patch child_components sample_player_atom " + p +
+    return "add @" + p + "patch child_components sample_player_atom " + p +
            "player\n"
            "init @" +
            p + "player channel_count stereo\n" +
@@ -172,6 +146,34 @@ inline std::string samplerComponents(std::string const& sample, double seconds, 
                               {"", 0, 0.0}},
                              true) +
            voiceSum("player", p);
+}
+
+// A sampler's components: the polyphonic note voice; a single-sample resource "a440", the file `sample`
+// (root key 69, full keytrack, its end and loop end at `seconds`); the sample player in each voice,
+// triggered by the voice's gates; and the sum of the voices, which the output proxy plays ("voices").
+inline std::string samplerComponents(std::string const& sample, double seconds, std::string const& p = "") {
+    return noteVoice(p) + "add @" + p + "patch child_components sampler_resource_component " + p + "sound\nadd @" + p +
+           "sound resource single_sample_resource " + p + "a440\n" + singleSample(p + "a440", sample, seconds) +
+           "init @" + p + "sound playback_resource @" + p + "a440\ninit @" + p + "patch components_to_execute @" + p +
+           "sound\n" + samplePlayerVoices(p);
+}
+
+// The same sampler of `voices` voices playing a multisample resource of two zones, each a single-sample
+// resource of its own file (root key 69, full keytrack, `seconds` long): keys below `split` play `low` (zone
+// "lowZone"), the others `high` ("highZone"). A voice whose notes move across the split changes sample.
+inline std::string twoZoneSamplerComponents(std::string const& low, std::string const& high, int split, double seconds,
+                                            int voices, std::string const& p = "") {
+    auto zone = [&](std::string const& name, std::string const& sample, int lowKey, int highKey) {
+        return "add @" + p + "zones zones multisample_zone " + p + name + "\ninit @" + p + name + " low_key " +
+               std::to_string(lowKey) + "\ninit @" + p + name + " high_key " + std::to_string(highKey) + "\nadd @" + p +
+               name + " resource single_sample_resource " + p + name + "Sample\n" +
+               singleSample(p + name + "Sample", sample, seconds);
+    };
+    return noteVoice(p, voices) + "add @" + p + "patch child_components sampler_resource_component " + p +
+           "sound\nadd @" + p + "sound resource multisample_resource " + p + "zones\n" +
+           zone("lowZone", low, 0, split - 1) + zone("highZone", high, split, 127) + "init @" + p +
+           "sound playback_resource @" + p + "zones\ninit @" + p + "patch components_to_execute @" + p + "sound\n" +
+           samplePlayerVoices(p);
 }
 
 // The polyphonic note voice and, in each voice, a classic oscillator: a sawtooth at the voice's pitch,

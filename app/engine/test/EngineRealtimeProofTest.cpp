@@ -316,6 +316,18 @@ std::string noteClipNamed(std::string const& track, std::string const& name, int
            "Content engine_playback_events " + notes + "\n";
 }
 
+// A note clip named `name` on `track` from beat 0 to `beats`: a note every half beat, a third of a beat long,
+// its key `low` and `high` by turns.
+std::string alternatingNotes(std::string const& track, std::string const& name, int beats, int low, int high) {
+    std::string notes;
+    for (int i = 0; i < 2 * beats; ++i)
+        notes += enginetest::instrumentNoteHex(0.5 * i, 0.5 * i + 0.33, uint8_t(i % 2 == 0 ? low : high), 0.8f);
+    return "add " + track + ".timeline.clip_timeline events instrument_note_clip_event " + name + "\n" + "init @" +
+           name + " time 0\n" + "init @" + name + " duration " + std::to_string(beats) + "\n" + "add @" + name +
+           " content_timeline instrument_note_clip_content_timeline " + name + "Content\n" + "init @" + name +
+           "Content engine_playback_events " + notes + "\n";
+}
+
 // An arrangement audio clip named `name` on `track` from beat 0 to `beats`, playing the document's media 8
 // in warp mode `mode` at a quarter of a second of the file per beat (a warp marker at the start).
 std::string warpedClip(std::string const& track, std::string const& name, int beats, int mode) {
@@ -342,14 +354,15 @@ std::string warpedClip(std::string const& track, std::string const& name, int be
 // frames and 192 kHz); dpf-plugins-vst's Kars in the engine's own plug-in
 // host and in a host process (plugin-host64), each playing a clip of notes; the modular instrument of
 // oscillator, filter and envelope, playing the notes of the provider's MIDI input (note input 3, like the
-// third track); and the sampler (`sample`, a 0.6 s sine), playing a clip of notes. Every track plays for 96
-// beats.
+// third track); and the sampler of two zones (`sample`, a 0.6 s sine at 440 Hz, below key 64; `highSample`,
+// one at 660 Hz, from key 64) in one voice, playing a clip of notes whose zones take turns, so that the
+// voice changes sample at every note. Every track plays for 96 beats.
 constexpr int BEATS = 96;
 constexpr int INSTRUMENT_TRACKS = 6;
 // The base names of the recordings of the instrument tracks, in track order (the stretched voices first).
 char const* const INSTRUMENT_RECORDINGS[INSTRUMENT_TRACKS] = {"Grain",  "Elastique", "Kars",
                                                               "Hosted", "Modular",   "Sampler"};
-std::string instrumentTracks(std::string const& longSine, std::string const& sample) {
+std::string instrumentTracks(std::string const& longSine, std::string const& sample, std::string const& highSample) {
     auto track = [](int i) { return "document:5.track_group.owned_main_tracks[" + std::to_string(i) + "]"; };
     std::string const lines =
         "add document:5.media_manager engine_audio_file_references engine_audio_file_reference longSine\n"
@@ -385,8 +398,9 @@ std::string instrumentTracks(std::string const& longSine, std::string const& sam
         "init @modularTrack auto_monitor false\n"
         "init @modularTrack monitor true\n" +
         enginetest::trackIntoTheMaster(track(9), "samplerTrack") +
-        enginetest::modularInstrument(track(9), enginetest::samplerComponents(sample, 0.6, "s"), "voices", 0, "s") +
-        noteClipNamed(track(9), "samplerNotes", BEATS, 57);
+        enginetest::modularInstrument(
+            track(9), enginetest::twoZoneSamplerComponents(sample, highSample, 64, 0.6, 1, "s"), "voices", 0, "s") +
+        alternatingNotes(track(9), "samplerNotes", BEATS, 57, 71);
     // What each instrument track plays is recorded by a track of its own (the eleventh to the sixteenth),
     // armed, with the instrument track's output as its input, into "<base name>-<n>.wav".
     std::string recorders;
@@ -459,9 +473,11 @@ void EngineRealtimeProofTest::playTheDocument() {
               "made");
     std::string const longSine = mDirectory + "/long-sine.wav";
     std::string const sample = mDirectory + "/a440.wav";
+    std::string const highSample = mDirectory + "/e660.wav";
     ASSERT_EQ(rendertest::run("sox -n -r " + std::to_string(c.rate) + " -c 2 -b 16 '" + longSine +
                               "' synth 30 sine 330 gain -12 && sox -n -r " + std::to_string(c.rate) + " -c 1 -b 16 '" +
-                              sample + "' synth 0.6 sine 440 gain -6 && echo made"),
+                              sample + "' synth 0.6 sine 440 gain -6 && sox -n -r " + std::to_string(c.rate) +
+                              " -c 1 -b 16 '" + highSample + "' synth 0.6 sine 660 gain -6 && echo made"),
               "made");
     // The host process runs the plug-in host program of this build without the probe, which it would
     // inherit from the engine (and write its own figures into the engine's report).
@@ -507,7 +523,7 @@ void EngineRealtimeProofTest::playTheDocument() {
     uint64_t const header = 64;
     std::memcpy(static_cast<unsigned char*>(segment->getAddress()) + READOUT, &header, sizeof header);
     std::string const document = mainJobDocument(mDirectory + "/project", sine) + movingParts(memory) + pluginDevice() +
-                                 liveMidi() + instrumentTracks(longSine, sample);
+                                 liveMidi() + instrumentTracks(longSine, sample, highSample);
     // The ids of the transport and of the launcher clip's track in the tree the stand-in serves.
     std::string transportId;
     std::string launcherTrack;
@@ -790,6 +806,16 @@ void EngineRealtimeProofTest::playTheDocument() {
         EXPECT_GT(std::atof(peak.c_str()), 0.01)
             << name << " peaks at " << peak << "\n"
             << rendertest::run("ls -l '" + mDirectory + "/project/recordings'") << engine.err();
+    }
+    // The sampler's voice played both its samples: the low zone's 440 Hz an octave down (key 57, 220 Hz) and
+    // the high zone's 660 Hz two semitones up (key 71, 741 Hz), each band of its recordings above -20 dB (the
+    // other zone's notes alone, cut every half beat, leave under 0.02 in it).
+    for (auto const& [band, zone] : {std::pair{"180-260", "low zone"}, std::pair{"700-780", "high zone"}}) {
+        std::string const peak = rendertest::run(
+            "cd '" + mDirectory + "/project/recordings' && for f in Sampler-*.wav; do sox \"$f\" -n sinc -t 10 " +
+            band + " stat 2>&1 | sed -n 's/^Maximum amplitude: *//p'; done | sort -g | tail -1");
+        std::printf("[ figures  ] %s: Sampler's %s (%s Hz), peak %s\n", c.name, zone, band, peak.c_str());
+        EXPECT_GT(std::atof(peak.c_str()), 0.1) << "the sampler's " << zone << " is silent";
     }
 }
 

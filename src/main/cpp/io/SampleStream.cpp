@@ -22,21 +22,28 @@ namespace engine {
 
 float const SAMPLE_STREAM_ZERO_BUFFER[65536] = {};
 
-// An update of a prime location's entry posted from a real-time thread: the entry is built in the job's
-// own storage there, and copied into an allocation of its own on the media thread. A job whose storage
-// is too small for the stream's blocks carries no entry and grows the idle jobs instead. While it is in
-// the queue the job holds a reference on its stream; once run it goes back to the stream's pool.
-class SampleStream::PooledUpdateReferrerJob final : public MediaQueueJob {
+// A prime location's wish posted from a real-time thread: an update of its entry, built in the job's own
+// storage there and copied into an allocation of its own on the media thread, or the removal of its
+// entry (a leave). A job whose storage is too small for the stream's blocks carries no entry and grows the
+// idle jobs instead. While it is in use the job holds a reference on its stream; once run it goes back to
+// the stream's pool.
+class SampleStream::PooledReferrerJob final : public MediaQueueJob {
 public:
-    explicit PooledUpdateReferrerJob(SampleStream* stream) : mStream(stream) { grow(UPDATE_JOB_INITIAL_BLOCKS); }
-    ~PooledUpdateReferrerJob() override { std::free(mStorage); }
-    PooledUpdateReferrerJob(PooledUpdateReferrerJob const&) = delete;
-    PooledUpdateReferrerJob& operator=(PooledUpdateReferrerJob const&) = delete;
+    explicit PooledReferrerJob(SampleStream* stream) : mStream(stream) { grow(UPDATE_JOB_INITIAL_BLOCKS); }
+    ~PooledReferrerJob() override { std::free(mStorage); }
+    PooledReferrerJob(PooledReferrerJob const&) = delete;
+    PooledReferrerJob& operator=(PooledReferrerJob const&) = delete;
 
+    SampleStream* stream() const { return mStream; }
     uint32_t capacity() const { return mCapacity; }
     // Any thread: the entry of the location's wishes over count blocks (at most the capacity), or none.
     void prepare(SamplePrimeLocation* l, uint32_t count) {
         mEntry = l != nullptr ? SamplePrimeLocationEntry::createIn(mStorage, l, count) : nullptr;
+    }
+    // Any thread: the removal of l's entry.
+    void prepareLeave(SamplePrimeLocation* l) {
+        mEntry = nullptr;
+        mLeaving = l;
     }
     // Media thread (or a thread that may allocate): room for count blocks.
     void grow(uint32_t count) {
@@ -51,6 +58,15 @@ public:
     }
 
     void perform() override {
+        if (SamplePrimeLocation* leaving = mLeaving) {
+            mLeaving = nullptr;
+            base::core::SpinLockGuard guard(mStream->getMutex());
+            mStream->removeReferrerInMediaManagerThread(leaving, false);
+            // The blocks it wanted are evaluated now (they go after their grace time).
+            mStream->mPrimingDirty.store(true);
+            mStream->checkIfIoIsNeeded(uint64_t(MediaManager::now()));
+            return;
+        }
         SamplePrimeLocationEntry const* entry = mEntry;
         mEntry = nullptr;
         if (entry == nullptr) {
@@ -67,6 +83,7 @@ public:
     void dispose() override {
         SampleStream* stream = mStream;
         mEntry = nullptr;
+        mLeaving = nullptr;
         stream->mIdleUpdateJobs.fetch_add(1, std::memory_order_relaxed);
         stream->mUpdateJobPool.push(this);
         stream->decrementRefCount();
@@ -77,11 +94,12 @@ private:
     void* mStorage = nullptr;
     uint32_t mCapacity = 0;
     SamplePrimeLocationEntry* mEntry = nullptr;
+    SamplePrimeLocation* mLeaving = nullptr;
 };
 
 SampleStream::SampleStream(MediaItem* item) : MediaStream(item) {
     for (int i = 0; i < UPDATE_JOB_POOL_SIZE; ++i) {
-        auto* job = new PooledUpdateReferrerJob(this);
+        auto* job = new PooledReferrerJob(this);
         mUpdateJobPool.push(job);
     }
     mIdleUpdateJobs.store(UPDATE_JOB_POOL_SIZE, std::memory_order_relaxed);
@@ -91,7 +109,7 @@ SampleStream::~SampleStream() {
     // Every pooled job is back: a job in use holds a reference.
     void* job;
     while (mUpdateJobPool.tryPop(job))
-        delete static_cast<PooledUpdateReferrerJob*>(job);
+        delete static_cast<PooledReferrerJob*>(job);
     {
         base::core::SpinLockGuard guard(mMutex);
         mPrimingDirty.store(true);
@@ -212,7 +230,7 @@ bool SampleStream::updateReferrerWithPooledJob(SamplePrimeLocation* l) {
         return false;
     }
     mIdleUpdateJobs.fetch_sub(1, std::memory_order_relaxed);
-    auto* job = static_cast<PooledUpdateReferrerJob*>(slot);
+    auto* job = static_cast<PooledReferrerJob*>(slot);
     uint32_t const count = getBlockCount();
     bool const fits = count <= job->capacity();
     // Too small: the job goes to grow the pool, and the wish waits for the location's next update.
@@ -234,12 +252,12 @@ int SampleStream::getIdleUpdateJobCount() const {
 
 void SampleStream::growIdleUpdateJobs() {
     uint32_t const count = getBlockCount();
-    std::vector<PooledUpdateReferrerJob*> idle;
+    std::vector<PooledReferrerJob*> idle;
     idle.reserve(UPDATE_JOB_POOL_SIZE);
     void* slot;
     while (mUpdateJobPool.tryPop(slot))
-        idle.push_back(static_cast<PooledUpdateReferrerJob*>(slot));
-    for (PooledUpdateReferrerJob* job : idle) {
+        idle.push_back(static_cast<PooledReferrerJob*>(slot));
+    for (PooledReferrerJob* job : idle) {
         try {
             job->grow(count);
         } catch (std::bad_alloc const&) {
@@ -251,10 +269,41 @@ void SampleStream::growIdleUpdateJobs() {
 
 void SampleStream::removeReferrer(SamplePrimeLocation* l) {
     // The location may be deleted right after this: its entry must go first, so the removal cannot be
-    // dropped. Prime locations leave their streams on the model thread.
+    // dropped. A location leaves on a real-time thread with a pooled job (takeLeaveJob), never here.
     if (!MediaManager::removeReferrerFromStream(this, l))
         QUENDA_ILLEGAL_STATE("a prime location leaves its stream on a real-time thread");
     markSamplePrimingDirty();
+}
+
+SampleStream::PooledReferrerJob* SampleStream::takeLeaveJob(SamplePrimeLocation* l) {
+    void* slot = nullptr;
+    if (!mUpdateJobPool.tryPop(slot)) {
+        mRefusedLeaves.fetch_add(1, std::memory_order_relaxed);
+        return nullptr;
+    }
+    mIdleUpdateJobs.fetch_sub(1, std::memory_order_relaxed);
+    auto* job = static_cast<PooledReferrerJob*>(slot);
+    job->prepareLeave(l);
+    // The caller's location holds the stream, so this reference is never the last one here.
+    incrementRefCount();
+    return job;
+}
+
+bool SampleStream::postLeaveJob(PooledReferrerJob* job) {
+    SampleStream* const stream = job->stream();
+    // The job marks the priming dirty when it runs: once posted, it may already have let the stream go.
+    if (MediaManager::addJob(job))
+        return true;
+    stream->mRefusedLeaves.fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+
+void SampleStream::cancelLeaveJob(PooledReferrerJob* job) {
+    job->dispose();
+}
+
+SampleStream* SampleStream::streamOfLeaveJob(PooledReferrerJob const* job) {
+    return job->stream();
 }
 
 void SampleStream::markSamplePrimingDirty() {

@@ -8,10 +8,12 @@
 // still being written. Locks, outermost first: the media mutex, the stream's spin mutex (blocks' states,
 // referrer entries, the file, the length), the data lock (a reader count, -1000 while block data is
 // being taken out). A reader never waits for the disk: a block not in memory reads as zeros and counts
-// a read underrun. A range moved on a real-time thread posts its wishes with a job from the stream's own
-// pool, made with the stream, so that the audio thread allocates nothing; the job comes back to the pool
-// once the media thread ran it, and an empty pool refuses (and counts) instead of waiting. Reference
-// counted; destroyed on the media thread by the item's delete job.
+// a read underrun. A location that joins, moves its range or leaves on a real-time thread posts its wish
+// with a job from the stream's own pool, made with the stream, so that the audio thread allocates and
+// frees nothing; the job comes back to the pool once the media thread ran it, and an empty pool refuses
+// (and counts) instead of waiting. A leave's job holds a reference of its own, so the location's
+// reference is never the stream's last there. Reference counted; destroyed on the media thread by the
+// item's delete job.
 #pragma once
 
 #include "base/core/ConcurrentQueue.h"
@@ -43,8 +45,8 @@ public:
     static constexpr unsigned BLOCK_SHIFT = 16;
     // Shorter files are meant to stay in memory whole.
     static constexpr uint64_t KEEP_IN_RAM_BELOW = 100000;
-    // The jobs a stream keeps for the updates posted on real-time threads, and the blocks their entries
-    // have room for at first (a longer stream's jobs grow on the media thread).
+    // The jobs a stream keeps for the updates and leaves posted on real-time threads, and the blocks their
+    // entries have room for at first (a longer stream's jobs grow on the media thread).
     static constexpr int UPDATE_JOB_POOL_SIZE = 64;
     static constexpr uint32_t UPDATE_JOB_INITIAL_BLOCKS = 64;
 
@@ -94,7 +96,25 @@ public:
     uint64_t getRefusedUpdateCount() const { return mRefusedUpdates.load(std::memory_order_relaxed); }
     // The pooled jobs not in use now.
     int getIdleUpdateJobCount() const;
+    // Model thread (a thread that may allocate and wait): posts the removal of l's entry.
     void removeReferrer(SamplePrimeLocation* l);
+
+    // A real-time thread's removal of a location's entry, in a pooled job that holds a reference on the
+    // stream until the media thread has run it.
+    class PooledReferrerJob;
+    // Real-time thread, for l, which holds this stream: a pooled job that removes l's entry, not posted
+    // yet; null (counted) when the pool has none left. No allocation.
+    PooledReferrerJob* takeLeaveJob(SamplePrimeLocation* l);
+    // Posts a leave's job; false (counted) when a full queue refused it on a real-time thread, the job
+    // staying the caller's to post again. Once posted, the job may run and let the stream go at once: the
+    // caller touches neither afterwards.
+    static bool postLeaveJob(PooledReferrerJob* job);
+    // The leave is no longer wanted (its location joined the stream again before the job was posted):
+    // the job goes back to its pool without running. The caller holds the stream.
+    static void cancelLeaveJob(PooledReferrerJob* job);
+    static SampleStream* streamOfLeaveJob(PooledReferrerJob const* job);
+    // The leaves refused on real-time threads, for want of a pooled job or of room in the queue.
+    uint64_t getRefusedLeaveCount() const { return mRefusedLeaves.load(std::memory_order_relaxed); }
     // The blocks' wanted states are to be evaluated again (at once when the queue is not real-time).
     void markSamplePrimingDirty();
     bool calculateDesiredState(int b) const;
@@ -140,7 +160,6 @@ public:
 private:
     static constexpr int32_t FREEING = -1000;
 
-    class PooledUpdateReferrerJob;
     // A real-time thread's update, with a pooled job.
     bool updateReferrerWithPooledJob(SamplePrimeLocation* l);
     // Media thread: every idle pooled job gets room for the stream's blocks.
@@ -169,6 +188,7 @@ private:
     base::core::ConcurrentQueue mUpdateJobPool{UPDATE_JOB_POOL_SIZE};
     std::atomic<int> mIdleUpdateJobs{0};
     std::atomic<uint64_t> mRefusedUpdates{0};
+    std::atomic<uint64_t> mRefusedLeaves{0};
 };
 
 } // namespace engine

@@ -9,16 +9,19 @@ bool SimpleSamplePrimeLocation::wantsBlockPrimed(int b) {
     return (mFlags & PRIME_RANGE) != 0 && mFirstBlock <= b && b <= mLastBlock;
 }
 
-void SimpleSamplePrimeLocation::assignStream(SampleStream* s) {
-    SamplePrimeLocation::assignStream(s);
+bool SimpleSamplePrimeLocation::assignStream(SampleStream* s) {
+    if (!SamplePrimeLocation::assignStream(s))
+        return false;
     if (s == nullptr) {
         mFirstBlock = -1;
         mLastBlock = -1;
         mFlags = 0;
     }
+    return true;
 }
 
 void SimpleSamplePrimeLocation::setSampleDataRange(SampleRange r, bool reversed, unsigned flags) {
+    retryPendingLeave();
     if (reversed && mStream) {
         int64_t const last = int64_t(mStream->getSampleLength()) - 1;
         r = SampleRange(last - r.end, last - r.start);

@@ -14,9 +14,9 @@ public:
 
     bool wantsBlockPrimed(int b) override;
     // As the base; without a stream the range is unset.
-    void assignStream(SampleStream* s) override;
+    bool assignStream(SampleStream* s) override;
     // Reversed mirrors r over the stream's length L to (L - 1 - r.end, L - 1 - r.start) (needs a stream).
-    // Posts the new wishes only when the flags or the blocks change.
+    // Posts the new wishes only when the flags or the blocks change; a refused leave is posted again first.
     void setSampleDataRange(SampleRange r, bool reversed, unsigned flags);
     // Leaves the stream and deletes this location on the media thread, after its removal has run. The
     // location must not be used afterwards.

@@ -625,4 +625,200 @@ TEST_F(RealtimeRangeTest, AStreamLongerThanThePooledEntriesGrowsThemOnTheMediaTh
     EXPECT_TRUE(inMemory(s, 0));
 }
 
+// --- Leaving a stream on a real-time thread ------------------------------------------------------------
+
+// A job that does nothing, to fill the queue's ring.
+class IdleJob : public MediaQueueJob {
+public:
+    void perform() override {}
+};
+
+// The media thread kept out (the test holds the media mutex) and the queue's ring filled with idle jobs,
+// until makeRoom lets the media thread run them.
+struct FullQueue {
+    FullQueue() {
+        RealtimeQueue::drain();
+        MediaManager::lockMutex();
+        for (;;) {
+            auto* job = new IdleJob;
+            if (!MediaManager::getQueue().push(job)) {
+                delete job;
+                break;
+            }
+        }
+    }
+    ~FullQueue() { makeRoom(); }
+    // Until the media thread has emptied the ring and run what was posted behind it.
+    void makeRoom() {
+        if (!held)
+            return;
+        held = false;
+        MediaManager::unlockMutex();
+        while (!MediaManager::getQueue().isEmpty())
+            std::this_thread::yield();
+        RealtimeQueue::drain();
+    }
+    bool held = true;
+};
+
+// What a call on an audio thread allocated and freed there.
+struct AudioThreadCounts {
+    long allocations = -1;
+    long frees = -1;
+};
+
+template <typename Calls>
+AudioThreadCounts onAudioThread(Calls calls) {
+    AudioThreadCounts counts;
+    std::thread audio([&] {
+        MediaQueue::markRealtimeThread(true);
+        enginetest::startCountingAllocationsOnThisThread();
+        calls();
+        counts.allocations = enginetest::stopCountingAllocations();
+        counts.frees = enginetest::countedFrees();
+        MediaQueue::markRealtimeThread(false);
+    });
+    audio.join();
+    return counts;
+}
+
+using RealtimeLeaveTest = StreamFixture;
+
+// A sampler's voice that changes sample (or stops) leaves its stream on the audio thread. With the media
+// queue full the leave is kept, nothing ends the program, and the voice's entry goes once the queue has
+// room again and the voice's next block posts it; the stream is held until then. Nothing allocates or
+// frees on the audio thread.
+TEST_F(RealtimeLeaveTest, ALeaveThatAFullQueueRefusedIsKeptAndTheEntryGoesOnceThereIsRoom) {
+    SampleStream* s = open(3 * 65536, 1);
+    SimpleSamplePrimeLocation* l = location(s);
+    l->setSampleDataRange(SampleRange(0, 10), false, SimpleSamplePrimeLocation::PRIME_RANGE);
+    RealtimeQueue queue;
+    ASSERT_TRUE(s->calculateDesiredState(0));
+    int32_t const references = s->getRefCount();
+    FullQueue full;
+    AudioThreadCounts counts = onAudioThread([&] {
+        EXPECT_TRUE(l->assignStream(nullptr));
+        EXPECT_EQ(l->getSampleStream(), nullptr);
+        EXPECT_TRUE(l->hasPendingLeave());
+        // Still no room: the leave stays kept.
+        l->retryPendingLeave();
+        EXPECT_TRUE(l->hasPendingLeave());
+    });
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.frees, 0);
+    EXPECT_EQ(s->getRefusedLeaveCount(), 2u);
+    EXPECT_EQ(s->getRefCount(), references) << "the kept leave holds the stream";
+    EXPECT_TRUE(s->calculateDesiredState(0)) << "the entry is still there";
+
+    full.makeRoom();
+    EXPECT_TRUE(s->calculateDesiredState(0)) << "a kept leave is posted by its location";
+    counts = onAudioThread([&] { l->retryPendingLeave(); });
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.frees, 0);
+    EXPECT_FALSE(l->hasPendingLeave());
+    queue.drain();
+    EXPECT_FALSE(s->calculateDesiredState(0)) << "the entry went";
+    EXPECT_EQ(s->getRefCount(), references - 1);
+    EXPECT_EQ(s->getIdleUpdateJobCount(), SampleStream::UPDATE_JOB_POOL_SIZE) << "every job came back";
+    EXPECT_EQ(s->getRefusedLeaveCount(), 2u);
+}
+
+// With every pooled job of the stream in use (the media thread kept out), a leave on an audio thread finds
+// none: the location keeps the stream's reference instead, and a later call, once the jobs are back,
+// takes one and posts the removal.
+TEST_F(RealtimeLeaveTest, ALeaveThatFindsThePoolEmptyKeepsTheStreamUntilAJobIsBack) {
+    SampleStream* s = open(3 * 65536, 1);
+    SimpleSamplePrimeLocation* l = location(s);
+    l->setSampleDataRange(SampleRange(0, 10), false, SimpleSamplePrimeLocation::PRIME_RANGE);
+    RealtimeQueue queue;
+    queue.drain();
+    int32_t const references = s->getRefCount();
+    MediaManager::lockMutex();
+    AudioThreadCounts counts = onAudioThread([&] {
+        while (s->updateReferrer(l)) {
+        }
+        ASSERT_EQ(s->getIdleUpdateJobCount(), 0);
+        EXPECT_TRUE(l->assignStream(nullptr));
+        EXPECT_EQ(l->getSampleStream(), nullptr);
+        EXPECT_TRUE(l->hasPendingLeave());
+    });
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.frees, 0);
+    EXPECT_EQ(s->getRefusedLeaveCount(), 1u);
+    EXPECT_EQ(s->getRefCount(), references + SampleStream::UPDATE_JOB_POOL_SIZE) << "the location still holds it";
+    MediaManager::unlockMutex();
+    queue.drain();
+    EXPECT_TRUE(s->calculateDesiredState(0));
+    counts = onAudioThread([&] { l->retryPendingLeave(); });
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.frees, 0);
+    EXPECT_FALSE(l->hasPendingLeave());
+    queue.drain();
+    EXPECT_FALSE(s->calculateDesiredState(0)) << "the entry went";
+    EXPECT_EQ(s->getRefCount(), references - 1);
+    EXPECT_EQ(s->getIdleUpdateJobCount(), SampleStream::UPDATE_JOB_POOL_SIZE);
+}
+
+// A voice alternating between two samples while the queue is full: back on the first stream before its
+// leave was posted, the leave is called off and the entry stays; its leave of the second stream is kept
+// and posted once there is room. A further leave while one is still kept is refused (the location stays
+// where it is), and a refused detach is done by the next retry.
+TEST_F(RealtimeLeaveTest, AVoiceAlternatingBetweenTwoStreamsWhileTheQueueIsFullEndsInTheStreamItLastJoined) {
+    SampleStream* a = open(3 * 65536, 1);
+    std::unique_ptr<MediaRef> refA = std::move(ref);
+    SampleStream* b = open(2 * 65536, 1);
+    SimpleSamplePrimeLocation* l = location(a);
+    l->setSampleDataRange(SampleRange(0, 10), false, SimpleSamplePrimeLocation::PRIME_RANGE);
+    RealtimeQueue queue;
+    FullQueue full;
+    AudioThreadCounts counts = onAudioThread([&] {
+        EXPECT_TRUE(l->assignStream(b)); // a's leave kept
+        EXPECT_TRUE(l->assignStream(a)); // called off; b's leave kept
+        EXPECT_EQ(l->getSampleStream(), a);
+        EXPECT_TRUE(l->assignStream(b)); // a's leave kept again
+        EXPECT_TRUE(l->assignStream(a));
+        EXPECT_TRUE(l->hasPendingLeave());
+    });
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.frees, 0);
+    full.makeRoom();
+    onAudioThread([&] { l->retryPendingLeave(); });
+    queue.drain();
+    EXPECT_TRUE(a->calculateDesiredState(0)) << "the entry of the stream it is in stays";
+    EXPECT_FALSE(b->calculateDesiredState(0));
+    EXPECT_EQ(a->getIdleUpdateJobCount(), SampleStream::UPDATE_JOB_POOL_SIZE);
+    EXPECT_EQ(b->getIdleUpdateJobCount(), SampleStream::UPDATE_JOB_POOL_SIZE);
+
+    // With room the voice moves to b, whose entry arrives; then, the queue full again, a second leave
+    // while b's is kept is refused and the location keeps its stream.
+    onAudioThread([&] {
+        l->assignStream(b);
+        l->setSampleDataRange(SampleRange(65536, 65546), false, SimpleSamplePrimeLocation::PRIME_RANGE);
+    });
+    queue.drain();
+    EXPECT_FALSE(a->calculateDesiredState(0));
+    ASSERT_TRUE(b->calculateDesiredState(1));
+    FullQueue again;
+    counts = onAudioThread([&] {
+        EXPECT_TRUE(l->assignStream(a)); // b's leave kept
+        EXPECT_FALSE(l->assignStream(nullptr));
+        EXPECT_EQ(l->getSampleStream(), a);
+    });
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.frees, 0);
+    again.makeRoom();
+    // The next retry posts b's leave, then leaves a.
+    onAudioThread([&] { l->retryPendingLeave(); });
+    EXPECT_EQ(l->getSampleStream(), nullptr);
+    EXPECT_FALSE(l->hasPendingLeave());
+    queue.drain();
+    EXPECT_FALSE(a->calculateDesiredState(0));
+    EXPECT_FALSE(b->calculateDesiredState(1));
+    EXPECT_EQ(a->getIdleUpdateJobCount(), SampleStream::UPDATE_JOB_POOL_SIZE);
+    EXPECT_EQ(b->getIdleUpdateJobCount(), SampleStream::UPDATE_JOB_POOL_SIZE);
+    l->deleteOnMediaManagerThread();
+    locations.clear();
+    refA.reset();
+}
+
 } // namespace

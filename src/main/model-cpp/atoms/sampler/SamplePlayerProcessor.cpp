@@ -223,7 +223,9 @@ void SamplePlayerProcessor::startZone(mvr::core::SingleSampleResourceData* data,
     engine::MediaRef* ref = data->getMediaRef();
     engine::SampleMediaItem* item = ref ? ref->getItem() : nullptr;
     engine::SampleStream* stream = item ? item->getSampleStream() : nullptr;
-    if (stream != nullptr && stream->getSampleRate() > 0.0f && engineRate > 0.0) {
+    // A player that cannot leave its old stream yet (the media queue full) sounds nothing for this zone.
+    if (stream != nullptr && stream->getSampleRate() > 0.0f && engineRate > 0.0 &&
+        z.primeLocation->assignStream(stream)) {
         double const rate = stream->getSampleRate();
         z.rateRatioD = rate / engineRate * (z.oversampled ? 0.25 : 1.0);
         z.rateRatio = float(z.rateRatioD);
@@ -231,8 +233,6 @@ void SamplePlayerProcessor::startZone(mvr::core::SingleSampleResourceData* data,
         z.fileRate = float(rate);
         z.fileRateD = rate;
         z.fileRateI = int32_t(rate);
-        if (z.primeLocation->getSampleStream() != stream)
-            z.primeLocation->assignStream(stream);
         z.playbackMode = intValueAt(*this, PLAYBACK_MODE, m);
         z.fadeMode = fadeMode;
         z.active = true;
@@ -341,6 +341,9 @@ bool SamplePlayerProcessor::renderSegment(unsigned from, unsigned to, bool scrub
 
 void SamplePlayerProcessor::processf(engine::Context const* context) {
     unsigned const frameCount = context->getLen();
+    // The leaves a full media queue refused before go now, when it has room again.
+    for (ZonePlayer& z : mPlayers)
+        z.primeLocation->retryPendingLeave();
     if (auto* playing = dynamic_cast<engine::DiscreteParameterOutport*>(getOutport(PLAYING)))
         playing->clear();
     // The resource: the last event on "sound", compared by identity.

@@ -3,7 +3,8 @@
 // (Direct, Grains, Cycles) into a stereo outport, four frames per block frame when the module runs
 // oversampled. Every zone player is made with the processor; the audio thread allocates nothing and
 // frees nothing: a zone's data held last by a player goes back to the object-manager thread, its prime
-// location's work runs on the media queue.
+// location's work runs on the media queue (a player that changes sample leaves the old stream with a
+// pooled job; a leave the queue refused is posted again at the next chunk).
 #pragma once
 
 #include "src/main/cpp/core/Processor.h"
@@ -44,7 +45,7 @@ struct ZonePlayer {
 
     // Gives the zone back (its playback count lowered, the reference dropped).
     void releaseZone();
-    // Unbinds the prime location from its stream and empties its range.
+    // Unbinds the prime location from its stream and empties its range (a refused leave is done later).
     void unbind();
     engine::SampleStream* stream() const;
 
