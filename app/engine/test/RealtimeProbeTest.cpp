@@ -68,9 +68,11 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
     // mutex it locks for that, and neither counts as a fault (how often depends on the machine's load:
     // from none to most blocks).
     EXPECT_GE(figures.get("inside.exempt-mutex"), figures.get("inside.pool-wait"));
-    std::printf("[ figures  ] %s: %ld pool waits in %ld blocks; %ld tasks on %ld workers, %ld on the device thread\n",
-                fault.name, figures.get("inside.pool-wait"), counted, figures.get("worker-tasks"),
-                figures.get("workers"), figures.get("device-tasks"));
+    std::printf("[ figures  ] %s: %ld pool waits (%ld slept, %ld locks) in %ld blocks, %ld voluntary switches; %ld "
+                "tasks on %ld workers, %ld on the device thread\n",
+                fault.name, figures.get("inside.pool-wait"), figures.get("inside.pool-sleep"),
+                figures.get("inside.exempt-mutex"), counted, figures.get("inside.switches"),
+                figures.get("worker-tasks"), figures.get("workers"), figures.get("device-tasks"));
     if (std::string(fault.kind).empty()) {
         for (std::string const& kind : enginetest::probeFaultKinds())
             EXPECT_EQ(figures.get("worker." + kind), 0) << kind << "\n" << figures.stack;
@@ -85,6 +87,50 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
         << figures.stack;
     EXPECT_NE(figures.stack.find("quenda_probe_test_fault_on_a_worker"), std::string::npos) << figures.stack;
 }
+
+// The device thread runs tasks of the pass itself while it waits for it (runTasksAndWait takes them from the
+// pool's queue and runs them a few calls below): a lock or an allocation in such a task is a fault of the
+// device thread, with its stack, however near the pool's wait it is called; only the wait's own lock and
+// condition-variable wait are counted apart.
+class RealtimeProbeDeviceTaskTest : public RealtimeProbeTest {};
+
+TEST_P(RealtimeProbeDeviceTaskTest, AFaultInATaskThatTheDeviceThreadRunsWhileItWaitsIsCountedWithItsStack) {
+    Fault const fault = GetParam();
+    std::string const report = mDirectory + "/probe";
+    std::string command = "env";
+    for (std::string const& variable : enginetest::probeEnvironment(report, WARMUP))
+        command += " '" + variable + "'";
+    command += std::string(" '") + QUENDA_REALTIME_PROBE_WORKER_FAULT + "' " + std::to_string(BLOCKS) + " " +
+               fault.name + " && echo ended";
+    std::string const out = rendertest::run(command);
+    ASSERT_NE(out.find("ended"), std::string::npos) << out;
+    ProbeReport const figures = ProbeReport::read(report);
+    long const counted = BLOCKS - WARMUP;
+    EXPECT_EQ(figures.get("counted"), counted);
+    long const faultyOnTheDevice = std::atol(out.c_str() + out.find("faulty task in ") + 15);
+    EXPECT_GT(faultyOnTheDevice, counted / 2) << out;
+    EXPECT_GE(figures.get("device-tasks"), faultyOnTheDevice - WARMUP) << out;
+    // At least once in every counted block in which the device thread ran a task, as a fault of its own.
+    EXPECT_GE(figures.get(std::string("inside.") + fault.kind), faultyOnTheDevice - WARMUP) << out;
+    EXPECT_GE(figures.get("faulty-blocks"), faultyOnTheDevice - WARMUP);
+    EXPECT_EQ(figures.stack.rfind(std::string("first ") + fault.first + " on the device thread \"", 0), 0u)
+        << figures.stack;
+    EXPECT_NE(figures.stack.find("DeviceThreadFaultNode8processf"), std::string::npos) << figures.stack;
+    // The workers commit nothing.
+    for (std::string const& kind : enginetest::probeFaultKinds())
+        EXPECT_EQ(figures.get("worker." + kind), 0) << kind;
+    std::printf("[ figures  ] %s: %ld faults in %ld blocks; %ld pool waits (%ld slept, %ld locks)\n", fault.name,
+                figures.get(std::string("inside.") + fault.kind), counted, figures.get("inside.pool-wait"),
+                figures.get("inside.pool-sleep"), figures.get("inside.exempt-mutex"));
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceFaults, RealtimeProbeDeviceTaskTest,
+                         testing::Values(Fault{"device-mutex", "mutex", "mutex"},
+                                         Fault{"device-malloc", "malloc", "malloc"}),
+                         [](testing::TestParamInfo<Fault> const& info) {
+                             std::string name = info.param.name;
+                             return name.replace(name.find('-'), 1, "_");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Faults, RealtimeProbeTest,
                          testing::Values(Fault{"none", "", ""}, Fault{"malloc", "malloc", "malloc"},

@@ -4,9 +4,12 @@
 // on an "audio" pool of four workers. The device thread helps with the pass like the engine's does, but
 // whatever task it takes holds it until the last component, "faulty", has run on a worker (or a while),
 // and does nothing else, so that "faulty" commits its fault only on a worker: the one named by `fault`
-// ("none", "malloc", "new", "mutex" or "condwait"). One component of the pass outlasts the device thread's spin now and then, so that the
-// device thread also sleeps on the pool's condition variable. (The device thread takes the first tasks of a
-// pass, which are queued in order: "faulty" is queued last and the long one fourth.) Ends with status 0.
+// ("none", "malloc", "new", "mutex" or "condwait"). One component of the pass outlasts the device thread's
+// spin now and then, so that the device thread also sleeps on the pool's condition variable. (The device
+// thread takes the first tasks of a pass, which are queued in order: "faulty" is queued last and the long one
+// fourth.) With "device-mutex" or "device-malloc" it is the other way round: the device thread commits the
+// fault (a lock or an allocation) in whatever task it takes while it waits for the pass, from inside the
+// pool's runTasksAndWait, and the workers commit none. Ends with status 0.
 #include "app/engine/ComponentExecutors.h"
 #include "app/engine/test/ComponentExecutorSupport.h"
 #include "base/core/ThreadPool.h"
@@ -19,9 +22,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -57,9 +62,54 @@ extern "C" __attribute__((visibility("default"), noinline)) void quenda_probe_te
     }
 }
 
+// Outside the anonymous namespace, so that its functions are exported and the probe's stack names them.
+namespace probetest {
+
+// A component whose process function, as the pool's ComponentTask calls it from runTasksAndWait, commits the
+// fault itself when the device thread runs it: the lock is a few calls below the pool's wait.
+class DeviceThreadFaultNode final : public mvr::core::ComponentNode {
+public:
+    DeviceThreadFaultNode(std::thread::id device, long const* block)
+        : ComponentNode(nullptr), mDevice(device), mBlock(block) {
+        configureProcessFunc();
+    }
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &DeviceThreadFaultNode::processf);
+    }
+    __attribute__((noinline)) void processf(engine::Context const*) {
+        if (std::this_thread::get_id() == mDevice) {
+            if (gFault == "device-malloc") {
+                gKept = std::malloc(48);
+                std::free(gKept);
+            } else {
+                std::lock_guard<std::mutex> const lock(gMutex);
+                gKept = &gMutex;
+            }
+            faultyBlocks += lastFaultyBlock != *mBlock;
+            lastFaultyBlock = *mBlock;
+        }
+        spinFor(std::chrono::microseconds(20));
+    }
+
+    static long faultyBlocks;
+    static long lastFaultyBlock;
+
+private:
+    std::thread::id mDevice;
+    long const* mBlock;
+};
+
+long DeviceThreadFaultNode::faultyBlocks = 0;
+long DeviceThreadFaultNode::lastFaultyBlock = -1;
+
+} // namespace probetest
+
+using probetest::DeviceThreadFaultNode;
+
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <blocks> <none|malloc|new|mutex|condwait>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <blocks> <none|malloc|new|mutex|condwait|device-mutex|device-malloc>\n",
+                     argv[0]);
         return 2;
     }
     long const blocks = std::atol(argv[1]);
@@ -76,7 +126,11 @@ int main(int argc, char** argv) {
     std::thread::id const device = std::this_thread::get_id();
     std::atomic<long> faultyRuns{0};
     std::atomic<long> faultyBlocks{0};
+    bool const onTheDevice = gFault.rfind("device-", 0) == 0;
     long block = 0;
+    std::vector<std::unique_ptr<DeviceThreadFaultNode>> deviceFaultNodes;
+    for (int i = 0; onTheDevice && i < 8; ++i)
+        deviceFaultNodes.push_back(std::make_unique<DeviceThreadFaultNode>(device, &block));
     for (size_t i = 0; i < graph.size(); ++i) {
         graph[i].onRun = [&, i] {
             if (std::this_thread::get_id() == device) {
@@ -101,12 +155,20 @@ int main(int argc, char** argv) {
     for (block = 0; block < blocks; ++block) {
         probe(0, 64);
         mvr::core::ParallelComponentExecutor executor(&pool);
-        for (size_t i = 0; i < graph.size(); ++i)
-            executor.addTaskToProcess(&graph[i], context);
+        for (size_t i = 0; i < graph.size(); ++i) {
+            if (onTheDevice)
+                executor.addTaskToProcess(deviceFaultNodes[i].get(), context);
+            else
+                executor.addTaskToProcess(&graph[i], context);
+        }
         executor.waitForTasksToComplete();
         probe(1, 64);
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    std::printf("faulty ran on a worker in %ld of %ld blocks\n", faultyBlocks.load(), blocks);
+    if (onTheDevice)
+        std::printf("the device thread ran a faulty task in %ld of %ld blocks\n", DeviceThreadFaultNode::faultyBlocks,
+                    blocks);
+    else
+        std::printf("faulty ran on a worker in %ld of %ld blocks\n", faultyBlocks.load(), blocks);
     return 0;
 }
