@@ -68,6 +68,8 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
     // mutex it locks for that, and neither counts as a fault (how often depends on the machine's load:
     // from none to most blocks).
     EXPECT_GE(figures.get("inside.exempt-mutex"), figures.get("inside.pool-wait"));
+    EXPECT_LE(figures.get("inside.exempt-mutex"),
+              figures.get("inside.pool-sleep") + figures.get("inside.pool-sleep") / 4 + 16);
     std::printf("[ figures  ] %s: %ld pool waits (%ld slept, %ld locks) in %ld blocks, %ld voluntary switches; %ld "
                 "tasks on %ld workers, %ld on the device thread\n",
                 fault.name, figures.get("inside.pool-wait"), figures.get("inside.pool-sleep"),
@@ -116,9 +118,11 @@ TEST_P(RealtimeProbeDeviceTaskTest, AFaultInATaskThatTheDeviceThreadRunsWhileItW
     EXPECT_EQ(figures.stack.rfind(std::string("first ") + fault.first + " on the device thread \"", 0), 0u)
         << figures.stack;
     EXPECT_NE(figures.stack.find("DeviceThreadFaultNode8processf"), std::string::npos) << figures.stack;
-    // The workers commit nothing.
+    // The workers commit nothing, and the locks excused as the pool's are its sleeps.
     for (std::string const& kind : enginetest::probeFaultKinds())
         EXPECT_EQ(figures.get("worker." + kind), 0) << kind;
+    EXPECT_LE(figures.get("inside.exempt-mutex"),
+              figures.get("inside.pool-sleep") + figures.get("inside.pool-sleep") / 4 + 16);
     std::printf("[ figures  ] %s: %ld faults in %ld blocks; %ld pool waits (%ld slept, %ld locks)\n", fault.name,
                 figures.get(std::string("inside.") + fault.kind), counted, figures.get("inside.pool-wait"),
                 figures.get("inside.pool-sleep"), figures.get("inside.exempt-mutex"));
