@@ -142,4 +142,55 @@ INSTANTIATE_TEST_SUITE_P(Faults, RealtimeProbeTest,
                                          Fault{"condwait", "condwait", "mutex"}),
                          [](testing::TestParamInfo<Fault> const& info) { return std::string(info.param.name); });
 
+// A modular device's section of voices (test/probe/RealtimeProbeVoiceFault.cpp): the workers that run voices of
+// the section are counted while they do (the section's task is a task of the chunk's parallel work), and a
+// fault in a voice that only a worker runs is caught with its stack; the device thread's wait on the
+// section's semaphore, once per section, is counted apart, not as a fault.
+class RealtimeProbeVoiceTest : public RealtimeProbeTest {};
+
+TEST_P(RealtimeProbeVoiceTest, AFaultInAVoiceThatAWorkerRunsIsCountedAndTheSectionsWaitApart) {
+    Fault const fault = GetParam();
+    std::string const report = mDirectory + "/probe";
+    std::string command = "env";
+    for (std::string const& variable : enginetest::probeEnvironment(report, WARMUP))
+        command += " '" + variable + "'";
+    command += std::string(" '") + QUENDA_REALTIME_PROBE_VOICE_FAULT + "' " + std::to_string(BLOCKS) + " " +
+               fault.name + " && echo ended";
+    std::string const out = rendertest::run(command);
+    ASSERT_NE(out.find("ended"), std::string::npos) << out;
+    ProbeReport const figures = ProbeReport::read(report);
+    long const counted = BLOCKS - WARMUP;
+    EXPECT_EQ(figures.get("counted"), counted);
+    long const faultyOnWorkers = std::atol(out.c_str() + out.find("faulty voice in ") + 16);
+    EXPECT_GT(faultyOnWorkers, counted / 2) << out;
+    // One section a block, on the device thread and on the workers it called.
+    EXPECT_EQ(figures.get("device-tasks"), counted);
+    EXPECT_GE(figures.get("worker-tasks"), counted);
+    EXPECT_EQ(figures.get("inside.voice-wait"), counted);
+    EXPECT_LE(figures.get("inside.voice-sleep"), counted);
+    for (std::string const& kind : enginetest::probeFaultKinds()) {
+        EXPECT_EQ(figures.get("inside." + kind), 0) << kind << "\n" << figures.stack;
+        EXPECT_EQ(figures.get("outside." + kind), 0) << kind;
+    }
+    std::printf("[ figures  ] %s: %ld voice waits (%ld slept) in %ld blocks; %ld voice tasks on %ld workers\n",
+                fault.name, figures.get("inside.voice-wait"), figures.get("inside.voice-sleep"), counted,
+                figures.get("worker-tasks"), figures.get("workers"));
+    if (std::string(fault.kind).empty()) {
+        for (std::string const& kind : enginetest::probeFaultKinds())
+            EXPECT_EQ(figures.get("worker." + kind), 0) << kind << "\n" << figures.stack;
+        EXPECT_EQ(figures.stack, "");
+        return;
+    }
+    EXPECT_GE(figures.get(std::string("worker.") + fault.kind), faultyOnWorkers - WARMUP) << out;
+    EXPECT_GE(figures.get("faulty-blocks"), faultyOnWorkers - WARMUP);
+    EXPECT_EQ(figures.stack.rfind(std::string("first ") + fault.first + " on the worker thread \"audio-", 0), 0u)
+        << figures.stack;
+    EXPECT_NE(figures.stack.find("quenda_probe_test_fault_in_a_voice"), std::string::npos) << figures.stack;
+}
+
+INSTANTIATE_TEST_SUITE_P(VoiceFaults, RealtimeProbeVoiceTest,
+                         testing::Values(Fault{"none", "", ""}, Fault{"malloc", "malloc", "malloc"},
+                                         Fault{"mutex", "mutex", "mutex"}),
+                         [](testing::TestParamInfo<Fault> const& info) { return std::string(info.param.name); });
+
 } // namespace
