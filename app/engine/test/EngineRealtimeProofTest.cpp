@@ -781,16 +781,18 @@ void EngineRealtimeProofTest::playTheDocument() {
         figures.get("inside.switches"), figures.get("inside.voice-wait"), figures.get("inside.voice-sleep"),
         figures.get("worker.voice-wait"), figures.get("worker.voice-sleep"));
     // The excused waits are the device thread's sleeps on the pool: every sleep the kernel saw in one of the
-    // pool's condition-variable waits is one of the counted waits, each made under one of the counted locks,
-    // and no more locks than the sleeps and the few waits that found the pass ended (between the wait's first
-    // look at the pending count and its look under the lock, or before the kernel put the thread to sleep).
-    // The kernel's count of the device thread's sleeps inside the blocks holds them all.
+    // pool's condition-variable waits is one of the counted waits, each made under one of the counted locks
+    // (but for a wake-up that a notification of an earlier pass, come late, brings to a later wait), and
+    // the locks exceed the sleeps only by the waits that found the pass ended (between the wait's first look
+    // at the pending count and its look under the lock, or before the kernel put the thread to sleep): in
+    // these runs from 1 to 5 in 100, at most as many as the sleeps. The kernel's count of the device thread's
+    // voluntary context switches inside the blocks holds all its sleeps on the pool and in voice sections.
     long const poolLocks = figures.get("inside.exempt-mutex");
     long const poolWaits = figures.get("inside.pool-wait");
     long const poolSleeps = figures.get("inside.pool-sleep");
     EXPECT_LE(poolSleeps, poolWaits);
-    EXPECT_LE(poolWaits, poolLocks);
-    EXPECT_LE(poolLocks, poolSleeps + poolSleeps / 4 + 16) << "waits " << poolWaits;
+    EXPECT_LE(poolWaits, poolLocks + 8);
+    EXPECT_LE(poolLocks, 2 * poolSleeps + 16) << "waits " << poolWaits;
     EXPECT_LE(poolSleeps + figures.get("inside.voice-sleep"), figures.get("inside.switches"));
     // The voice sections ran, and their waits were counted apart.
     EXPECT_GT(figures.get("inside.voice-wait") + figures.get("worker.voice-wait"), 0);
@@ -800,7 +802,8 @@ void EngineRealtimeProofTest::playTheDocument() {
     ProbeReport const host = ProbeReport::read(hostReport);
     for (std::string const& kind : enginetest::probeFaultKinds())
         EXPECT_EQ(host.get("worker." + kind), 0) << kind << " in the host program\n" << host.stack;
-    EXPECT_GT(host.get("worker-tasks"), 0);
+    // The hosted plug-in processes every block: a command a block over most of the counted blocks.
+    EXPECT_GE(host.get("worker-tasks"), COUNTED_BLOCKS / 2);
     EXPECT_GE(host.get("workers"), 1);
     std::printf("[ figures  ] %s: the host program's audio threads: %ld commands on %ld threads; the plug-in's own "
                 "calls malloc %ld calloc %ld realloc %ld free %ld aligned %ld new %ld delete %ld mutex %ld condwait "

@@ -68,8 +68,7 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
     // mutex it locks for that, and neither counts as a fault (how often depends on the machine's load:
     // from none to most blocks).
     EXPECT_GE(figures.get("inside.exempt-mutex"), figures.get("inside.pool-wait"));
-    EXPECT_LE(figures.get("inside.exempt-mutex"),
-              figures.get("inside.pool-sleep") + figures.get("inside.pool-sleep") / 4 + 16);
+    EXPECT_LE(figures.get("inside.exempt-mutex"), 2 * figures.get("inside.pool-sleep") + 16);
     std::printf("[ figures  ] %s: %ld pool waits (%ld slept, %ld locks) in %ld blocks, %ld voluntary switches; %ld "
                 "tasks on %ld workers, %ld on the device thread\n",
                 fault.name, figures.get("inside.pool-wait"), figures.get("inside.pool-sleep"),
@@ -121,8 +120,7 @@ TEST_P(RealtimeProbeDeviceTaskTest, AFaultInATaskThatTheDeviceThreadRunsWhileItW
     // The workers commit nothing, and the locks excused as the pool's are its sleeps.
     for (std::string const& kind : enginetest::probeFaultKinds())
         EXPECT_EQ(figures.get("worker." + kind), 0) << kind;
-    EXPECT_LE(figures.get("inside.exempt-mutex"),
-              figures.get("inside.pool-sleep") + figures.get("inside.pool-sleep") / 4 + 16);
+    EXPECT_LE(figures.get("inside.exempt-mutex"), 2 * figures.get("inside.pool-sleep") + 16);
     std::printf("[ figures  ] %s: %ld faults in %ld blocks; %ld pool waits (%ld slept, %ld locks)\n", fault.name,
                 figures.get(std::string("inside.") + fault.kind), counted, figures.get("inside.pool-wait"),
                 figures.get("inside.pool-sleep"), figures.get("inside.exempt-mutex"));
@@ -141,6 +139,57 @@ INSTANTIATE_TEST_SUITE_P(Faults, RealtimeProbeTest,
                                          Fault{"new", "new", "new"}, Fault{"mutex", "mutex", "mutex"},
                                          Fault{"condwait", "condwait", "mutex"}),
                          [](testing::TestParamInfo<Fault> const& info) { return std::string(info.param.name); });
+
+// A plug-in's own calls (test/probe/RealtimeProbeWorkerFault.cpp "plugin": the test's VST 2 plug-in, loaded
+// after the start, opens its log file in its process call, which a worker makes): counted as "plugin.*" where
+// the probe is asked to count them apart, as it is in the plug-in host program, and as the program's own
+// faults, with their stack, where it is not.
+class RealtimeProbePluginTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quenda-probe-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mDirectory = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(mDirectory); }
+
+    std::string mDirectory;
+};
+
+TEST_F(RealtimeProbePluginTest, APlugInsOwnCallsAreCountedApartWhenAskedAndAsTheProgramsOtherwise) {
+    for (bool const apart : {true, false}) {
+        SCOPED_TRACE(apart ? "apart" : "together");
+        std::string const report = mDirectory + (apart ? "/apart" : "/together");
+        std::string command = "env";
+        for (std::string const& variable : enginetest::probeEnvironment(report, WARMUP))
+            command += " '" + variable + "'";
+        command += " 'QUENDA_VST2_ECHO_LOG=" + mDirectory + "/echo.log'";
+        if (apart)
+            command += " QUENDA_PROBE_PLUGINS_APART=1";
+        command += std::string(" '") + QUENDA_REALTIME_PROBE_WORKER_FAULT + "' " + std::to_string(BLOCKS) +
+                   " plugin '" + QUENDA_TEST_PLUGINS + "/vst2_echo.so' && echo ended";
+        std::string const out = rendertest::run(command);
+        ASSERT_NE(out.find("ended"), std::string::npos) << out;
+        ProbeReport const figures = ProbeReport::read(report);
+        long const faultyOnWorkers = std::atol(out.c_str() + out.find("worker in ") + 10);
+        EXPECT_GT(faultyOnWorkers, (BLOCKS - WARMUP) / 2) << out;
+        // fopen allocates the stream, fclose frees it.
+        std::string const mine = apart ? "plugin." : "worker.";
+        std::string const other = apart ? "worker." : "plugin.";
+        EXPECT_GE(figures.get(mine + "malloc"), faultyOnWorkers - WARMUP);
+        EXPECT_GE(figures.get(mine + "free"), faultyOnWorkers - WARMUP);
+        for (std::string const& kind : enginetest::probeFaultKinds()) {
+            EXPECT_EQ(figures.get(other + kind), 0) << kind << "\n" << figures.stack;
+            EXPECT_EQ(figures.get("inside." + kind), 0) << kind << "\n" << figures.stack;
+        }
+        if (apart) {
+            EXPECT_EQ(figures.stack, "");
+            EXPECT_EQ(figures.get("faulty-blocks"), 0);
+        } else {
+            EXPECT_NE(figures.stack.find("vst2_echo.so"), std::string::npos) << figures.stack;
+        }
+    }
+}
 
 // A modular device's section of voices (test/probe/RealtimeProbeVoiceFault.cpp): the workers that run voices of
 // the section are counted while they do (the section's task is a task of the chunk's parallel work), and a

@@ -7,13 +7,15 @@
 // ("none", "malloc", "new", "mutex" or "condwait"). One component of the pass outlasts the device thread's
 // spin now and then, so that the device thread also sleeps on the pool's condition variable. (The device
 // thread takes the first tasks of a pass, which are queued in order: "faulty" is queued last and the long one
-// fourth.) With "device-mutex" or "device-malloc" it is the other way round: the device thread commits the
-// fault (a lock or an allocation) in whatever task it takes while it waits for the pass, from inside the
+// fourth.) With "plugin" the fault is a VST 2 plug-in's process call, the plug-in a library given on the command
+// line and loaded after the start. With "device-mutex" or "device-malloc" it is the other way round: the device thread
+// commits the fault (a lock or an allocation) in whatever task it takes while it waits for the pass, from inside the
 // pool's runTasksAndWait, and the workers commit none. Ends with status 0.
 #include "app/engine/ComponentExecutors.h"
 #include "app/engine/test/ComponentExecutorSupport.h"
 #include "base/core/ThreadPool.h"
 #include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/vst2/Vst2Interface.h"
 
 #include <atomic>
 #include <chrono>
@@ -42,6 +44,13 @@ std::string gFault;
 std::mutex gMutex;
 std::condition_variable gCondition;
 void* volatile gKept = nullptr;
+// "plugin": a VST 2 plug-in loaded after the start, whose process call the faulty task makes.
+AEffect* gPlugin = nullptr;
+float gOutputs[2][64];
+
+VstIntPtr pluginHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
 
 } // namespace
 
@@ -59,6 +68,9 @@ extern "C" __attribute__((visibility("default"), noinline)) void quenda_probe_te
     } else if (gFault == "condwait") {
         std::unique_lock<std::mutex> lock(gMutex);
         gCondition.wait_for(lock, std::chrono::microseconds(10));
+    } else if (gFault == "plugin") {
+        float* outputs[2] = {gOutputs[0], gOutputs[1]};
+        gPlugin->processReplacing(gPlugin, nullptr, outputs, 64);
     }
 }
 
@@ -107,13 +119,25 @@ long DeviceThreadFaultNode::lastFaultyBlock = -1;
 using probetest::DeviceThreadFaultNode;
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <blocks> <none|malloc|new|mutex|condwait|device-mutex|device-malloc>\n",
-                     argv[0]);
+    if (argc != 3 && !(argc == 4 && std::strcmp(argv[2], "plugin") == 0)) {
+        std::fprintf(stderr,
+                     "usage: %s <blocks> <none|malloc|new|mutex|condwait|device-mutex|device-malloc>\n"
+                     "       %s <blocks> plugin <VST 2 library>\n",
+                     argv[0], argv[0]);
         return 2;
     }
     long const blocks = std::atol(argv[1]);
     gFault = argv[2];
+    if (argc == 4) {
+        void* library = dlopen(argv[3], RTLD_NOW | RTLD_LOCAL);
+        auto const entry =
+            library != nullptr ? reinterpret_cast<Vst2EntryProc>(dlsym(library, "VSTPluginMain")) : nullptr;
+        gPlugin = entry != nullptr ? entry(pluginHost) : nullptr;
+        if (gPlugin == nullptr) {
+            std::fprintf(stderr, "no plug-in in %s\n", argv[3]);
+            return 2;
+        }
+    }
     using BlockProbe = void (*)(int phase, unsigned int frames);
     auto const probe = reinterpret_cast<BlockProbe>(dlsym(RTLD_DEFAULT, "quenda_realtime_probe_block"));
     if (probe == nullptr) {
