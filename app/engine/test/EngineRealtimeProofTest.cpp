@@ -9,8 +9,10 @@
 // tracks on the engine's "audio" pool, whose workers the probe counts while they run a task of a chunk's parallel work.
 // Once the transport plays and 200 device blocks have passed, neither the device's audio thread nor a worker may call
 // an allocator function (malloc, calloc, realloc, free, the aligned forms, operator new and delete), lock a pthread
-// mutex or wait on a condition variable for at least 2,000 blocks (the device thread's sleep on the pool's condition
-// variable while the last tasks of a pass end is counted apart and printed), while the second track's volume and a MIDI
+// mutex or wait on a condition variable or a semaphore for at least 2,000 blocks (the device thread's sleep on the
+// pool's condition variable while the last tasks of a pass end, bounded by the sleeps the kernel saw, and a voice
+// section's wait for its voices are counted apart; nor may plugin-host64's audio threads, under the probe too, while
+// they serve the engine's commands, the plug-in's own calls reported apart), while the second track's volume and a MIDI
 // controller of it move under automation (the fourth track, armed, records the second's notes and with them the
 // controller), the application launches a launcher clip on the third track and stops it, changes the send's gain, the
 // master's volume and the instrument tracks' volumes, plays keys on the MIDI provider's input that the third track and
