@@ -27,8 +27,9 @@
 // A program that serves the engine's audio from another process (the plug-in host program) has no block
 // hook: with QUENDA_PROBE_FOLLOW the probe counts its tasks from the moment that file appears (the test makes
 // it once the engine's probe counts). With QUENDA_PROBE_PLUGINS_APART, a counted call whose caller (as
-// above) lies in a library loaded after the start, a plug-in's, is counted as "plugin.<kind>", apart from the
-// program's own.
+// above) lies outside the program, in a library other than the runtimes (a plug-in's, which the host loads
+// later) or in code of no library, is counted as "plugin.<kind>", apart from the program's own; without it,
+// such a call counts as the program's.
 //
 // A thread of the probe writes the figures to the file QUENDA_PROBE_REPORT every 50 ms and at exit, as
 // "key value" lines, the stack last. The probe is built without sanitizers and forwards every call to the
@@ -438,8 +439,8 @@ ObjectRange const* findObject(uintptr_t address) {
     return nullptr;
 }
 
-// What a call's caller is: the program's own code (or code the probe cannot place), the pool's wait, a voice
-// section's wait, or a library loaded after the start (a plug-in).
+// What a call's caller is: the program's own code (or a program address outside its symbols), the pool's wait,
+// a voice section's wait, or code outside the program and the runtimes (a plug-in's library).
 enum Caller { OWN, POOL, VOICE, PLUGIN };
 
 Caller findCaller(Kind kind) {
