@@ -187,9 +187,11 @@ class DeviceThread {
 public:
     DeviceThread(BounceEngine& engine, std::function<void(int)> beforeBlock)
         : mEngine(engine), mBeforeBlock(std::move(beforeBlock)), mThread([this] { loop(); }) {}
-    ~DeviceThread() {
+    ~DeviceThread() { stop(); }
+    void stop() {
         mStop.store(true);
-        mThread.join();
+        if (mThread.joinable())
+            mThread.join();
     }
     int realtimeBlocks() const { return mRealtimeBlocks.load(); }
 
@@ -253,6 +255,9 @@ struct RealtimeBounce : ::testing::Test {
             NodeManager::setCurrent(nullptr);
             NodeManager::setEnginePresent(false);
         });
+        // The engine lets the waiting render go inside the bounce's last block, before the device thread
+        // has counted that block: the count is read once the thread has ended.
+        deviceThread.stop();
         blocks = deviceThread.realtimeBlocks();
         return sent;
     }
@@ -307,12 +312,12 @@ TEST_F(RealtimeBounce, OutputsOfEveryLatencyHoldExactlyTheSpanInEverySampleForma
         EXPECT_EQ(sent->withoutWarpMarkers(),
                   (std::vector<Request>{started(id), processingQueue(true), transportAtStart(), finished(id, true, ""),
                                         processingQueue(false)}));
-        // What the bounce guarantees is the span of every output, whatever its latency, and that they end
-        // together: each file below holds exactly the beat, the one with 512 frames of latency too, whose
-        // last frames only the blocks after the end bring, and the task finished once, after all of them.
-        // How many blocks that took depends on whether the transport's start reached the audio thread in
-        // the bounce's first block or one later: at least the 96 blocks that end the latest output.
-        EXPECT_GE(blocks, 96);
+        // The span of every output, whatever its latency, and a common end: each file below holds exactly
+        // the beat, the one with 512 frames of latency too, whose last frames only the blocks after the end
+        // bring, and the task finished once, after all of them. The transport is past its start-up chunk,
+        // so the bounce starts in its first block: the end lies in block 93 (frame 192); latency 0 ends in
+        // block 94, 100 in 95, 512 in 96, and the bounce with the last of them.
+        EXPECT_EQ(blocks, 97);
         for (std::string const& file : files) {
             SCOPED_TRACE(file);
             EXPECT_EQ(soxi("-s", file), std::to_string(ONE_BEAT_FRAMES));
@@ -544,9 +549,8 @@ TEST_F(RealtimeBounce, TheHooksAllocateNothingOnTheDeviceThreadAfterTheFirstBloc
     addSubTask(task.get(), {directory.file("a.wav"), 0}, source.get(), 101);
     addSubTask(task.get(), {directory.file("b.wav"), 512}, source.get(), 102);
     renderQueue();
-    // The bounce ran through the later output's end (one block more when the transport's start reached
-    // the audio thread a block late).
-    EXPECT_GE(blocks, 96);
+    // The bounce ran through the later output's end.
+    EXPECT_EQ(blocks, 97);
     EXPECT_EQ(engine.hookAllocations, 0);
 }
 

@@ -16,8 +16,9 @@
 // 12 ms every ninth, where its 24-band reader fills 4,096 frames), plays in a run of its own. QUENDA_TEMPO_TEST_MODES
 // plays other modes instead in every run. A run in which JACK reported an xrun proves nothing of the timing (the
 // capture may lack a period of the engine's output, and with it a click: the judge would take the next click for
-// that beat's) and is played again if its judge failed, up to three runs; a failure in a run without an xrun fails
-// the test at once.
+// that beat's) and is played again if the judge's beat or onset checks failed, up to three runs; a failure of them
+// in a run without an xrun, and any other failure (the engine's exit status, an ERROR or TIMEOUT line of the
+// stand-in, a silent first track, the server, the capture), fails the test at once.
 #include "app/engine/test/EngineRunner.h"
 #include "app/engine/test/JackCapture.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
@@ -138,9 +139,12 @@ class EngineTempoChangeTest : public enginetest::EngineUnderXvfbWithDirectoryTes
 protected:
     // Runs until one passes or one without an xrun fails, at most RUNS.
     void playWhileTheTempoChanges(std::vector<int> const& modes);
-    // One run of the engine with a track per mode; each change's error in ms per mode, checked. mXruns:
-    // the xruns JACK reported while the capture kept frames.
-    void playOnce(std::vector<int> const& modes);
+    // One run of the engine with a track per mode. Its own checks report as they fail; the judge's go into
+    // `judged`. mXruns: the xruns JACK reported while the capture kept frames.
+    void playOnce(std::vector<int> const& modes, testing::TestPartResultArray& judged);
+    // The beats the clicks tell, and each track's first sound and changes of the sample on them: the error
+    // in ms of each, checked. `onset`: the first track's first sound.
+    void judge(std::vector<int> const& modes, Capture const& capture, size_t onset);
 
     static constexpr int RUNS = 3;
     int mXruns = 0;
@@ -150,11 +154,10 @@ void EngineTempoChangeTest::playWhileTheTempoChanges(std::vector<int> const& mod
     for (int run = 1;; ++run) {
         testing::TestPartResultArray failures;
         mXruns = 0;
-        {
-            testing::ScopedFakeTestPartResultReporter const intercept(
-                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-            playOnce(modes);
-        }
+        playOnce(modes, failures);
+        // Only the judge's failures can come of a lost period: any other ends the test as it stands.
+        if (HasFailure())
+            return;
         int const xruns = mXruns;
         if (failures.size() == 0)
             return;
@@ -175,7 +178,7 @@ void EngineTempoChangeTest::playWhileTheTempoChanges(std::vector<int> const& mod
     }
 }
 
-void EngineTempoChangeTest::playOnce(std::vector<int> const& modes) {
+void EngineTempoChangeTest::playOnce(std::vector<int> const& modes, testing::TestPartResultArray& judged) {
     std::string const sample = mDirectory + "/sample.wav";
     std::string const format = " -r 44100 -c 2 -e floating-point -b 32 ";
     std::string command = "sox -n" + format + "'" + mDirectory + "/a.wav' synth 0.5 sine 440 gain -6 && sox -n" +
@@ -288,15 +291,22 @@ void EngineTempoChangeTest::playOnce(std::vector<int> const& modes) {
         EXPECT_NE(line.rfind("ERROR", 0), 0u) << line;
         EXPECT_NE(line.rfind("TIMEOUT", 0), 0u) << line;
     }
-    std::vector<double> const clicks = clicksOf(capture.channel(0));
-    double const delay = double(SEQUENCER_DELAY) / RATE;
-    // The clip's first beat: the click nearest to its first sound less the delay (the transport's first
-    // click may go unheard).
     std::vector<double> const first = capture.channel(1);
     size_t onset = 0;
     while (onset < first.size() && std::abs(first[onset]) < 0.05)
         ++onset;
     ASSERT_LT(onset, first.size()) << "the first track sounds";
+    testing::ScopedFakeTestPartResultReporter const intercept(
+        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &judged);
+    judge(modes, capture, onset);
+}
+
+void EngineTempoChangeTest::judge(std::vector<int> const& modes, Capture const& capture, size_t onset) {
+    int const tracks = int(modes.size());
+    std::vector<double> const clicks = clicksOf(capture.channel(0));
+    double const delay = double(SEQUENCER_DELAY) / RATE;
+    // The clip's first beat: the click nearest to its first sound less the delay (the transport's first
+    // click may go unheard).
     size_t clipStart = 0;
     for (size_t k = 0; k < clicks.size(); ++k)
         if (std::abs(clicks[k] - (double(onset) - delay * RATE)) <

@@ -39,9 +39,10 @@ class Capture {
 public:
     static constexpr int ROOM = 1 << 16;
 
-    // A client "capture" with `channels` input ports ("in-L" and "in-R" for two, else "in-1" on); from
-    // keepFrames() on it keeps up to `keptFrames` frames of every channel.
-    explicit Capture(int channels = 2, size_t keptFrames = 0)
+    // A client "capture" with `channels` input ports ("in-L" and "in-R" for two, else "in-1" on) and
+    // `outputs` output ports that play silence ("out-1" on); from keepFrames() on it keeps up to
+    // `keptFrames` frames of every channel.
+    explicit Capture(int channels = 2, size_t keptFrames = 0, int outputs = 0)
         : mPeaks(new std::atomic<float>[ROOM]), mRoom(keptFrames) {
         for (int c = 0; c < channels; ++c) {
             mNames.push_back(channels == 2 ? (c == 0 ? "in-L" : "in-R") : "in-" + std::to_string(c + 1));
@@ -58,6 +59,11 @@ public:
             mPorts[size_t(c)] = jacktest::jack().jack_port_register(mClient, mNames[size_t(c)].c_str(),
                                                                     "32 bit float mono audio", 0x1, 0);
             registered = registered && mPorts[size_t(c)] != nullptr;
+        }
+        for (int o = 0; o < outputs; ++o) {
+            mOutputs.push_back(jacktest::jack().jack_port_register(mClient, ("out-" + std::to_string(o + 1)).c_str(),
+                                                                   "32 bit float mono audio", 0x2, 0));
+            registered = registered && mOutputs.back() != nullptr;
         }
         jacktest::jack().jack_set_process_callback(mClient, &Capture::process, this);
         // Not among the functions the engine binds: looked up in the library the engine loaded.
@@ -78,6 +84,7 @@ public:
     Capture& operator=(Capture const&) = delete;
 
     bool isActive() const { return mActive; }
+    mvr::preferences::JackClientHandle* client() const { return mClient; }
     // Connects the sources to the client's ports, in their order.
     bool connect(std::vector<std::string> const& sources) {
         bool all = sources.size() <= mNames.size();
@@ -114,6 +121,8 @@ private:
         float loudest = 0;
         size_t const at = self->mKeptFrames.load(std::memory_order_relaxed);
         bool const keep = self->mKeeping.load(std::memory_order_relaxed) && at + frames <= self->mRoom;
+        for (mvr::preferences::JackPortHandle* port : self->mOutputs)
+            std::memset(jacktest::jack().jack_port_get_buffer(port, frames), 0, frames * sizeof(float));
         for (size_t c = 0; c < self->mPorts.size(); ++c) {
             auto const* in = static_cast<float const*>(jacktest::jack().jack_port_get_buffer(self->mPorts[c], frames));
             for (mvr::preferences::JackFrames f = 0; f < frames; ++f)
@@ -149,6 +158,7 @@ private:
     std::atomic<int> mXruns{0};
     mvr::preferences::JackClientHandle* mClient = nullptr;
     std::vector<mvr::preferences::JackPortHandle*> mPorts;
+    std::vector<mvr::preferences::JackPortHandle*> mOutputs;
     bool mActive = false;
 };
 

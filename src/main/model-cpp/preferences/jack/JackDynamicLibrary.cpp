@@ -84,6 +84,8 @@ void JackDynamicLibrary::onLoad() {
     resolve(*this, jack_port_get_latency_range, "jack_port_get_latency_range");
     resolve(*this, jack_set_latency_callback, "jack_set_latency_callback");
     resolve(*this, jack_get_client_name, "jack_get_client_name");
+    resolve(*this, jack_port_get_all_connections, "jack_port_get_all_connections");
+    resolve(*this, jack_free, "jack_free");
 }
 
 } // namespace mvr::preferences

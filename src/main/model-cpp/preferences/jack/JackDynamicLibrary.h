@@ -141,6 +141,10 @@ public:
     int (*jack_set_latency_callback)(JackClientHandle* client, LatencyCallback callback, void* argument) = nullptr;
     // The name the server gave the client: it differs from the requested one when that was taken.
     char* (*jack_get_client_name)(JackClientHandle* client) = nullptr;
+    // The full names of the ports connected to a port of any client (none: null), in one block that
+    // jack_free releases.
+    char const** (*jack_port_get_all_connections)(JackClientHandle const* client, JackPortHandle const* port) = nullptr;
+    void (*jack_free)(void* block) = nullptr;
 
 private:
     base::core::String mLibraryPath;

@@ -182,6 +182,7 @@ void JackIoDevice::startProcessing() {
         throw base::core::IOException(
             base::core::String(base::core::StringBuilder("jack_activate returned: ") + base::core::String::fromInt(result)));
     mRunning.store(true, std::memory_order_relaxed);
+    mActivationLost.store(false);
     if (mTransportMaster && registerTimebase() != 0)
         writeError("Could not register as JACK transport master");
     if (jack().jack_set_sync_callback(mClient, syncCallback, this) != 0)
@@ -507,14 +508,20 @@ void JackIoDevice::takeOutBusPorts(AudioBus const* bus, bool input, std::vector<
 // library read freed memory (the second port of a stereo bus, unregistered right after the first, meets
 // the walk that the first one's graph change starts). The library walks the list only for an active
 // client, and deactivating waits until a walk under way is over; so a running device unregisters with
-// the client deactivated, then activates it again, puts the transport callbacks back and makes the
-// connections again (deactivating broke them). The buses that stay are silent for those few periods.
+// the client deactivated, then activates it again and puts the transport callbacks back. Deactivating
+// breaks every connection of the client's ports, the ones that other programs or a patchbay made as well
+// as the model device's: the connections of the ports that stay are noted first and made again
+// afterwards, with the model device's. The buses that stay are silent for those few periods. A client
+// that cannot be activated again never calls the engine again: the watchdog's recovery answers no.
 void JackIoDevice::unregisterPorts(std::vector<JackPortHandle*> const& ports) {
     if (ports.empty() || !mClient)
         return;
     bool const active = isRunning();
-    if (active)
+    std::vector<PortConnection> kept;
+    if (active) {
+        kept = connectionsOfOwnPorts();
         deactivateBetweenPeriods();
+    }
     // Out of the tables already: a period never sees a port that is gone.
     for (JackPortHandle* port : ports)
         jack().jack_port_unregister(mClient, port);
@@ -524,8 +531,10 @@ void JackIoDevice::unregisterPorts(std::vector<JackPortHandle*> const& ports) {
     mQuiet.store(false);
     int const result = jack().jack_activate(mClient);
     if (result != 0) {
-        // The device stops running, as if stopped; the application learns of it from the missing periods.
+        // The device stops running, as if stopped, and no period comes any more: the watchdog finds the
+        // engine uncalled and tells the application that the device stopped responding.
         mRunning.store(false, std::memory_order_relaxed);
+        mActivationLost.store(true);
         writeError((std::string("jack_activate returned: ") + std::to_string(result)).c_str());
         return;
     }
@@ -534,6 +543,38 @@ void JackIoDevice::unregisterPorts(std::vector<JackPortHandle*> const& ports) {
     if (jack().jack_set_sync_callback(mClient, syncCallback, this) != 0)
         writeError("Could not set JACK sync callback");
     connectAll();
+    reconnect(kept);
+}
+
+std::vector<JackIoDevice::PortConnection> JackIoDevice::connectionsOfOwnPorts() const {
+    std::vector<PortConnection> connections;
+    for (bool input : {true, false}) {
+        JackPortHandle* const* ports = input ? mInputPorts : mOutputPorts;
+        for (int32_t channel = 0; channel < CHANNEL_COUNT; ++channel) {
+            JackPortHandle* port = ports[channel];
+            if (!port)
+                continue;
+            char const** peers = jack().jack_port_get_all_connections(mClient, port);
+            if (!peers)
+                continue;
+            std::string const own = jack().jack_port_name(port);
+            for (char const** peer = peers; *peer; ++peer)
+                connections.push_back(input ? PortConnection{*peer, own} : PortConnection{own, *peer});
+            jack().jack_free(static_cast<void*>(peers));
+        }
+    }
+    return connections;
+}
+
+void JackIoDevice::reconnect(std::vector<PortConnection> const& connections) {
+    for (PortConnection const& connection : connections) {
+        // Made already: one of the model device's, or between two of the device's own ports.
+        int const result = jack().jack_connect(mClient, connection.source.c_str(), connection.destination.c_str());
+        if (result != 0 && result != JACK_ALREADY_CONNECTED)
+            writeError(("Could not connect " + connection.source + " to " + connection.destination +
+                        " again: " + std::to_string(result))
+                           .c_str());
+    }
 }
 
 void JackIoDevice::unregisterBusPorts(AudioBus const* bus, bool input) {

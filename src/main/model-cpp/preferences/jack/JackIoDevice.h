@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace mvr::core {
@@ -90,7 +91,9 @@ public:
     int getInputChannelCount() const override { return CHANNEL_COUNT; }
     int getOutputChannelCount() const override { return CHANNEL_COUNT; }
     // JACK keeps calling or has shut down (which is reported on its own): the watchdog keeps watching.
-    bool recoverDueToDeviceNotResponding() override { return true; }
+    // A client that could not be activated again after a bus's ports were removed never calls again:
+    // no recovery, so the application learns that the device stopped responding.
+    bool recoverDueToDeviceNotResponding() override { return !mActivationLost.load(); }
 
     // ---- transport and model hooks ----
     void requestTransportStart(mvr::core::Transport* transport) override;
@@ -152,6 +155,15 @@ private:
     void takeOutBusPorts(AudioBus const* bus, bool input, std::vector<JackPortHandle*>& taken);
     // jack_port_unregister for each; a running device does it with its client deactivated.
     void unregisterPorts(std::vector<JackPortHandle*> const& ports);
+    // A connection between two ports by their full names, as jack_connect takes them.
+    struct PortConnection {
+        std::string source;
+        std::string destination;
+    };
+    // Every connection of the device's ports (both directions, whoever made it).
+    std::vector<PortConnection> connectionsOfOwnPorts() const;
+    // Makes the connections again; those made already count as made.
+    void reconnect(std::vector<PortConnection> const& connections);
     void unregisterBusPorts(AudioBus const* bus, bool input);
     void unregisterAllPorts();
     // jack_deactivate once no period is under way.
@@ -190,6 +202,9 @@ private:
     int64_t mPredictedPeriodTime = 0;
     bool mResetTiming = true;
     std::atomic<bool> mRunning{false};
+    // The client stayed inactive after a removal of ports (jack_activate failed); read by the watchdog on
+    // the document's object-manager thread.
+    std::atomic<bool> mActivationLost{false};
     // Set while the client is being deactivated: a period then only clears the outputs.
     std::atomic<bool> mQuiet{false};
     // Periods between their entry into processPeriod and their return.

@@ -42,6 +42,8 @@ TEST(JackHostApiLibraryTest, TheClientLibraryBindsEveryFunctionByName) {
         reinterpret_cast<void*>(library.jack_port_get_latency_range),
         reinterpret_cast<void*>(library.jack_set_latency_callback),
         reinterpret_cast<void*>(library.jack_get_client_name),
+        reinterpret_cast<void*>(library.jack_port_get_all_connections),
+        reinterpret_cast<void*>(library.jack_free),
     };
     for (void* slot : slots)
         EXPECT_NE(slot, nullptr);

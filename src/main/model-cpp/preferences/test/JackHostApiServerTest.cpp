@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -460,7 +461,8 @@ TEST(JackHostApiServerTest, EveryChannelOfABufferTravelsBetweenTheEngineAndItsPo
 
 // A running device removes a bus's ports with its client deactivated for a moment (JACK's library walks
 // the client's port list on its own thread while the client is active): the buses that stay keep their
-// connections and play again, the periods go on, and the bus's ports are gone.
+// connections, the model device's and those another client made, and play again, the periods go on, and
+// the bus's ports are gone.
 TEST(JackHostApiServerTest, RemovingABusWhileRunningKeepsTheOtherBusesConnectedAndPlaying) {
     JackRig rig;
     REQUIRE_SERVER(rig);
@@ -468,6 +470,7 @@ TEST(JackHostApiServerTest, RemovingABusWhileRunningKeepsTheOtherBusesConnectedA
     ASSERT_TRUE(probe.isOpen());
     probe.addOutput("left", 0.25f);
     probe.addInput("a");
+    probe.addInput("b");
     ASSERT_TRUE(probe.activate());
     rig.addBus(true, "In", PreferencesAudioBusType::MONO, {0});
     rig.addBus(false, "Out", PreferencesAudioBusType::MONO, {0});
@@ -493,12 +496,28 @@ TEST(JackHostApiServerTest, RemovingABusWhileRunningKeepsTheOtherBusesConnectedA
     });
     EXPECT_TRUE(eventually([&] { return probe.lastSampleOf(0) == 0.5f && pulled.load() == 0.25f; }));
     EXPECT_EQ(jacktest::jackConnectionsOf("Quenda Studio:Gone-L"), std::vector<std::string>{"system:playback_1"});
+    // What the probe patches itself, as a patchbay would: none of it is the model device's.
+    for (auto const& [source, destination] :
+         {std::pair{"Quenda Studio:Out", "probe:b"}, std::pair{"system:capture_2", "Quenda Studio:In"},
+          std::pair{"Quenda Studio:Out", "system:playback_2"}, std::pair{"Quenda Studio:Gone-R", "probe:b"}})
+        ASSERT_EQ(jack().jack_connect(probe.client(), source, destination), 0) << source << " " << destination;
+    // A connection shows from the server's next cycle on; one made later than that before the removal
+    // would be lost with the deactivation.
+    auto const connections = [&](char const* port) { return jacktest::allConnectionsOf(probe.client(), port); };
+    ASSERT_TRUE(eventually([&] { return connections("Quenda Studio:Out").size() == 3; }));
+    ASSERT_TRUE(eventually([&] { return connections("Quenda Studio:In").size() == 2; }));
 
     rig.removeBus(false, rig.model->getUserDefinedAudioOutputBusAt(1));
     EXPECT_TRUE(device->isRunning());
     EXPECT_EQ(portsOf(jackLsp(), "Quenda Studio"), "In Out");
-    EXPECT_EQ(jacktest::jackConnectionsOf("Quenda Studio:In"), std::vector<std::string>{"probe:left"});
-    EXPECT_EQ(jacktest::jackConnectionsOf("Quenda Studio:Out"), std::vector<std::string>{"probe:a"});
+    std::vector<std::string> const intoIn = {"probe:left", "system:capture_2"};
+    std::vector<std::string> const fromOut = {"probe:a", "probe:b", "system:playback_2"};
+    EXPECT_TRUE(eventually([&] {
+        return connections("Quenda Studio:In") == intoIn && connections("Quenda Studio:Out") == fromOut &&
+               connections("probe:b") == std::vector<std::string>{"Quenda Studio:Out"};
+    }));
+    EXPECT_EQ(connections("Quenda Studio:In"), intoIn);
+    EXPECT_EQ(connections("Quenda Studio:Out"), fromOut);
     EXPECT_EQ(in->getConnectionState(), AudioIoDeviceConnectionState::CONNECTED_TO_VIRTUAL_PORT);
     EXPECT_EQ(out->getConnectionState(), AudioIoDeviceConnectionState::CONNECTED_TO_VIRTUAL_PORT);
     // The engine runs on: a value pushed after the removal reaches the probe, and the probe's reaches it.
@@ -510,6 +529,43 @@ TEST(JackHostApiServerTest, RemovingABusWhileRunningKeepsTheOtherBusesConnectedA
     rig.engine->stop();
     std::free(pulledBuffer);
     std::free(pushed);
+}
+
+int refuseActivation(JackClientHandle*) {
+    return -1;
+}
+
+// A client that JACK refuses to activate again after a bus's ports were removed calls the engine no more:
+// the device stops running and the watchdog's recovery answers no (the application is told that the device
+// stopped responding). The process-wide library's jack_activate is swapped for the refusal meanwhile.
+TEST(JackHostApiServerTest, AClientThatCannotBeActivatedAgainAfterARemovalIsNotRecovered) {
+    JackRig rig;
+    REQUIRE_SERVER(rig);
+    rig.addBus(false, "Out", PreferencesAudioBusType::MONO, {0});
+    rig.addBus(false, "Gone", PreferencesAudioBusType::MONO, {1});
+    ASSERT_TRUE(rig.load());
+    JackIoDevice* device = rig.openDevice(true);
+    ASSERT_NE(device, nullptr);
+    std::atomic<int> chunks{0};
+    rig.startEngine([&](engine::Context const*) { chunks.fetch_add(1); });
+    EXPECT_TRUE(eventually([&] { return chunks.load() > 4; }));
+    EXPECT_TRUE(device->recoverDueToDeviceNotResponding());
+
+    JackDynamicLibrary& library = jack();
+    auto* const activate = library.jack_activate;
+    library.jack_activate = &refuseActivation;
+    rig.removeBus(false, rig.model->getUserDefinedAudioOutputBusAt(1));
+    library.jack_activate = activate;
+    EXPECT_FALSE(device->isRunning());
+    EXPECT_FALSE(device->recoverDueToDeviceNotResponding());
+    EXPECT_EQ(portsOf(jackLsp(), "Quenda Studio"), "Out");
+    rig.engine->stop();
+
+    // Started again, the device recovers as before.
+    device->stopProcessing();
+    device->startProcessing();
+    EXPECT_TRUE(device->isRunning());
+    EXPECT_TRUE(device->recoverDueToDeviceNotResponding());
 }
 
 TEST(JackHostApiServerTest, AsTransportMasterTheEngineHoldsTheStartUntilReadyAndTellsJackTheBar) {

@@ -9,13 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <dlfcn.h>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -209,6 +210,20 @@ inline std::vector<std::string> jackConnectionsOf(std::string const& port) {
             connected.push_back(text.substr(text.find_first_not_of(" \t")));
     }
     pclose(pipe);
+    return connected;
+}
+
+// The full names of the ports connected to a port of any client, sorted, as the client sees them
+// (jack_port_get_all_connections): a connection just made shows from the server's next cycle on.
+inline std::vector<std::string> allConnectionsOf(JackClientHandle* client, std::string const& port) {
+    std::vector<std::string> connected;
+    JackPortHandle* handle = jack().jack_port_by_name(client, port.c_str());
+    char const** names = handle ? jack().jack_port_get_all_connections(client, handle) : nullptr;
+    for (char const** name = names; name && *name; ++name)
+        connected.emplace_back(*name);
+    if (names)
+        jack().jack_free(static_cast<void*>(names));
+    std::sort(connected.begin(), connected.end());
     return connected;
 }
 
