@@ -8,11 +8,37 @@
 #include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
 #include "src/main/cpp/plugin/PluginInstance.h"
 
+#include <dlfcn.h>
+
 using base::core::IOException;
 using base::core::String;
 using base::core::StringBuilder;
 
 namespace plugin_host_program {
+
+namespace {
+
+// The real-time test's probe, a library preloaded into this program as into the engine's, defines this hook
+// to learn when an audio thread serves one of the engine's commands: phase 0 as it starts, 1 when it ends.
+// No other run has it.
+using CommandProbe = void (*)(int phase);
+CommandProbe const gCommandProbe = reinterpret_cast<CommandProbe>(dlsym(RTLD_DEFAULT, "quenda_realtime_probe_task"));
+
+class CommandScope {
+public:
+    CommandScope() noexcept {
+        if (gCommandProbe != nullptr)
+            gCommandProbe(0);
+    }
+    ~CommandScope() {
+        if (gCommandProbe != nullptr)
+            gCommandProbe(1);
+    }
+    CommandScope(CommandScope const&) = delete;
+    CommandScope& operator=(CommandScope const&) = delete;
+};
+
+} // namespace
 
 RemotePluginAudioThread::RemotePluginAudioThread(PluginHost* host, String const& pipeBase, int index)
     : Thread(String(StringBuilder("audio-") + (index + 1)), PRIORITY), mHost(host), mPipeBase(pipeBase), mIndex(index) {
@@ -29,7 +55,10 @@ void RemotePluginAudioThread::run() {
         mInput.store(mPipe->getInputStream());
         base::core::InputStream* in = mInput.load();
         while (!mStop.load(std::memory_order_acquire)) {
-            switch (in->readByte()) {
+            int const command = in->readByte();
+            // The wait for the command is not part of it; reading its fields and answering are.
+            CommandScope const scope;
+            switch (command) {
             case PluginAudioThreadProxy::START_PROCESSING:
                 startProcessing();
                 break;

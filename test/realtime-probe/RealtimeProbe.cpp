@@ -1,7 +1,7 @@
 // The real-time probe: a shared library preloaded into the engine program (LD_PRELOAD) that counts, on
 // every thread that runs a chunk's audio work, every call of malloc, calloc, realloc, free, the aligned
-// allocations, operator new and delete, pthread mutex locks and condition-variable waits. The engine tells
-// it of each device block through the hook quenda_realtime_probe_block (looked up by name,
+// allocations, operator new and delete, pthread mutex locks, condition-variable waits and semaphore waits.
+// The engine tells it of each device block through the hook quenda_realtime_probe_block (looked up by name,
 // Engine::process); the thread that calls it is the device's audio thread. It tells it of each task of a
 // chunk's parallel work (a child component of a node with children, a section of a modular device's voices)
 // through the hook quenda_realtime_probe_task (RealtimeTaskScope), on the thread that runs it: the pool's
@@ -10,9 +10,26 @@
 // (200) after the file QUENDA_PROBE_ARM appears (the test makes it once the document plays), or after the
 // first blocks when no such file is named; the device thread's calls inside a block and those made between
 // two blocks (by the device's own loop) are counted apart. The first call counted inside a block or a worker's
-// task keeps its stack, with its thread and block. Locks and condition-variable waits of the functions
-// named in QUENDA_PROBE_EXEMPT_LOCKS (the pool's wait) are counted apart, as "exempt-mutex" and
-// "pool-wait": the device thread's sleep while the last tasks of a pass end.
+// task keeps its stack, with its thread and block.
+//
+// Two waits are the audio work's own and are counted apart, each with the times the thread really slept in
+// it (its voluntary context switches rose over the call): the "audio" pool's wait for the last tasks of a
+// pass, a lock or condition-variable wait whose caller is one of the functions named in
+// QUENDA_PROBE_POOL_WAIT ("exempt-mutex", "pool-wait", "pool-sleep"), and a modular device's wait for the
+// voices of a section, a semaphore wait whose callers are the chain of functions named in
+// QUENDA_PROBE_VOICE_WAIT, nearest first ("voice-wait", "voice-sleep"). The caller is the call's nearest
+// frame that is neither the probe's, nor the C and C++ runtime libraries' (the C library, the C++ library,
+// its support libraries and the sanitizers' runtimes), nor one of the C++ library's functions compiled into
+// the program (std::, __gnu_cxx::, the gthread layer): the lock of a task that the device thread runs while
+// it waits for the pool, however few frames below the pool's functions, is counted as a fault. The device
+// thread's voluntary context switches inside the counted blocks are counted as "inside.switches".
+//
+// A program that serves the engine's audio from another process (the plug-in host program) has no block
+// hook: with QUENDA_PROBE_FOLLOW the probe counts its tasks from the moment that file appears (the test makes
+// it once the engine's probe counts). With QUENDA_PROBE_PLUGINS_APART, a counted call whose caller (as
+// above) lies outside the program, in a library other than the runtimes (a plug-in's, which the host loads
+// later) or in code of no library, is counted as "plugin.<kind>", apart from the program's own; without it,
+// such a call counts as the program's.
 //
 // A thread of the probe writes the figures to the file QUENDA_PROBE_REPORT every 50 ms and at exit, as
 // "key value" lines, the stack last. The probe is built without sanitizers and forwards every call to the
@@ -33,19 +50,37 @@
 #include <link.h>
 #include <new>
 #include <pthread.h>
+#include <semaphore.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 namespace {
 
-enum Kind { MALLOC, CALLOC, REALLOC, FREE, ALIGNED, NEW, DELETE, MUTEX, CONDWAIT, EXEMPT_MUTEX, POOL_WAIT, KINDS };
-char const* const KIND_NAMES[KINDS] = {"malloc", "calloc", "realloc",  "free",         "aligned",  "new",
-                                       "delete", "mutex",  "condwait", "exempt-mutex", "pool-wait"};
+enum Kind {
+    MALLOC,
+    CALLOC,
+    REALLOC,
+    FREE,
+    ALIGNED,
+    NEW,
+    DELETE,
+    MUTEX,
+    CONDWAIT,
+    SEMWAIT,
+    EXEMPT_MUTEX,
+    POOL_WAIT,
+    VOICE_WAIT,
+    KINDS
+};
+char const* const KIND_NAMES[KINDS] = {"malloc",       "calloc",    "realloc",   "free",     "aligned",
+                                       "new",          "delete",    "mutex",     "condwait", "semwait",
+                                       "exempt-mutex", "pool-wait", "voice-wait"};
 
 bool isExempt(Kind kind) {
-    return kind == EXEMPT_MUTEX || kind == POOL_WAIT;
+    return kind == EXEMPT_MUTEX || kind == POOL_WAIT || kind == VOICE_WAIT;
 }
 
 using MallocFn = void* (*)(size_t);
@@ -59,6 +94,9 @@ using TimedMutexFn = int (*)(pthread_mutex_t*, timespec const*);
 using CondWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*);
 using CondTimedWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*, timespec const*);
 using CondClockWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*, clockid_t, timespec const*);
+using SemWaitFn = int (*)(sem_t*);
+using SemTimedWaitFn = int (*)(sem_t*, timespec const*);
+using SemClockWaitFn = int (*)(sem_t*, clockid_t, timespec const*);
 using NewFn = void* (*)(size_t);
 using AlignedNewFn = void* (*)(size_t, std::align_val_t);
 using DeleteFn = void (*)(void*);
@@ -78,6 +116,9 @@ TimedMutexFn gMutexTimedlock;
 CondWaitFn gCondWait;
 CondTimedWaitFn gCondTimedWait;
 CondClockWaitFn gCondClockWait;
+SemWaitFn gSemWait;
+SemTimedWaitFn gSemTimedWait;
+SemClockWaitFn gSemClockWait;
 NewFn gNew;
 NewFn gNewArray;
 AlignedNewFn gAlignedNew;
@@ -133,6 +174,9 @@ void resolve() {
     gCondWait = next<CondWaitFn>("pthread_cond_wait");
     gCondTimedWait = next<CondTimedWaitFn>("pthread_cond_timedwait");
     gCondClockWait = next<CondClockWaitFn>("pthread_cond_clockwait");
+    gSemWait = next<SemWaitFn>("sem_wait");
+    gSemTimedWait = next<SemTimedWaitFn>("sem_timedwait");
+    gSemClockWait = next<SemClockWaitFn>("sem_clockwait");
     gNew = next<NewFn>("_Znwm");
     gNewArray = next<NewFn>("_Znam");
     gAlignedNew = next<AlignedNewFn>("_ZnwmSt11align_val_t");
@@ -157,6 +201,7 @@ long gWarmup = 200;
 // Blocks after this one are counted.
 std::atomic<long> gArmAfter{LONG_MAX};
 char gArmPath[4096];
+char gFollowPath[4096];
 std::atomic<long> gInside[KINDS];
 // Between two blocks: the calls since the last block's end count once the next block starts (those after
 // the device's last block, as its thread ends, are no part of its loop).
@@ -164,6 +209,17 @@ std::atomic<long> gOutside[KINDS];
 std::atomic<long> gOutsidePending[KINDS];
 // Inside the tasks of a chunk's parallel work that other threads than the device's run.
 std::atomic<long> gWorker[KINDS];
+// Inside a plug-in's own code, on a counted thread (QUENDA_PROBE_PLUGINS_APART).
+std::atomic<long> gPlugin[KINDS];
+bool gPluginsApart = false;
+// The waits of the pool and of a voice section in which the thread really slept, on the device thread inside
+// a block and on the other threads; the device thread's voluntary context switches inside counted blocks.
+enum Sleep { POOL_SLEEP, VOICE_SLEEP, SLEEPS };
+char const* const SLEEP_NAMES[SLEEPS] = {"pool-sleep", "voice-sleep"};
+std::atomic<long> gInsideSleeps[SLEEPS];
+std::atomic<long> gWorkerSleeps[SLEEPS];
+std::atomic<long> gInsideSwitches{0};
+long gBlockStartSwitches = 0; // device thread only
 // Counted blocks in which the device thread or a worker made a counted call (not an exempt one), and the
 // last such block.
 std::atomic<long> gFaultyBlocks{0};
@@ -188,19 +244,125 @@ std::atomic<bool> gStackOnWorker{false};
 std::atomic<long> gStackBlock{0};
 char gStackThread[16];
 
-// Functions of the engine program whose mutex locks are counted apart (QUENDA_PROBE_EXEMPT_LOCKS, mangled
-// names separated by commas): their address ranges, found in the program's symbol table.
-constexpr int MAX_EXEMPT = 8;
-uintptr_t gExemptStart[MAX_EXEMPT];
-uintptr_t gExemptEnd[MAX_EXEMPT];
-int gExemptCount = 0;
+// --- Who called ---
+
+// The objects loaded at the start whose frames are skipped on the way to a call's caller: the probe itself
+// and the C and C++ runtimes (found by name), and the program, whose functions are looked up below.
+enum ObjectKind { PROGRAM, RUNTIME };
+struct ObjectRange {
+    uintptr_t start;
+    uintptr_t end;
+    ObjectKind kind;
+};
+constexpr int MAX_RANGES = 128;
+ObjectRange gRanges[MAX_RANGES];
+int gRangeCount = 0;
+
+char const* const RUNTIME_LIBRARIES[] = {"libc.so",     "libstdc++.so",  "libgcc_s.so", "libm.so",
+                                         "ld-linux",    "linux-vdso",    "libasan.so",  "libtsan.so",
+                                         "libubsan.so", "libpthread.so", "libdl.so",    "libatomic.so"};
+
+bool isRuntimeLibrary(char const* path) {
+    char const* slash = strrchr(path, '/');
+    char const* name = slash != nullptr ? slash + 1 : path;
+    for (char const* library : RUNTIME_LIBRARIES)
+        if (strncmp(name, library, strlen(library)) == 0)
+            return true;
+    return false;
+}
+
+int listObject(dl_phdr_info* info, size_t, void* first) {
+    bool& isFirst = *static_cast<bool*>(first);
+    bool const program = isFirst;
+    isFirst = false;
+    auto const self = reinterpret_cast<uintptr_t>(&listObject);
+    bool containsProbe = false;
+    for (int h = 0; h < info->dlpi_phnum; ++h) {
+        Elf64_Phdr const& header = info->dlpi_phdr[h];
+        uintptr_t const start = info->dlpi_addr + header.p_vaddr;
+        if (header.p_type == PT_LOAD && self >= start && self < start + header.p_memsz)
+            containsProbe = true;
+    }
+    if (!program && !containsProbe && !isRuntimeLibrary(info->dlpi_name))
+        return 0;
+    for (int h = 0; h < info->dlpi_phnum && gRangeCount < MAX_RANGES; ++h) {
+        Elf64_Phdr const& header = info->dlpi_phdr[h];
+        if (header.p_type != PT_LOAD || (header.p_flags & PF_X) == 0)
+            continue;
+        uintptr_t const start = info->dlpi_addr + header.p_vaddr;
+        gRanges[gRangeCount++] = ObjectRange{start, start + header.p_memsz, program ? PROGRAM : RUNTIME};
+    }
+    return 0;
+}
+
+// The program's functions, sorted by address, with what the probe needs to know of each.
+enum FunctionFlag : uint32_t { LIBRARY = 1, POOL_WAIT_FUNCTION = 2 };
+struct Function {
+    uintptr_t start;
+    uintptr_t end;
+    uint32_t flags;
+    int32_t voiceChainIndex; // its place in QUENDA_PROBE_VOICE_WAIT, or -1
+};
+Function* gFunctions = nullptr;
+size_t gFunctionCount = 0;
+constexpr int MAX_VOICE_CHAIN = 4;
+int gVoiceChainLength = 0;
+
+// Whether a mangled name is one of the C++ library's: std:: (St, or the abbreviations Sa, Sb, Ss, Si, So, Sd),
+// __gnu_cxx:: or the gthread layer, also as a local entity of such a function.
+bool isLibraryName(char const* name) {
+    if (strncmp(name, "__gthread", 9) == 0)
+        return true;
+    if (strncmp(name, "_Z", 2) != 0)
+        return false;
+    char const* at = name + 2;
+    while (*at == 'Z') // a local entity: the enclosing function's name follows
+        ++at;
+    if (*at == 'L')
+        ++at;
+    if (*at == 'N') {
+        ++at;
+        while (*at == 'K' || *at == 'V' || *at == 'r')
+            ++at;
+    }
+    if (at[0] == 'S' && at[1] != '\0' && strchr("tabsiod", at[1]) != nullptr)
+        return true;
+    if (*at < '0' || *at > '9')
+        return false;
+    long const length = strtol(at, const_cast<char**>(&at), 10);
+    return (length >= 9 && strncmp(at, "__gthread", 9) == 0) || (length == 9 && strncmp(at, "__gnu_cxx", 9) == 0);
+}
+
+// Whether `name` is one of the comma-separated `names`; its place among them.
+int findName(char const* names, char const* name) {
+    size_t const length = strlen(name);
+    int index = 0;
+    for (char const* at = names; *at != '\0'; ++index) {
+        char const* end = strchr(at, ',');
+        size_t const wanted = end != nullptr ? size_t(end - at) : strlen(at);
+        if (wanted == length && length > 0 && strncmp(at, name, length) == 0)
+            return index;
+        at += wanted + (end != nullptr ? 1 : 0);
+    }
+    return -1;
+}
+
+int countNames(char const* names) {
+    if (*names == '\0')
+        return 0;
+    int count = 1;
+    for (char const* at = names; *at != '\0'; ++at)
+        count += *at == ',';
+    return count;
+}
 
 int programBase(dl_phdr_info* info, size_t, void* out) {
     *static_cast<uintptr_t*>(out) = info->dlpi_addr; // the first object is the program
     return 1;
 }
 
-void findExemptFunctions(char const* names) {
+void readProgramFunctions(char const* poolWait, char const* voiceWait) {
+    gVoiceChainLength = std::min(countNames(voiceWait), MAX_VOICE_CHAIN);
     int const fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     struct stat status;
     if (fd < 0 || fstat(fd, &status) != 0) {
@@ -217,44 +379,108 @@ void findExemptFunctions(char const* names) {
     auto const* bytes = static_cast<unsigned char const*>(mapped);
     auto const* header = reinterpret_cast<Elf64_Ehdr const*>(bytes);
     auto const* sections = reinterpret_cast<Elf64_Shdr const*>(bytes + header->e_shoff);
-    for (int i = 0; i < header->e_shnum; ++i) {
-        if (sections[i].sh_type != SHT_SYMTAB)
-            continue;
-        auto const* symbols = reinterpret_cast<Elf64_Sym const*>(bytes + sections[i].sh_offset);
-        char const* strings = reinterpret_cast<char const*>(bytes + sections[sections[i].sh_link].sh_offset);
-        size_t const count = sections[i].sh_size / sizeof(Elf64_Sym);
-        for (size_t k = 0; k < count && gExemptCount < MAX_EXEMPT; ++k) {
-            char const* name = strings + symbols[k].st_name;
-            size_t const length = strlen(name);
-            for (char const* at = names; *at != '\0';) {
-                char const* end = strchr(at, ',');
-                size_t const wanted = end != nullptr ? size_t(end - at) : strlen(at);
-                if (wanted == length && length > 0 && strncmp(at, name, length) == 0) {
-                    gExemptStart[gExemptCount] = base + symbols[k].st_value;
-                    gExemptEnd[gExemptCount] = base + symbols[k].st_value + symbols[k].st_size;
-                    ++gExemptCount;
+    for (int pass = 0; pass < 2; ++pass) {
+        size_t count = 0;
+        for (int i = 0; i < header->e_shnum; ++i) {
+            if (sections[i].sh_type != SHT_SYMTAB)
+                continue;
+            auto const* symbols = reinterpret_cast<Elf64_Sym const*>(bytes + sections[i].sh_offset);
+            char const* strings = reinterpret_cast<char const*>(bytes + sections[sections[i].sh_link].sh_offset);
+            size_t const total = sections[i].sh_size / sizeof(Elf64_Sym);
+            for (size_t k = 0; k < total; ++k) {
+                if (ELF64_ST_TYPE(symbols[k].st_info) != STT_FUNC || symbols[k].st_size == 0 ||
+                    symbols[k].st_shndx == SHN_UNDEF)
+                    continue;
+                if (pass == 1) {
+                    char const* name = strings + symbols[k].st_name;
+                    Function& function = gFunctions[count];
+                    function.start = base + symbols[k].st_value;
+                    function.end = function.start + symbols[k].st_size;
+                    function.flags = (isLibraryName(name) ? LIBRARY : 0u) |
+                                     (findName(poolWait, name) >= 0 ? POOL_WAIT_FUNCTION : 0u);
+                    int const chain = findName(voiceWait, name);
+                    function.voiceChainIndex = chain < MAX_VOICE_CHAIN ? chain : -1;
                 }
-                at += wanted + (end != nullptr ? 1 : 0);
+                ++count;
             }
+        }
+        if (pass == 0) {
+            void* const table = mmap(nullptr, std::max<size_t>(count, 1) * sizeof(Function), PROT_READ | PROT_WRITE,
+                                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (table == MAP_FAILED)
+                break;
+            gFunctions = static_cast<Function*>(table);
+        } else {
+            gFunctionCount = count;
         }
     }
     munmap(mapped, size_t(status.st_size));
+    std::sort(gFunctions, gFunctions + gFunctionCount,
+              [](Function const& a, Function const& b) { return a.start < b.start; });
 }
 
-// Whether one of the callers nearest the lock is an exempt function (an unoptimised build keeps the
-// standard library's inline layers of a lock as frames of their own).
-bool isExemptLock() {
-    if (gExemptCount == 0)
-        return false;
-    void* frames[16];
-    int const depth = backtrace(frames, 16);
-    for (int f = 0; f < depth; ++f) {
-        auto const address = reinterpret_cast<uintptr_t>(frames[f]);
-        for (int e = 0; e < gExemptCount; ++e)
-            if (address > gExemptStart[e] && address <= gExemptEnd[e])
-                return true;
+Function const* findFunction(uintptr_t address) {
+    Function const* const first = gFunctions;
+    Function const* after = std::upper_bound(first, first + gFunctionCount, address,
+                                             [](uintptr_t value, Function const& f) { return value < f.start; });
+    // Symbols may nest (an alias, a cold part): the nearest start below that still covers the address.
+    for (int tries = 0; after != first && tries < 4; ++tries) {
+        --after;
+        if (address < after->end)
+            return after;
     }
-    return false;
+    return nullptr;
+}
+
+ObjectRange const* findObject(uintptr_t address) {
+    for (int r = 0; r < gRangeCount; ++r)
+        if (address >= gRanges[r].start && address < gRanges[r].end)
+            return &gRanges[r];
+    return nullptr;
+}
+
+// What a call's caller is: the program's own code (or a program address outside its symbols), the pool's wait,
+// a voice section's wait, or code outside the program and the runtimes (a plug-in's library).
+enum Caller { OWN, POOL, VOICE, PLUGIN };
+
+Caller findCaller(Kind kind) {
+    constexpr int DEPTH = 48;
+    void* frames[DEPTH];
+    int const depth = backtrace(frames, DEPTH);
+    Function const* own[MAX_VOICE_CHAIN] = {};
+    int owned = 0;
+    for (int f = 0; f < depth && owned < MAX_VOICE_CHAIN; ++f) {
+        // A return address: the call is the instruction before it.
+        uintptr_t const address = reinterpret_cast<uintptr_t>(frames[f]) - 1;
+        ObjectRange const* object = findObject(address);
+        if (object == nullptr) {
+            if (owned == 0)
+                return PLUGIN;
+            break;
+        }
+        if (object->kind == RUNTIME)
+            continue;
+        Function const* function = findFunction(address);
+        if (function == nullptr) {
+            if (owned == 0)
+                return OWN;
+            break;
+        }
+        if ((function->flags & LIBRARY) != 0)
+            continue;
+        own[owned++] = function;
+    }
+    if (owned == 0)
+        return OWN;
+    if (kind == MUTEX || kind == CONDWAIT)
+        return (own[0]->flags & POOL_WAIT_FUNCTION) != 0 ? POOL : OWN;
+    if (kind == SEMWAIT && gVoiceChainLength > 0 && owned >= gVoiceChainLength) {
+        for (int c = 0; c < gVoiceChainLength; ++c)
+            if (own[c]->voiceChainIndex != c)
+                return OWN;
+        return VOICE;
+    }
+    return OWN;
 }
 
 bool onAudioThread() {
@@ -262,20 +488,31 @@ bool onAudioThread() {
            pthread_equal(gAudioThread.load(std::memory_order_relaxed), pthread_self());
 }
 
-void note(Kind kind) {
+// Counts a call of `kind` on a counted thread; answers what it was counted as (the pool's or a voice section's
+// wait, or KINDS when the thread is not counted) and whether it was counted inside a block or a task.
+Kind note(Kind kind, bool* insideBlockOrTask = nullptr) {
     if (!gArmed.load(std::memory_order_relaxed))
-        return;
+        return KINDS;
     bool const device = onAudioThread();
     if (!device && tTaskDepth == 0)
-        return;
+        return KINDS;
     bool const inside = !device || gInBlock.load(std::memory_order_relaxed);
-    if (kind == MUTEX && isExemptLock())
-        kind = EXEMPT_MUTEX;
-    else if (kind == CONDWAIT && isExemptLock())
-        kind = POOL_WAIT;
+    if (insideBlockOrTask != nullptr)
+        *insideBlockOrTask = inside;
+    Caller caller = OWN;
+    if (kind == MUTEX || kind == CONDWAIT || kind == SEMWAIT || gPluginsApart)
+        caller = findCaller(kind);
+    if (caller == POOL)
+        kind = kind == MUTEX ? EXEMPT_MUTEX : POOL_WAIT;
+    else if (caller == VOICE)
+        kind = VOICE_WAIT;
+    if (caller == PLUGIN && gPluginsApart) {
+        gPlugin[kind].fetch_add(1, std::memory_order_relaxed);
+        return kind;
+    }
     (device ? (inside ? gInside : gOutsidePending) : gWorker)[kind].fetch_add(1, std::memory_order_relaxed);
     if (!inside || isExempt(kind))
-        return;
+        return kind;
     long const block = gBlocks.load(std::memory_order_relaxed);
     if (gLastFaultyBlock.exchange(block, std::memory_order_relaxed) != block)
         gFaultyBlocks.fetch_add(1, std::memory_order_relaxed);
@@ -287,6 +524,28 @@ void note(Kind kind) {
         pthread_getname_np(pthread_self(), gStackThread, sizeof gStackThread);
         gStackDepth.store(backtrace(gStack, MAX_FRAMES));
     }
+    return kind;
+}
+
+long voluntarySwitches() {
+    rusage usage;
+    return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
+}
+
+// A wait of `kind` around `wait`, the forwarded call: counted, and when it was the pool's or a voice section's
+// wait inside a block or a task, whether the thread slept in it.
+template <typename Wait>
+int countedWait(Kind kind, Wait wait) {
+    bool inside = false;
+    Kind const counted = note(kind, &inside);
+    if (!inside || (counted != POOL_WAIT && counted != VOICE_WAIT))
+        return wait();
+    long const before = voluntarySwitches();
+    int const result = wait();
+    if (voluntarySwitches() > before)
+        (onAudioThread() ? gInsideSleeps : gWorkerSleeps)[counted == POOL_WAIT ? POOL_SLEEP : VOICE_SLEEP].fetch_add(
+            1, std::memory_order_relaxed);
+    return result;
 }
 
 // --- The report ---
@@ -305,8 +564,13 @@ void writeReport() {
                           gDeviceTasks.load(), gWorkerTasks.load(), gWorkerCount.load());
     for (int k = 0; k < KINDS; ++k)
         length += snprintf(text + length, sizeof text - size_t(length),
-                           "inside.%s %ld\noutside.%s %ld\nworker.%s %ld\n", KIND_NAMES[k], gInside[k].load(),
-                           KIND_NAMES[k], gOutside[k].load(), KIND_NAMES[k], gWorker[k].load());
+                           "inside.%s %ld\noutside.%s %ld\nworker.%s %ld\nplugin.%s %ld\n", KIND_NAMES[k],
+                           gInside[k].load(), KIND_NAMES[k], gOutside[k].load(), KIND_NAMES[k], gWorker[k].load(),
+                           KIND_NAMES[k], gPlugin[k].load());
+    for (int k = 0; k < SLEEPS; ++k)
+        length += snprintf(text + length, sizeof text - size_t(length), "inside.%s %ld\nworker.%s %ld\n",
+                           SLEEP_NAMES[k], gInsideSleeps[k].load(), SLEEP_NAMES[k], gWorkerSleeps[k].load());
+    length += snprintf(text + length, sizeof text - size_t(length), "inside.switches %ld\n", gInsideSwitches.load());
     int const depth = gStackDepth.load();
     int const fd = open(gReportTemporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -333,6 +597,8 @@ void* report(void*) {
     while (!gStopReporter.load()) {
         if (gArmPath[0] != '\0' && gArmAfter.load() == LONG_MAX && access(gArmPath, F_OK) == 0)
             gArmAfter.store(gBlocks.load() + gWarmup);
+        if (gFollowPath[0] != '\0' && !gArmed.load() && access(gFollowPath, F_OK) == 0)
+            gArmed.store(true);
         writeReport();
         timespec pause{0, 50 * 1000 * 1000};
         nanosleep(&pause, nullptr);
@@ -347,10 +613,16 @@ __attribute__((constructor)) void start() {
     backtrace(warm, 4);
     if (char const* warmup = getenv("QUENDA_PROBE_WARMUP"))
         gWarmup = atol(warmup);
-    if (char const* names = getenv("QUENDA_PROBE_EXEMPT_LOCKS"))
-        findExemptFunctions(names);
+    bool first = true;
+    dl_iterate_phdr(listObject, &first);
+    char const* poolWait = getenv("QUENDA_PROBE_POOL_WAIT");
+    char const* voiceWait = getenv("QUENDA_PROBE_VOICE_WAIT");
+    readProgramFunctions(poolWait != nullptr ? poolWait : "", voiceWait != nullptr ? voiceWait : "");
+    gPluginsApart = getenv("QUENDA_PROBE_PLUGINS_APART") != nullptr;
     if (char const* path = getenv("QUENDA_PROBE_ARM"))
         snprintf(gArmPath, sizeof gArmPath, "%s", path);
+    else if (char const* follow = getenv("QUENDA_PROBE_FOLLOW"))
+        snprintf(gFollowPath, sizeof gFollowPath, "%s", follow);
     else
         gArmAfter.store(gWarmup);
     if (char const* path = getenv("QUENDA_PROBE_REPORT")) {
@@ -378,6 +650,8 @@ extern "C" {
 __attribute__((visibility("default"))) void quenda_realtime_probe_block(int phase, unsigned frames) {
     if (phase != 0) {
         gInBlock.store(false, std::memory_order_relaxed);
+        if (gArmed.load(std::memory_order_relaxed))
+            gInsideSwitches.fetch_add(voluntarySwitches() - gBlockStartSwitches, std::memory_order_relaxed);
         return;
     }
     if (!gHaveAudioThread.load(std::memory_order_relaxed)) {
@@ -394,6 +668,8 @@ __attribute__((visibility("default"))) void quenda_realtime_probe_block(int phas
         gArmed.store(true, std::memory_order_relaxed);
         gCountedBlocks.fetch_add(1, std::memory_order_relaxed);
     }
+    if (gArmed.load(std::memory_order_relaxed))
+        gBlockStartSwitches = voluntarySwitches();
     gInBlock.store(true, std::memory_order_relaxed);
 }
 
@@ -515,22 +791,37 @@ int pthread_mutex_timedlock(pthread_mutex_t* mutex, timespec const* until) {
 int pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex) {
     if (gCondWait == nullptr)
         resolve();
-    note(CONDWAIT);
-    return gCondWait(condition, mutex);
+    return countedWait(CONDWAIT, [&] { return gCondWait(condition, mutex); });
 }
 
 int pthread_cond_timedwait(pthread_cond_t* condition, pthread_mutex_t* mutex, timespec const* until) {
     if (gCondTimedWait == nullptr)
         resolve();
-    note(CONDWAIT);
-    return gCondTimedWait(condition, mutex, until);
+    return countedWait(CONDWAIT, [&] { return gCondTimedWait(condition, mutex, until); });
 }
 
 int pthread_cond_clockwait(pthread_cond_t* condition, pthread_mutex_t* mutex, clockid_t clock, timespec const* until) {
     if (gCondClockWait == nullptr)
         resolve();
-    note(CONDWAIT);
-    return gCondClockWait(condition, mutex, clock, until);
+    return countedWait(CONDWAIT, [&] { return gCondClockWait(condition, mutex, clock, until); });
+}
+
+int sem_wait(sem_t* semaphore) {
+    if (gSemWait == nullptr)
+        resolve();
+    return countedWait(SEMWAIT, [&] { return gSemWait(semaphore); });
+}
+
+int sem_timedwait(sem_t* semaphore, timespec const* until) {
+    if (gSemTimedWait == nullptr)
+        resolve();
+    return countedWait(SEMWAIT, [&] { return gSemTimedWait(semaphore, until); });
+}
+
+int sem_clockwait(sem_t* semaphore, clockid_t clock, timespec const* until) {
+    if (gSemClockWait == nullptr)
+        resolve();
+    return countedWait(SEMWAIT, [&] { return gSemClockWait(semaphore, clock, until); });
 }
 
 } // extern "C"

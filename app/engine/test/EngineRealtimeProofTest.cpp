@@ -9,8 +9,10 @@
 // tracks on the engine's "audio" pool, whose workers the probe counts while they run a task of a chunk's parallel work.
 // Once the transport plays and 200 device blocks have passed, neither the device's audio thread nor a worker may call
 // an allocator function (malloc, calloc, realloc, free, the aligned forms, operator new and delete), lock a pthread
-// mutex or wait on a condition variable for at least 2,000 blocks (the device thread's sleep on the pool's condition
-// variable while the last tasks of a pass end is counted apart and printed), while the second track's volume and a MIDI
+// mutex or wait on a condition variable or a semaphore for at least 2,000 blocks (the device thread's sleep on the
+// pool's condition variable while the last tasks of a pass end, bounded by the sleeps the kernel saw, and a voice
+// section's wait for its voices are counted apart; nor may plugin-host64's audio threads, under the probe too, while
+// they serve the engine's commands, the plug-in's own calls reported apart), while the second track's volume and a MIDI
 // controller of it move under automation (the fourth track, armed, records the second's notes and with them the
 // controller), the application launches a launcher clip on the third track and stops it, changes the send's gain, the
 // master's volume and the instrument tracks' volumes, plays keys on the MIDI provider's input that the third track and
@@ -417,6 +419,11 @@ std::string instrumentTracks(std::string const& longSine, std::string const& sam
     return lines + recorders;
 }
 
+// The modular instrument of oscillator, filter and envelope runs its voices in parallel, in sections on the
+// "audio" pool, while two of the keys on the MIDI input sound together: the probe counts the section's wait
+// for its voices apart, as it does the pool's.
+constexpr char VOICE_SECTIONS[] = "init @mpatch processing_strategy parallel_voices\n";
+
 struct Configuration {
     char const* name;
     bool jack;
@@ -479,13 +486,18 @@ void EngineRealtimeProofTest::playTheDocument() {
                               sample + "' synth 0.6 sine 440 gain -6 && sox -n -r " + std::to_string(c.rate) +
                               " -c 1 -b 16 '" + highSample + "' synth 0.6 sine 660 gain -6 && echo made"),
               "made");
-    // The host process runs the plug-in host program of this build without the probe, which it would
-    // inherit from the engine (and write its own figures into the engine's report).
+    // The host process runs the plug-in host program of this build under the probe too, with a report of its
+    // own: its audio threads are counted while they serve the engine's commands, from the moment the engine's
+    // probe counts (the file `counting`, below), and the plug-in's own calls apart from the program's.
+    std::string const hostReport = mDirectory + "/host-probe";
+    std::string const counting = mDirectory + "/counting";
     std::string const hostProgram = mDirectory + "/host";
     {
         std::ofstream out(hostProgram);
-        out << "#!/bin/sh\nunset LD_PRELOAD QUENDA_PROBE_REPORT QUENDA_PROBE_ARM\nexec '" << QUENDA_PLUGIN_HOST_PROGRAM
-            << "' \"$@\"\n";
+        out << "#!/bin/sh\nunset QUENDA_PROBE_ARM\nexec env";
+        for (std::string const& variable : enginetest::probeHostEnvironment(hostReport, counting))
+            out << " '" << variable << "'";
+        out << " '" << QUENDA_PLUGIN_HOST_PROGRAM << "' \"$@\"\n";
     }
     std::filesystem::permissions(hostProgram, std::filesystem::perms::owner_all);
 
@@ -523,7 +535,7 @@ void EngineRealtimeProofTest::playTheDocument() {
     uint64_t const header = 64;
     std::memcpy(static_cast<unsigned char*>(segment->getAddress()) + READOUT, &header, sizeof header);
     std::string const document = mainJobDocument(mDirectory + "/project", sine) + movingParts(memory) + pluginDevice() +
-                                 liveMidi() + instrumentTracks(longSine, sample, highSample);
+                                 liveMidi() + instrumentTracks(longSine, sample, highSample) + VOICE_SECTIONS;
     // The ids of the transport and of the launcher clip's track in the tree the stand-in serves.
     std::string transportId;
     std::string launcherTrack;
@@ -549,7 +561,6 @@ void EngineRealtimeProofTest::playTheDocument() {
     // has started and, once the probe counts, makes the file the script awaits (however slowly a loaded
     // machine runs the warm-up); the first change comes half a warm-up later.
     double const step = COUNTED_BLOCKS / 6.0;
-    std::string const counting = mDirectory + "/counting";
     std::string const script =
         "timeout 120000\n" + device + "init root plugin_host_executable_64 " + hostProgram + "\n" +
         "init root active_document_service_id -1\n" + document + "wait ANSWERED config\n" +
@@ -778,10 +789,47 @@ void EngineRealtimeProofTest::playTheDocument() {
                 figures.get("worker.malloc") + figures.get("worker.calloc") + figures.get("worker.realloc") +
                     figures.get("worker.free") + figures.get("worker.aligned") + figures.get("worker.new") +
                     figures.get("worker.delete") + figures.get("worker.mutex") + figures.get("worker.condwait"));
-    std::printf("[ figures  ] %s: %ld tasks on %ld workers, %ld on the device thread; the device thread slept on the "
-                "pool's condition variable %ld times (%ld locks for it)\n",
-                c.name, figures.get("worker-tasks"), figures.get("workers"), figures.get("device-tasks"),
-                figures.get("inside.pool-wait"), figures.get("inside.exempt-mutex"));
+    std::printf(
+        "[ figures  ] %s: %ld tasks on %ld workers, %ld on the device thread; the device thread waited on the "
+        "pool's condition variable %ld times (%ld locks for it), slept in %ld of them, %ld voluntary context "
+        "switches inside the counted blocks; voice sections' waits %ld on the device thread (slept %ld), %ld on "
+        "the workers (slept %ld)\n",
+        c.name, figures.get("worker-tasks"), figures.get("workers"), figures.get("device-tasks"),
+        figures.get("inside.pool-wait"), figures.get("inside.exempt-mutex"), figures.get("inside.pool-sleep"),
+        figures.get("inside.switches"), figures.get("inside.voice-wait"), figures.get("inside.voice-sleep"),
+        figures.get("worker.voice-wait"), figures.get("worker.voice-sleep"));
+    // The excused waits are the device thread's sleeps on the pool: every sleep the kernel saw in one of the
+    // pool's condition-variable waits is one of the counted waits, each made under one of the counted locks
+    // (but for a wake-up that a notification of an earlier pass, come late, brings to a later wait), and
+    // the locks exceed the sleeps only by the waits that found the pass ended (between the wait's first look
+    // at the pending count and its look under the lock, or before the kernel put the thread to sleep): in
+    // these runs from 1 to 5 in 100, at most as many as the sleeps. The kernel's count of the device thread's
+    // voluntary context switches inside the blocks holds all its sleeps on the pool and in voice sections.
+    long const poolLocks = figures.get("inside.exempt-mutex");
+    long const poolWaits = figures.get("inside.pool-wait");
+    long const poolSleeps = figures.get("inside.pool-sleep");
+    EXPECT_LE(poolSleeps, poolWaits);
+    EXPECT_LE(poolWaits, poolLocks + 8);
+    EXPECT_LE(poolLocks, 2 * poolSleeps + 16) << "waits " << poolWaits;
+    EXPECT_LE(poolSleeps + figures.get("inside.voice-sleep"), figures.get("inside.switches"));
+    // The voice sections ran, and their waits were counted apart.
+    EXPECT_GT(figures.get("inside.voice-wait") + figures.get("worker.voice-wait"), 0);
+    // The plug-in host program's audio threads, while they served the engine's commands over the counted
+    // blocks: the program's own code allocated, freed, locked and waited on nothing; what the plug-in's own
+    // code did inside its calls is reported apart.
+    ProbeReport const host = ProbeReport::read(hostReport);
+    for (std::string const& kind : enginetest::probeFaultKinds())
+        EXPECT_EQ(host.get("worker." + kind), 0) << kind << " in the host program\n" << host.stack;
+    // The hosted plug-in processes every block: a command a block over most of the counted blocks.
+    EXPECT_GE(host.get("worker-tasks"), COUNTED_BLOCKS / 2);
+    EXPECT_GE(host.get("workers"), 1);
+    std::printf("[ figures  ] %s: the host program's audio threads: %ld commands on %ld threads; the plug-in's own "
+                "calls malloc %ld calloc %ld realloc %ld free %ld aligned %ld new %ld delete %ld mutex %ld condwait "
+                "%ld semwait %ld\n",
+                c.name, host.get("worker-tasks"), host.get("workers"), host.get("plugin.malloc"),
+                host.get("plugin.calloc"), host.get("plugin.realloc"), host.get("plugin.free"),
+                host.get("plugin.aligned"), host.get("plugin.new"), host.get("plugin.delete"), host.get("plugin.mutex"),
+                host.get("plugin.condwait"), host.get("plugin.semwait"));
     // The volume's automation played while the blocks were counted, over most of the curve's range (0.25
     // to 1).
     EXPECT_TRUE(automationPlayed);

@@ -1,8 +1,10 @@
 // The real-time probe's report (test/realtime-probe), as the engine program's tests read it: "key value"
 // lines ("inside.<kind>" and "outside.<kind>" for the device thread's calls inside and between blocks,
-// "worker.<kind>" for those of the other threads inside a task of a chunk's parallel work, the tasks and
-// the workers that ran them), then "first <kind> on the <device|worker> thread ..." and the stack of the
-// first offending call.
+// "worker.<kind>" for those of the other threads inside a task of a chunk's parallel work, "plugin.<kind>"
+// for those inside a plug-in's own code where the probe counts them apart, the pool's and the voice
+// sections' waits in which the thread slept ("inside.pool-sleep", "worker.voice-sleep", ...), the device
+// thread's voluntary context switches inside the counted blocks, the tasks and the workers that ran them),
+// then "first <kind> on the <device|worker> thread ..." and the stack of the first offending call.
 #pragma once
 
 #include "app/engine/test/EngineRunner.h"
@@ -42,20 +44,25 @@ struct ProbeReport {
 
 // The engine program's environment under the probe: preloaded, reporting into `report` once `arm` exists
 // and `warmup` blocks have passed. Under AddressSanitizer the probe sits before the sanitizer's runtime,
-// which it forwards to. The one lock the audio thread may take: the "audio" pool's caller, once it has
+// which it forwards to. The audio work's two waits, counted apart: the "audio" pool's caller, once it has
 // spun for the last parallel tasks of a pass without seeing them end, sleeps on the pool's condition
-// variable, whose mutex it locks for that (ThreadPool::runTasksAndWait, doWait); those locks are counted
-// apart.
-// The sleep itself (its condition-variable wait) is counted apart too, as "pool-wait".
-constexpr char POOL_WAIT_FUNCTIONS[] =
-    "QUENDA_PROBE_EXEMPT_LOCKS=_ZN4base4core10ThreadPool6doWaitEv,_ZN4base4core10ThreadPool15runTasksAndWaitEv";
+// variable, whose mutex it locks for that (ThreadPool::doWait: "exempt-mutex", "pool-wait"); a modular
+// device's section of voices waits on its semaphore for the voices the workers run (the semaphore's wait
+// called from RootGenericModuleNode::runSection: "voice-wait"). Only a call whose nearest caller outside
+// the probe and the C and C++ libraries is that function is counted apart.
+constexpr char POOL_WAIT_FUNCTIONS[] = "QUENDA_PROBE_POOL_WAIT=_ZN4base4core10ThreadPool6doWaitEv";
+constexpr char VOICE_WAIT_FUNCTIONS[] = "QUENDA_PROBE_VOICE_WAIT=_ZN4base4core17SemaphoreTemplateIP5sem_tE4waitEv,"
+                                        "_ZN3mvr4core21RootGenericModuleNode10runSectionEmi";
 
 // The probe preloaded, reporting into `report` after `warmup` blocks, counted from the first block.
 inline std::vector<std::string> probeEnvironment(std::string const& report, long warmup) {
     char const* asan = std::getenv("ASAN_OPTIONS");
     return {"LD_PRELOAD=" + std::string(QUENDA_REALTIME_PROBE),
             "ASAN_OPTIONS=verify_asan_link_order=0" + std::string(asan != nullptr ? std::string(":") + asan : ""),
-            POOL_WAIT_FUNCTIONS, "QUENDA_PROBE_REPORT=" + report, "QUENDA_PROBE_WARMUP=" + std::to_string(warmup)};
+            POOL_WAIT_FUNCTIONS,
+            VOICE_WAIT_FUNCTIONS,
+            "QUENDA_PROBE_REPORT=" + report,
+            "QUENDA_PROBE_WARMUP=" + std::to_string(warmup)};
 }
 
 inline std::vector<std::string> probeEnvironment(std::string const& report, std::string const& arm, long warmup) {
@@ -64,10 +71,18 @@ inline std::vector<std::string> probeEnvironment(std::string const& report, std:
     return environment;
 }
 
+// The plug-in host program's environment under the probe, for the host process that the engine under the
+// probe starts (which inherits the rest): reporting into `report`, counting its audio threads' commands
+// from the moment the file `follow` appears, a plug-in's own calls apart from the program's.
+inline std::vector<std::string> probeHostEnvironment(std::string const& report, std::string const& follow) {
+    return {"LD_PRELOAD=" + std::string(QUENDA_REALTIME_PROBE), "QUENDA_PROBE_REPORT=" + report,
+            "QUENDA_PROBE_FOLLOW=" + follow, "QUENDA_PROBE_PLUGINS_APART=1"};
+}
+
 // The kinds of call that the probe counts as faults, in its report's names.
 inline std::vector<std::string> const& probeFaultKinds() {
-    static std::vector<std::string> const kinds = {"malloc", "calloc", "realloc", "free",    "aligned",
-                                                   "new",    "delete", "mutex",   "condwait"};
+    static std::vector<std::string> const kinds = {"malloc", "calloc", "realloc", "free",     "aligned",
+                                                   "new",    "delete", "mutex",   "condwait", "semwait"};
     return kinds;
 }
 

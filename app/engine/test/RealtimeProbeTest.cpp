@@ -68,9 +68,12 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
     // mutex it locks for that, and neither counts as a fault (how often depends on the machine's load:
     // from none to most blocks).
     EXPECT_GE(figures.get("inside.exempt-mutex"), figures.get("inside.pool-wait"));
-    std::printf("[ figures  ] %s: %ld pool waits in %ld blocks; %ld tasks on %ld workers, %ld on the device thread\n",
-                fault.name, figures.get("inside.pool-wait"), counted, figures.get("worker-tasks"),
-                figures.get("workers"), figures.get("device-tasks"));
+    EXPECT_LE(figures.get("inside.exempt-mutex"), 2 * figures.get("inside.pool-sleep") + 16);
+    std::printf("[ figures  ] %s: %ld pool waits (%ld slept, %ld locks) in %ld blocks, %ld voluntary switches; %ld "
+                "tasks on %ld workers, %ld on the device thread\n",
+                fault.name, figures.get("inside.pool-wait"), figures.get("inside.pool-sleep"),
+                figures.get("inside.exempt-mutex"), counted, figures.get("inside.switches"),
+                figures.get("worker-tasks"), figures.get("workers"), figures.get("device-tasks"));
     if (std::string(fault.kind).empty()) {
         for (std::string const& kind : enginetest::probeFaultKinds())
             EXPECT_EQ(figures.get("worker." + kind), 0) << kind << "\n" << figures.stack;
@@ -86,10 +89,157 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
     EXPECT_NE(figures.stack.find("quenda_probe_test_fault_on_a_worker"), std::string::npos) << figures.stack;
 }
 
+// The device thread runs tasks of the pass itself while it waits for it (runTasksAndWait takes them from the
+// pool's queue and runs them a few calls below): a lock or an allocation in such a task is a fault of the
+// device thread, with its stack, however near the pool's wait it is called; only the wait's own lock and
+// condition-variable wait are counted apart.
+class RealtimeProbeDeviceTaskTest : public RealtimeProbeTest {};
+
+TEST_P(RealtimeProbeDeviceTaskTest, AFaultInATaskThatTheDeviceThreadRunsWhileItWaitsIsCountedWithItsStack) {
+    Fault const fault = GetParam();
+    std::string const report = mDirectory + "/probe";
+    std::string command = "env";
+    for (std::string const& variable : enginetest::probeEnvironment(report, WARMUP))
+        command += " '" + variable + "'";
+    command += std::string(" '") + QUENDA_REALTIME_PROBE_WORKER_FAULT + "' " + std::to_string(BLOCKS) + " " +
+               fault.name + " && echo ended";
+    std::string const out = rendertest::run(command);
+    ASSERT_NE(out.find("ended"), std::string::npos) << out;
+    ProbeReport const figures = ProbeReport::read(report);
+    long const counted = BLOCKS - WARMUP;
+    EXPECT_EQ(figures.get("counted"), counted);
+    long const faultyOnTheDevice = std::atol(out.c_str() + out.find("faulty task in ") + 15);
+    EXPECT_GT(faultyOnTheDevice, counted / 2) << out;
+    EXPECT_GE(figures.get("device-tasks"), faultyOnTheDevice - WARMUP) << out;
+    // At least once in every counted block in which the device thread ran a task, as a fault of its own.
+    EXPECT_GE(figures.get(std::string("inside.") + fault.kind), faultyOnTheDevice - WARMUP) << out;
+    EXPECT_GE(figures.get("faulty-blocks"), faultyOnTheDevice - WARMUP);
+    EXPECT_EQ(figures.stack.rfind(std::string("first ") + fault.first + " on the device thread \"", 0), 0u)
+        << figures.stack;
+    EXPECT_NE(figures.stack.find("DeviceThreadFaultNode8processf"), std::string::npos) << figures.stack;
+    // The workers commit nothing, and the locks excused as the pool's are its sleeps.
+    for (std::string const& kind : enginetest::probeFaultKinds())
+        EXPECT_EQ(figures.get("worker." + kind), 0) << kind;
+    EXPECT_LE(figures.get("inside.exempt-mutex"), 2 * figures.get("inside.pool-sleep") + 16);
+    std::printf("[ figures  ] %s: %ld faults in %ld blocks; %ld pool waits (%ld slept, %ld locks)\n", fault.name,
+                figures.get(std::string("inside.") + fault.kind), counted, figures.get("inside.pool-wait"),
+                figures.get("inside.pool-sleep"), figures.get("inside.exempt-mutex"));
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceFaults, RealtimeProbeDeviceTaskTest,
+                         testing::Values(Fault{"device-mutex", "mutex", "mutex"},
+                                         Fault{"device-malloc", "malloc", "malloc"}),
+                         [](testing::TestParamInfo<Fault> const& info) {
+                             std::string name = info.param.name;
+                             return name.replace(name.find('-'), 1, "_");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Faults, RealtimeProbeTest,
                          testing::Values(Fault{"none", "", ""}, Fault{"malloc", "malloc", "malloc"},
                                          Fault{"new", "new", "new"}, Fault{"mutex", "mutex", "mutex"},
                                          Fault{"condwait", "condwait", "mutex"}),
+                         [](testing::TestParamInfo<Fault> const& info) { return std::string(info.param.name); });
+
+// A plug-in's own calls (test/probe/RealtimeProbeWorkerFault.cpp "plugin": the test's VST 2 plug-in, loaded
+// after the start, opens its log file in its process call, which a worker makes): counted as "plugin.*" where
+// the probe is asked to count them apart, as it is in the plug-in host program, and as the program's own
+// faults, with their stack, where it is not.
+class RealtimeProbePluginTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quenda-probe-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mDirectory = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(mDirectory); }
+
+    std::string mDirectory;
+};
+
+TEST_F(RealtimeProbePluginTest, APlugInsOwnCallsAreCountedApartWhenAskedAndAsTheProgramsOtherwise) {
+    for (bool const apart : {true, false}) {
+        SCOPED_TRACE(apart ? "apart" : "together");
+        std::string const report = mDirectory + (apart ? "/apart" : "/together");
+        std::string command = "env";
+        for (std::string const& variable : enginetest::probeEnvironment(report, WARMUP))
+            command += " '" + variable + "'";
+        command += " 'QUENDA_VST2_ECHO_LOG=" + mDirectory + "/echo.log'";
+        if (apart)
+            command += " QUENDA_PROBE_PLUGINS_APART=1";
+        command += std::string(" '") + QUENDA_REALTIME_PROBE_WORKER_FAULT + "' " + std::to_string(BLOCKS) +
+                   " plugin '" + QUENDA_TEST_PLUGINS + "/vst2_echo.so' && echo ended";
+        std::string const out = rendertest::run(command);
+        ASSERT_NE(out.find("ended"), std::string::npos) << out;
+        ProbeReport const figures = ProbeReport::read(report);
+        long const faultyOnWorkers = std::atol(out.c_str() + out.find("worker in ") + 10);
+        EXPECT_GT(faultyOnWorkers, (BLOCKS - WARMUP) / 2) << out;
+        // fopen allocates the stream, fclose frees it.
+        std::string const mine = apart ? "plugin." : "worker.";
+        std::string const other = apart ? "worker." : "plugin.";
+        EXPECT_GE(figures.get(mine + "malloc"), faultyOnWorkers - WARMUP);
+        EXPECT_GE(figures.get(mine + "free"), faultyOnWorkers - WARMUP);
+        for (std::string const& kind : enginetest::probeFaultKinds()) {
+            EXPECT_EQ(figures.get(other + kind), 0) << kind << "\n" << figures.stack;
+            EXPECT_EQ(figures.get("inside." + kind), 0) << kind << "\n" << figures.stack;
+        }
+        if (apart) {
+            EXPECT_EQ(figures.stack, "");
+            EXPECT_EQ(figures.get("faulty-blocks"), 0);
+        } else {
+            EXPECT_NE(figures.stack.find("vst2_echo.so"), std::string::npos) << figures.stack;
+        }
+    }
+}
+
+// A modular device's section of voices (test/probe/RealtimeProbeVoiceFault.cpp): the workers that run voices of
+// the section are counted while they do (the section's task is a task of the chunk's parallel work), and a
+// fault in a voice that only a worker runs is caught with its stack; the device thread's wait on the
+// section's semaphore, once per section, is counted apart, not as a fault.
+class RealtimeProbeVoiceTest : public RealtimeProbeTest {};
+
+TEST_P(RealtimeProbeVoiceTest, AFaultInAVoiceThatAWorkerRunsIsCountedAndTheSectionsWaitApart) {
+    Fault const fault = GetParam();
+    std::string const report = mDirectory + "/probe";
+    std::string command = "env";
+    for (std::string const& variable : enginetest::probeEnvironment(report, WARMUP))
+        command += " '" + variable + "'";
+    command += std::string(" '") + QUENDA_REALTIME_PROBE_VOICE_FAULT + "' " + std::to_string(BLOCKS) + " " +
+               fault.name + " && echo ended";
+    std::string const out = rendertest::run(command);
+    ASSERT_NE(out.find("ended"), std::string::npos) << out;
+    ProbeReport const figures = ProbeReport::read(report);
+    long const counted = BLOCKS - WARMUP;
+    EXPECT_EQ(figures.get("counted"), counted);
+    long const faultyOnWorkers = std::atol(out.c_str() + out.find("faulty voice in ") + 16);
+    EXPECT_GT(faultyOnWorkers, counted / 2) << out;
+    // One section a block, on the device thread and on the workers it called.
+    EXPECT_EQ(figures.get("device-tasks"), counted);
+    EXPECT_GE(figures.get("worker-tasks"), counted);
+    EXPECT_EQ(figures.get("inside.voice-wait"), counted);
+    EXPECT_LE(figures.get("inside.voice-sleep"), counted);
+    for (std::string const& kind : enginetest::probeFaultKinds()) {
+        EXPECT_EQ(figures.get("inside." + kind), 0) << kind << "\n" << figures.stack;
+        EXPECT_EQ(figures.get("outside." + kind), 0) << kind;
+    }
+    std::printf("[ figures  ] %s: %ld voice waits (%ld slept) in %ld blocks; %ld voice tasks on %ld workers\n",
+                fault.name, figures.get("inside.voice-wait"), figures.get("inside.voice-sleep"), counted,
+                figures.get("worker-tasks"), figures.get("workers"));
+    if (std::string(fault.kind).empty()) {
+        for (std::string const& kind : enginetest::probeFaultKinds())
+            EXPECT_EQ(figures.get("worker." + kind), 0) << kind << "\n" << figures.stack;
+        EXPECT_EQ(figures.stack, "");
+        return;
+    }
+    EXPECT_GE(figures.get(std::string("worker.") + fault.kind), faultyOnWorkers - WARMUP) << out;
+    EXPECT_GE(figures.get("faulty-blocks"), faultyOnWorkers - WARMUP);
+    EXPECT_EQ(figures.stack.rfind(std::string("first ") + fault.first + " on the worker thread \"audio-", 0), 0u)
+        << figures.stack;
+    EXPECT_NE(figures.stack.find("quenda_probe_test_fault_in_a_voice"), std::string::npos) << figures.stack;
+}
+
+INSTANTIATE_TEST_SUITE_P(VoiceFaults, RealtimeProbeVoiceTest,
+                         testing::Values(Fault{"none", "", ""}, Fault{"malloc", "malloc", "malloc"},
+                                         Fault{"mutex", "mutex", "mutex"}),
                          [](testing::TestParamInfo<Fault> const& info) { return std::string(info.param.name); });
 
 } // namespace

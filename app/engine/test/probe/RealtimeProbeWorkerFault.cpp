@@ -4,13 +4,18 @@
 // on an "audio" pool of four workers. The device thread helps with the pass like the engine's does, but
 // whatever task it takes holds it until the last component, "faulty", has run on a worker (or a while),
 // and does nothing else, so that "faulty" commits its fault only on a worker: the one named by `fault`
-// ("none", "malloc", "new", "mutex" or "condwait"). One component of the pass outlasts the device thread's spin now and then, so that the
-// device thread also sleeps on the pool's condition variable. (The device thread takes the first tasks of a
-// pass, which are queued in order: "faulty" is queued last and the long one fourth.) Ends with status 0.
+// ("none", "malloc", "new", "mutex" or "condwait"). One component of the pass outlasts the device thread's
+// spin now and then, so that the device thread also sleeps on the pool's condition variable. (The device
+// thread takes the first tasks of a pass, which are queued in order: "faulty" is queued last and the long one
+// fourth.) With "plugin" the fault is a VST 2 plug-in's process call, the plug-in a library given on the command
+// line and loaded after the start. With "device-mutex" or "device-malloc" it is the other way round: the device thread
+// commits the fault (a lock or an allocation) in whatever task it takes while it waits for the pass, from inside the
+// pool's runTasksAndWait, and the workers commit none. Ends with status 0.
 #include "app/engine/ComponentExecutors.h"
 #include "app/engine/test/ComponentExecutorSupport.h"
 #include "base/core/ThreadPool.h"
 #include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/vst2/Vst2Interface.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,9 +24,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -37,6 +44,13 @@ std::string gFault;
 std::mutex gMutex;
 std::condition_variable gCondition;
 void* volatile gKept = nullptr;
+// "plugin": a VST 2 plug-in loaded after the start, whose process call the faulty task makes.
+AEffect* gPlugin = nullptr;
+float gOutputs[2][64];
+
+VstIntPtr pluginHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
 
 } // namespace
 
@@ -54,16 +68,76 @@ extern "C" __attribute__((visibility("default"), noinline)) void quenda_probe_te
     } else if (gFault == "condwait") {
         std::unique_lock<std::mutex> lock(gMutex);
         gCondition.wait_for(lock, std::chrono::microseconds(10));
+    } else if (gFault == "plugin") {
+        float* outputs[2] = {gOutputs[0], gOutputs[1]};
+        gPlugin->processReplacing(gPlugin, nullptr, outputs, 64);
     }
 }
 
+// Outside the anonymous namespace, so that its functions are exported and the probe's stack names them.
+namespace probetest {
+
+// A component whose process function, as the pool's ComponentTask calls it from runTasksAndWait, commits the
+// fault itself when the device thread runs it: the lock is a few calls below the pool's wait.
+class DeviceThreadFaultNode final : public mvr::core::ComponentNode {
+public:
+    DeviceThreadFaultNode(std::thread::id device, long const* block)
+        : ComponentNode(nullptr), mDevice(device), mBlock(block) {
+        configureProcessFunc();
+    }
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &DeviceThreadFaultNode::processf);
+    }
+    __attribute__((noinline)) void processf(engine::Context const*) {
+        if (std::this_thread::get_id() == mDevice) {
+            if (gFault == "device-malloc") {
+                gKept = std::malloc(48);
+                std::free(gKept);
+            } else {
+                std::lock_guard<std::mutex> const lock(gMutex);
+                gKept = &gMutex;
+            }
+            faultyBlocks += lastFaultyBlock != *mBlock;
+            lastFaultyBlock = *mBlock;
+        }
+        spinFor(std::chrono::microseconds(20));
+    }
+
+    static long faultyBlocks;
+    static long lastFaultyBlock;
+
+private:
+    std::thread::id mDevice;
+    long const* mBlock;
+};
+
+long DeviceThreadFaultNode::faultyBlocks = 0;
+long DeviceThreadFaultNode::lastFaultyBlock = -1;
+
+} // namespace probetest
+
+using probetest::DeviceThreadFaultNode;
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <blocks> <none|malloc|new|mutex|condwait>\n", argv[0]);
+    if (argc != 3 && !(argc == 4 && std::strcmp(argv[2], "plugin") == 0)) {
+        std::fprintf(stderr,
+                     "usage: %s <blocks> <none|malloc|new|mutex|condwait|device-mutex|device-malloc>\n"
+                     "       %s <blocks> plugin <VST 2 library>\n",
+                     argv[0], argv[0]);
         return 2;
     }
     long const blocks = std::atol(argv[1]);
     gFault = argv[2];
+    if (argc == 4) {
+        void* library = dlopen(argv[3], RTLD_NOW | RTLD_LOCAL);
+        auto const entry =
+            library != nullptr ? reinterpret_cast<Vst2EntryProc>(dlsym(library, "VSTPluginMain")) : nullptr;
+        gPlugin = entry != nullptr ? entry(pluginHost) : nullptr;
+        if (gPlugin == nullptr) {
+            std::fprintf(stderr, "no plug-in in %s\n", argv[3]);
+            return 2;
+        }
+    }
     using BlockProbe = void (*)(int phase, unsigned int frames);
     auto const probe = reinterpret_cast<BlockProbe>(dlsym(RTLD_DEFAULT, "quenda_realtime_probe_block"));
     if (probe == nullptr) {
@@ -76,7 +150,11 @@ int main(int argc, char** argv) {
     std::thread::id const device = std::this_thread::get_id();
     std::atomic<long> faultyRuns{0};
     std::atomic<long> faultyBlocks{0};
+    bool const onTheDevice = gFault.rfind("device-", 0) == 0;
     long block = 0;
+    std::vector<std::unique_ptr<DeviceThreadFaultNode>> deviceFaultNodes;
+    for (int i = 0; onTheDevice && i < 8; ++i)
+        deviceFaultNodes.push_back(std::make_unique<DeviceThreadFaultNode>(device, &block));
     for (size_t i = 0; i < graph.size(); ++i) {
         graph[i].onRun = [&, i] {
             if (std::this_thread::get_id() == device) {
@@ -101,12 +179,20 @@ int main(int argc, char** argv) {
     for (block = 0; block < blocks; ++block) {
         probe(0, 64);
         mvr::core::ParallelComponentExecutor executor(&pool);
-        for (size_t i = 0; i < graph.size(); ++i)
-            executor.addTaskToProcess(&graph[i], context);
+        for (size_t i = 0; i < graph.size(); ++i) {
+            if (onTheDevice)
+                executor.addTaskToProcess(deviceFaultNodes[i].get(), context);
+            else
+                executor.addTaskToProcess(&graph[i], context);
+        }
         executor.waitForTasksToComplete();
         probe(1, 64);
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    std::printf("faulty ran on a worker in %ld of %ld blocks\n", faultyBlocks.load(), blocks);
+    if (onTheDevice)
+        std::printf("the device thread ran a faulty task in %ld of %ld blocks\n", DeviceThreadFaultNode::faultyBlocks,
+                    blocks);
+    else
+        std::printf("faulty ran on a worker in %ld of %ld blocks\n", faultyBlocks.load(), blocks);
     return 0;
 }
