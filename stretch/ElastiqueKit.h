@@ -27,7 +27,7 @@
 // is too rough to steer by, and a ratio kept off the one asked for changes the stretcher's sound: there the
 // layer steers by the error it can count exactly, what each change of the ratio asked for does to the
 // output made before it and what the steered frames took out since, from 8 frames off until it is within
-// one; while the ratio asked for stays, the stretcher runs at exactly that ratio.
+// one; once that is worked off the stretcher runs at exactly the ratio asked for.
 // SetHold(true) takes no input until the next SetStretchPitchQFactor: what is in the stretcher plays out,
 // then silence.
 //
