@@ -33,6 +33,12 @@ public:
     // The delay of the stretcher's resampler, in frames of its input, measured on a sine sweep whose
     // frequency names the source frame heard; the stretcher does not tell it.
     static constexpr double RESAMPLER_DELAY = 135.0;
+    // Above a pitch of 1: source frames the output must be off before it is steered. The engine's own slow
+    // correction moves the ratio asked for by a step of its integer position now and then, which leaves the
+    // output about a frame either way; steering that away at once turned the stretcher's ratio on and off
+    // the one asked for every few calls, and that too changes its sound (a 96 kHz voice at its own speed
+    // lost 7 % of its spectral centroid in the short-window modes).
+    static constexpr double RESAMPLED_START = 8.0;
 
     RubberBandInstance(int channels, float sampleRate, int mode)
         : mChannels(channels), mSampleRate(size_t(std::lround(sampleRate))), mMode(mode),
@@ -54,6 +60,8 @@ public:
         mFed = 0;
         mConsumed = 0.0;
         mTarget = 0.0;
+        mMadeError = 0.0;
+        mSteering = false;
         mRunFirst = 0;
         mRunCount = 0;
         setApplied(double(mStretchFactor));
@@ -80,10 +88,14 @@ public:
             // new ratio is counted from where that ends.
             mHold = false;
             mTarget = mConsumed - double(mWritten - mHandedOut) / double(mStretchFactor);
+            mMadeError = 0.0;
         }
         // The stretcher wants a finite, positive ratio.
         float const s = std::isfinite(stretch) ? std::clamp(stretch, 0.01f, 100.0f) : 100.0f;
         if (s != mStretchFactor) {
+            // The output made and not handed out (and what the stretcher still puts out of the hops it
+            // analysed) now counts at the new ratio: where it should end moves by the difference.
+            mMadeError -= double(mWritten - mHandedOut + lateBy()) * (1.0 / double(s) - 1.0 / double(mStretchFactor));
             mStretchFactor = s;
             setApplied(double(s));
         }
@@ -139,10 +151,14 @@ public:
         if (inputFrames > 0) {
             int64_t const before = mWritten;
             double const from = mConsumed;
+            double const applied = mApplied;
             mStretcher->process(input, size_t(inputFrames), false);
             mFed += inputFrames;
             collect();
             account(before, from);
+            // Each frame made moves the output's end in the source by 1 / the ratio it was made at, and where
+            // it should end by 1 / the ratio asked for.
+            mMadeError += double(mWritten - before) * (1.0 / applied - 1.0 / double(mStretchFactor));
         }
         int const n = mRequested;
         int const got = std::min(n, mHeldCount);
@@ -314,16 +330,26 @@ private:
     // The ratio asked for is the one the output handed out from now on should follow; what the stretcher
     // holds was made at the ratios before. The ratio the stretcher makes its next hops at works off, over
     // CATCH_UP_FRAMES of output, the difference between where the output made so far ends in the source and
-    // where it should end.
+    // where it should end. At a pitch of 1 or below that difference is read from the stretcher's count of
+    // what it analysed. Above 1 the source is resampled ahead of the stretcher and that count is off by a
+    // part of a frame that varies from call to call: steering on it kept the ratio off the one asked for,
+    // which changes the stretcher's sound (a 96 kHz voice at its own speed lost 4 to 30 % of its spectral
+    // centroid). There the difference is the one the layer made itself: what a change of the ratio asked
+    // for does to the output not handed out yet, less what the steered frames have taken out since, both
+    // exact, so that the ratio is the one asked for as soon as they are worked off, and stays so while the
+    // ratio asked for stays.
     void catchUp() {
         double const should = mTarget + double(mWritten - mHandedOut + lateBy()) / double(mStretchFactor);
-        double const error = mConsumed - should;
+        double error = mConsumed - should;
+        if (mPitch > 1.0f)
+            error = mMadeError;
+        else
+            mMadeError = error;
         double applied = double(mStretchFactor);
-        // Where the source is resampled ahead of the stretcher (a pitch above 1) the count of what it
-        // analysed is off by a part of a frame that varies from call to call, and steering on it keeps the
-        // ratio off the one asked for, which changes the stretcher's sound (a 96 kHz voice at its own speed
-        // lost 4 to 30 % of its spectral centroid): there the output is not steered, only placed.
-        if (mPitch <= 1.0f && std::abs(error) >= 1.0) {
+        // Above a pitch of 1 steering starts only from RESAMPLED_START frames off, and then goes on until
+        // the output is within a frame.
+        mSteering = std::abs(error) >= (mPitch > 1.0f && !mSteering ? RESAMPLED_START : 1.0);
+        if (mSteering) {
             double const perFrame = 1.0 / double(mStretchFactor);
             double const wanted = std::clamp(perFrame - error / CATCH_UP_FRAMES, 0.5 * perFrame, 2.0 * perFrame);
             applied = std::clamp(1.0 / wanted, 0.01, 100.0);
@@ -386,6 +412,12 @@ private:
     // The source frame the output handed out should have reached, each frame counting 1 / the ratio asked
     // for when it was handed out.
     double mTarget = 0.0;
+    // Above a pitch of 1: source frames by which the output made so far ends off where it should, as the
+    // changes of the ratio asked for and the steered frames since made it (at a pitch of 1 or below the
+    // count's figure, so that a rise of the pitch goes on from there).
+    double mMadeError = 0.0;
+    // Whether the last call steered.
+    bool mSteering = false;
     int mRunFirst = 0;
     int mRunCount = 0;
 };

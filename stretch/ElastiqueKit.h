@@ -23,9 +23,11 @@
 // That is the position the engine steers by. The ratio asked for is the one the output handed out from then
 // on should follow: what the stretcher made before is out of reach, so the stretcher's ratio is steered a
 // little, over the next 2048 output frames, until the output it makes ends where the ratios asked for put
-// it. Where the source is resampled ahead of the stretcher (a pitch above 1) the output is placed but not
-// steered: the count of what was analysed is too rough there, and a ratio kept off the one asked for
-// changes the stretcher's sound.
+// it. Where the source is resampled ahead of the stretcher (a pitch above 1) the count of what was analysed
+// is too rough to steer by, and a ratio kept off the one asked for changes the stretcher's sound: there the
+// layer steers by the error it can count exactly, what each change of the ratio asked for does to the
+// output made before it and what the steered frames took out since, from 8 frames off until it is within
+// one; once that is worked off the stretcher runs at exactly the ratio asked for.
 // SetHold(true) takes no input until the next SetStretchPitchQFactor: what is in the stretcher plays out,
 // then silence.
 //

@@ -639,7 +639,11 @@ double worstSweepOffset(int mode, double sourceRate, float transpose, int schedu
 // within a tenth of the source's speed, up to 5.8 ms through the large steps at the engine's rate and 7 to
 // 11 ms with other source rates or transposed. Steering the output by where that is heard puts a change of
 // tone 7 to 8 ms early (the stretcher brings changes forward at a stretch of 2), off the warp modes'
-// timing, so it stays.
+// timing, so it stays. Above a pitch of 1 the output is steered after each change of the ratio as below it
+// (before, it was placed only): while it is steered the frame heard moves off the position by up to 2 ms
+// more in the short window through the large steps with a 96 kHz source (6.7 to 8.7 ms), 0.25 ms through
+// the small ramp transposed up (2.1 to 2.3 ms), and the finest mode transposed up through the large steps
+// reaches 1.1 ms (0.8 ms before).
 TEST(ElastiqueKitLayer, ThePositionIsTheSweepFrameHeardAcrossStepsRampsAndPitchFactors) {
     struct Case {
         int mode;
@@ -651,9 +655,9 @@ TEST(ElastiqueKitLayer, ThePositionIsTheSweepFrameHeardAcrossStepsRampsAndPitchF
         {0, 48000, 1.0f, 0, 1.0}, {0, 48000, 1.0f, 1, 1.0},  {0, 48000, 1.0f, 2, 1.3}, {0, 48000, 1.0f, 3, 1.0},
         {1, 48000, 1.0f, 0, 1.7}, {1, 48000, 1.0f, 1, 1.8},  {1, 48000, 1.0f, 2, 7.0}, {1, 48000, 1.0f, 3, 3.8},
         {2, 48000, 1.0f, 2, 7.0}, {3, 48000, 1.0f, 2, 7.0},  {0, 96000, 1.0f, 1, 1.0}, {0, 96000, 1.0f, 2, 1.3},
-        {1, 96000, 1.0f, 1, 1.8}, {1, 96000, 1.0f, 2, 8.4},  {0, 44100, 1.0f, 1, 1.0}, {0, 44100, 1.0f, 2, 1.4},
-        {1, 44100, 1.0f, 1, 2.3}, {1, 44100, 1.0f, 2, 9.1},  {0, 48000, 1.5f, 1, 1.0}, {0, 48000, 1.5f, 2, 1.0},
-        {1, 48000, 1.5f, 1, 2.3}, {1, 48000, 1.5f, 2, 13.5},
+        {1, 96000, 1.0f, 1, 1.8}, {1, 96000, 1.0f, 2, 10.4}, {0, 44100, 1.0f, 1, 1.0}, {0, 44100, 1.0f, 2, 1.4},
+        {1, 44100, 1.0f, 1, 2.3}, {1, 44100, 1.0f, 2, 9.1},  {0, 48000, 1.5f, 1, 1.0}, {0, 48000, 1.5f, 2, 1.3},
+        {1, 48000, 1.5f, 1, 2.8}, {1, 48000, 1.5f, 2, 13.5},
     };
     for (Case const& c : cases) {
         double const worst = worstSweepOffset(c.mode, c.sourceRate, c.transpose, c.schedule, 6.0);

@@ -512,10 +512,10 @@ TEST_F(EngineOfflineRenderTest, AClipInEveryWarpModeSoundsOnItsBeatAndChangesOnT
 // changes its rate.
 constexpr int FOLLOWING_MODES[] = {1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 13};
 
-// A four-second sample at 44.1 kHz whose sine alternates between 440 and 660 Hz every half second of
-// source, at `path`; "made" when sox made it.
-std::string makeAlternatingSample(std::string const& directory, std::string const& path) {
-    std::string const format = " -r 44100 -c 2 -e floating-point -b 32 ";
+// A four-second sample at `rate` (44.1 kHz unless told) whose sine alternates between 440 and 660 Hz every
+// half second of source, at `path`; "made" when sox made it.
+std::string makeAlternatingSample(std::string const& directory, std::string const& path, int rate = 44100) {
+    std::string const format = " -r " + std::to_string(rate) + " -c 2 -e floating-point -b 32 ";
     std::string command = "sox -n" + format + "'" + directory + "/a.wav' synth 0.5 sine 440 gain -6 && sox -n" +
                           format + "'" + directory + "/b.wav' synth 0.5 sine 660 gain -6 && sox";
     for (int k = 0; k < 8; ++k)
@@ -599,52 +599,127 @@ std::string tracksBounceScript(std::string const& document, int endBeat, int dev
            QUEUE_DONE + "\nclose config\n";
 }
 
+// A warp mode's own bound on where a change of the sample is heard, in seconds, where it cannot keep within
+// 15 ms; a negative bound: its changes are not found, and only printed.
+struct ModeBound {
+    int mode;
+    double bound;
+};
+
+// One case of the tests of a warp that changes its rate: the document's (the dummy device's) rate, the
+// sample's rate, the clip's transposition in semitones and the modes' own bounds.
+struct RateCase {
+    int deviceRate, sampleRate;
+    float transpose;
+    std::vector<ModeBound> bounds = {};
+};
+
+// A note expression of audio player 0 as the application packs it: the expression type's index (byte 11;
+// 0 is the transposition and 6 the formant shift, in semitones), its value and its slope per quarter note,
+// as hex text.
+std::string audioExpressionHex(double beats, uint8_t type, float value, float slope) {
+    std::string hex = enginetest::playbackRecordHex(beats, 5, 0, value, slope, 0);
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", type);
+    return hex.replace(22, 2, two);
+}
+
 // After a change of rate, on the warp, in every mode that follows a warp: one offline bounce of a track
 // per mode, each track holding two arrangement clips of a four-second sample whose pitch alternates every
-// half second of source (440 and 660 Hz). The first, from beat 0 to 12 at 120 beats per minute, is warped
-// at its own speed (sample position 0 s at 0.5 s per quarter note) and from beat 4 at half speed (2 s at
-// 0.25); the second, from beat 13 to 21, the other way: half speed, and from its beat 4 one and a half
-// times (1 s at 0.75). Every change of the sample sounds within 15 ms of where the warp puts it, before
-// the change of rate and after it (repitch at the pitch the rate gives it); measured as in the table
-// above, each tone relative to its own steady level around the change. The rubberband tool, stretching
-// the second half of the same sample offline, is 10 to 13 ms early.
-TEST_F(EngineOfflineRenderTest, EveryWarpModeStaysOnItsWarpAfterAChangeOfRate) {
-    std::string const sample = mDirectory + "/sample.wav";
-    ASSERT_EQ(makeAlternatingSample(mDirectory, sample), "made");
+// half second of source (440 and 660 Hz, times the transposition). The first, from beat 0 to 12 at 120
+// beats per minute, is warped at its own speed (sample position 0 s at 0.5 s per quarter note) and from
+// beat 4 at half speed (2 s at 0.25); the second, from beat 13 to 21, the other way: half speed, and from
+// its beat 4 one and a half times (1 s at 0.75). Every change of the sample sounds within 15 ms of where
+// the warp puts it, before the change of rate and after it (repitch at the pitch the rate gives it);
+// measured as in the table above, each tone relative to its own steady level around the change. Each
+// mode's figures (ms, + late) are printed.
+void expectEveryChangeOnItsWarp(std::string const& directory, RateCase const& c) {
+    std::string const sample = directory + "/sample.wav";
+    ASSERT_EQ(makeAlternatingSample(directory, sample, c.sampleRate), "made");
     using tonechanges::Piece;
     std::vector<Piece> const first = {{0.0, 1.0}, {2.0, 0.5}};
     std::vector<Piece> const second = {{6.5, 0.5}, {8.5, 1.5}};
+    std::string const transpose = c.transpose != 0.0f ? audioExpressionHex(0, 0, c.transpose, 0.0f) : std::string();
     std::string document = "init @sample local_playback_path " + sample + "\n";
     int index = 0;
     for (int mode : FOLLOWING_MODES) {
         uint16_t const flags = uint16_t(mode << 8);
         std::string const name = std::to_string(index);
-        document += warpTrack(index, mDirectory + "/mode" + std::to_string(mode) + ".wav") +
-                    warpClip(index, "a" + name, 0, 12,
-                             audioRecordHex(0, 3, flags, 0.0f, 0.0f, 7) + audioRecordHex(0, 6, 0, 0.0f, 0.5f, 0) +
-                                 audioRecordHex(4, 6, 0, 2.0f, 0.25f, 0) + audioRecordHex(12, 4, 0, 0.0f, 0.0f, 0)) +
-                    warpClip(index, "b" + name, 13, 8,
-                             audioRecordHex(0, 3, flags, 0.0f, 0.0f, 7) + audioRecordHex(0, 6, 0, 0.0f, 0.25f, 0) +
-                                 audioRecordHex(4, 6, 0, 1.0f, 0.75f, 0) + audioRecordHex(8, 4, 0, 0.0f, 0.0f, 0));
+        document +=
+            warpTrack(index, directory + "/mode" + std::to_string(mode) + ".wav") +
+            warpClip(index, "a" + name, 0, 12,
+                     audioRecordHex(0, 3, flags, 0.0f, 0.0f, 7) + audioRecordHex(0, 6, 0, 0.0f, 0.5f, 0) + transpose +
+                         audioRecordHex(4, 6, 0, 2.0f, 0.25f, 0) + audioRecordHex(12, 4, 0, 0.0f, 0.0f, 0)) +
+            warpClip(index, "b" + name, 13, 8,
+                     audioRecordHex(0, 3, flags, 0.0f, 0.0f, 7) + audioRecordHex(0, 6, 0, 0.0f, 0.25f, 0) + transpose +
+                         audioRecordHex(4, 6, 0, 1.0f, 0.75f, 0) + audioRecordHex(8, 4, 0, 0.0f, 0.0f, 0));
         ++index;
     }
-    runBounce(tracksBounceScript(document, 21));
+    runBounce(tracksBounceScript(document, 21, c.deviceRate));
+    double const rate = c.deviceRate > 0 ? double(c.deviceRate) : 44100.0;
     for (int mode : FOLLOWING_MODES) {
-        std::vector<double> const left = leftOf(mDirectory + "/mode" + std::to_string(mode) + ".wav");
-        ASSERT_EQ(left.size(), 463050u) << "warp mode " << mode;
+        std::vector<double> const left = leftOf(directory + "/mode" + std::to_string(mode) + ".wav");
+        ASSERT_EQ(left.size(), size_t(10.5 * rate)) << "warp mode " << mode;
+        // Repitch plays at the rate alone, whatever the transposition.
         bool const repitched = mode == 2;
+        double const shift = repitched ? 1.0 : std::pow(2.0, double(c.transpose) / 12.0);
+        double bound = 0.015;
+        for (ModeBound const& b : c.bounds)
+            if (b.mode == mode)
+                bound = b.bound;
         std::string errors;
         for (auto const* pieces : {&first, &second}) {
-            for (tonechanges::Change const& change : tonechanges::changesOf(*pieces, 0.5, 4.0, 440, 660, repitched)) {
-                double const heard = tonechanges::changeNear(left, 44100.0, change);
+            for (tonechanges::Change const& change :
+                 tonechanges::changesOf(*pieces, 0.5, 4.0, 440 * shift, 660 * shift, repitched)) {
+                double const heard = tonechanges::changeNear(left, rate, change);
                 char line[96];
                 std::snprintf(line, sizeof line, " %.3f:%+.1f", change.at, (heard - change.at) * 1000.0);
                 errors += line;
-                EXPECT_NEAR(change.at, heard, 0.015) << "warp mode " << mode << ", change at " << change.at;
+                if (bound >= 0) {
+                    EXPECT_NEAR(change.at, heard, bound) << "warp mode " << mode << ", change at " << change.at;
+                }
             }
         }
         std::printf("warp mode %d, changes at s: ms%s\n", mode, errors.c_str());
     }
+}
+
+// The sample at the document's rate, 44.1 kHz. The rubberband tool, stretching the second half of the
+// same sample offline, is 10 to 13 ms early.
+TEST_F(EngineOfflineRenderTest, EveryWarpModeStaysOnItsWarpAfterAChangeOfRate) {
+    expectEveryChangeOnItsWarp(mDirectory, {0, 44100, 0.0f});
+}
+
+// The sample at the document's rate, 48 kHz.
+TEST_F(EngineOfflineRenderTest, EveryWarpModeStaysOnItsWarpAfterAChangeOfRateAt48kHz) {
+    expectEveryChangeOnItsWarp(mDirectory, {48000, 48000, 0.0f});
+}
+
+// Above a pitch factor of 1, where the élastique modes resample the source ahead of their stretcher: the
+// sample at 96 and at 88.2 kHz in a 48 kHz document, and at 48 kHz transposed up 5 semitones. (Before the
+// élastique layer steered its output there too, the output it had made at the old ratio put the changes
+// after the change of rate up to 20 ms early and 31 ms late.)
+TEST_F(EngineOfflineRenderTest, EveryWarpModeStaysOnItsWarpAfterAChangeOfRateWithASampleAt96kHz) {
+    expectEveryChangeOnItsWarp(mDirectory, {48000, 96000, 0.0f});
+}
+
+// stretch_subbands_24 puts the first change after the change to half speed 16 ms early at 88.2 kHz (4 and
+// 2 ms at 48 and 96 kHz).
+TEST_F(EngineOfflineRenderTest, EveryWarpModeStaysOnItsWarpAfterAChangeOfRateWithASampleAt88kHz) {
+    expectEveryChangeOnItsWarp(mDirectory, {48000, 88200, 0.0f, {{4, 0.017}}});
+}
+
+// Transposed up, at half speed: the élastique modes hear a rise of the tone late and a fall early, by up to
+// 28.5 ms in elastique_pro and 18 ms with the short window, each pair centred on the warp, as Rubber Band
+// does in real time (the rubberband tool in its real-time mode, at a stretch of 2 and 5 semitones up with
+// its formants kept, puts the two 52 ms apart with the standard window and 28 to 32 ms with the short
+// one; at its own speed 8 ms); stretch hears the rises 15.5 ms late. In cyclic and stretch_next the tone
+// after a change is not found near its transposed pitch at half speed, so their changes there are only
+// printed.
+TEST_F(EngineOfflineRenderTest, EveryWarpModeStaysOnItsWarpAfterAChangeOfRateTransposedUp) {
+    expectEveryChangeOnItsWarp(
+        mDirectory,
+        {48000, 48000, 5.0f, {{1, 0.017}, {6, -1.0}, {8, -1.0}, {10, 0.030}, {11, 0.020}, {12, 0.020}, {13, 0.020}}});
 }
 
 // The voice-like sample at `rate`, four seconds of it in a mono float WAVE file at `path`.
@@ -661,15 +736,6 @@ void writeVoice(std::string const& path, int rate) {
         samples[f] = voice(int64_t(f), 0);
     EXPECT_EQ(sf_writef_float(file, samples.data(), sf_count_t(samples.size())), sf_count_t(samples.size()));
     sf_close(file);
-}
-
-// A note expression of audio player 0 as the application packs it: the expression type's index (byte 11;
-// 6 is the formant shift in semitones), its value and its slope per quarter note, as hex text.
-std::string audioExpressionHex(double beats, uint8_t type, float value, float slope) {
-    std::string hex = enginetest::playbackRecordHex(beats, 5, 0, value, slope, 0);
-    char two[3];
-    std::snprintf(two, sizeof two, "%02x", type);
-    return hex.replace(22, 2, two);
 }
 
 // A voice recorded at 48, 44.1 and 96 kHz, in a 48 kHz document: one offline bounce of a track per copy
