@@ -267,12 +267,12 @@ std::string valuesOf(pindra::core::ModelObject* object) {
 // One line per request: an invocation as the operation's name and its arguments, anything else as
 // documenttest::describe writes it.
 void describeInvocations(pindra::core::ModelObject* request, pindra::core::ClassDefinition const* definition,
-                         Lines& out) {
+                         Lines& out, pindra::core::ClassDefinition const* also = nullptr) {
     if (request == nullptr)
         return;
     if (auto* composite = dynamic_cast<pindra::protocol::CompositeRequest*>(request)) {
         for (uint64_t i = 0; i < composite->getRequestCount(); ++i)
-            describeInvocations(composite->getRequestAt(i), definition, out);
+            describeInvocations(composite->getRequestAt(i), definition, out, also);
         return;
     }
     auto* invocation = dynamic_cast<pindra::protocol::InvokeOperationRequest*>(request);
@@ -281,21 +281,25 @@ void describeInvocations(pindra::core::ModelObject* request, pindra::core::Class
         return;
     }
     auto* op = definition->getMemberDefinition(invocation->getOperationId());
+    if (op == nullptr && also != nullptr)
+        op = also->getMemberDefinition(invocation->getOperationId());
     std::string line = op != nullptr ? modeltest::text(op->getName()) : std::to_string(invocation->getOperationId());
     for (uint64_t i = 0; i < invocation->getArgumentCount(); ++i)
         line += " " + valuesOf(invocation->getArgumentAt(i));
     out.push_back(line);
 }
 
+// What the application receives while `act` runs, as one flush of the client sends it; operations are
+// named from `definition` (or from `also`, for those of the root's children).
 Lines invocationsBy(pindra::core::ModelObject* root, pindra::core::ClassDefinition const* definition,
-                    std::function<void()> const& act) {
+                    std::function<void()> const& act, pindra::core::ClassDefinition const* also = nullptr) {
     pindra::protocol::ProtocolModel::getInstance();
     SmartPtr<documenttest::ReplicaClient> client(new documenttest::ReplicaClient(modeltest::registeredModel()));
     client->install(root);
     Lines sent;
     client->onManagerThread([&] {
         act();
-        describeInvocations(client->getReductionBuffer()->empty(nullptr).get(), definition, sent);
+        describeInvocations(client->getReductionBuffer()->empty(nullptr).get(), definition, sent, also);
     });
     client->getObjectManager()->stop();
     return sent;
@@ -410,6 +414,89 @@ TEST_F(PluginDeviceContentsTest, ASuccessfulLoadReportsInTheOrderTheApplicationR
     EXPECT_TRUE(provider.asked.is64Bit);
     EXPECT_TRUE(provider.asked.canHostInEngineProcess);
     EXPECT_EQ(core::PluginApiType::Vst2, provider.asked.apiType);
+}
+
+// The contents' node, writing down the id of every message it gets from the contents, in order.
+class MessageNotingNode : public core::PluginDeviceContentsNode {
+public:
+    MessageNotingNode(core::PluginDeviceContents const* contents, std::vector<unsigned>* ids)
+        : PluginDeviceContentsNode(contents), mIds(ids) {}
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override {
+        mIds->push_back(message);
+        PluginDeviceContentsNode::onMessage(message, arguments);
+    }
+
+private:
+    std::vector<unsigned>* mIds;
+};
+
+class MessageNotingContents : public core::Vst2PluginDeviceContents {
+public:
+    core::EngineObjectNode* doCreateNode() override { return new MessageNotingNode(this, &ids); }
+    std::vector<unsigned> ids;
+};
+
+// The instance state's reports in the order of the load (first the buses, then the parameters, programs,
+// key names and last the note support) on the first load and on a restart that brings a new state, as the
+// application receives them: one flush each, whose bool attribute changes come after its invocations; and
+// the node's messages in the order the contents send them: the buses' 0, 1, 2, then 6 and 7.
+TEST_F(PluginDeviceContentsTest, TheInstanceStatesReportsFollowTheBusesOnTheFirstLoadAndOnARestart) {
+    auto noting =
+        modeltest::withDefaults(new MessageNotingContents, core::Vst2PluginDeviceContentsClass::getInstance(), 22);
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(noting->createEngineObjectNode()); });
+    auto names = [](Lines const& lines) {
+        Lines first;
+        for (std::string const& line : lines) {
+            std::string name = line.substr(0, line.find(' '));
+            if (name == "bool_value_change_request")
+                name = line.find("property_id=5813") != std::string::npos ? "supports_mpe" : line;
+            if (name.rfind("bool_value_change_request", 0) == 0 && line.find("property_id=6254") != std::string::npos)
+                name = "supports_vst3_note_expressions";
+            first.push_back(name);
+        }
+        return first;
+    };
+    auto reports = [&](std::function<void()> const& act) {
+        noting->ids.clear();
+        Lines const lines = invocationsBy(noting.get(), core::PluginDeviceContentsClass::getInstance(), [&] {
+            testing::internal::CaptureStdout();
+            change(act);
+            testing::internal::GetCapturedStdout();
+        });
+        return names(lines);
+    };
+    core::PluginInstanceInfo first = instance();
+    first.supportsVst3NoteExpressions = true;
+    Lines const loaded = reports([&] {
+        noting->askEngineToLoadPlugin(11, String("/plugins/Fx.so"), true, false, String(), String(), true);
+        proxy.listener->pluginInstanceCreated(11, first);
+    });
+    EXPECT_EQ(loaded,
+              (Lines{"set_has_editor", "set_plugin_latency", "begin_define_io", "define_audio_input_bus",
+                     "define_audio_output_bus", "end_define_io", "set_plugin_latency", "begin_define_parameters",
+                     "define_parameter", "end_define_parameters", "begin_define_programs", "set_program_name",
+                     "set_program_name", "end_define_programs", "set_key_names", "engine_loaded_plugin", "supports_mpe",
+                     "supports_vst3_note_expressions"}));
+    EXPECT_EQ(noting->ids, (std::vector<unsigned>{0, 1, 2, 6, 7}));
+
+    // The restart's new state: its reports, then the buses once the application has the parameters.
+    core::PluginInstanceInfo restarted = instance();
+    restarted.supportsMpe = false;
+    SmartPtr<PluginIOState> layout(new PluginIOState);
+    layout->addOutputBus(new PluginAudioBus(String("Main"), 1, 2));
+    Lines const redefined =
+        reports([&] { proxy.listener->readyToRestartProcessingAnswered(layout.get(), &restarted); });
+    EXPECT_EQ(redefined, (Lines{"begin_define_parameters", "define_parameter", "end_define_parameters",
+                                "begin_define_programs", "set_program_name", "set_program_name", "end_define_programs",
+                                "set_key_names", "supports_mpe", "supports_vst3_note_expressions"}));
+    EXPECT_EQ(noting->ids, (std::vector<unsigned>{6, 7}));
+    Lines const resumed = reports([&] { noting->askEngineToRestartProcessingAfterParametersUpdated(); });
+    EXPECT_EQ(resumed, (Lines{"begin_define_io", "define_audio_output_bus", "end_define_io", "set_plugin_latency"}));
+    EXPECT_EQ(noting->ids, (std::vector<unsigned>{0, 1, 2}));
+    node.reset();
+    noting = nullptr;
+    idle();
 }
 
 TEST_F(PluginDeviceContentsTest, EmptyListsStillComeAsBlocks) {
@@ -912,6 +999,21 @@ TEST_F(PluginDeviceContentsTest, TheHostUnloadsAnInstanceOnlyOnceTheNodeHasLetGo
     EXPECT_EQ(sent([&] { proxy.listener->pluginInstanceDestroyed(12); }), Lines{"engine_unloaded_plugin 12"});
     idle();
     EXPECT_EQ(destroys(), Lines{"destroy 7 12"}) << "once";
+    node.reset();
+}
+
+// The host dies after the node was told to let go of the instance for an unload and before it has: the
+// crash is reported once, and the unload gets its one answer when the node has let go (the instance went
+// with its host, so nothing is sent to it).
+TEST_F(PluginDeviceContentsTest, AHostThatDiesWhileAnUnloadWaitsForTheNodeIsReportedAndTheUnloadAnswered) {
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(contents->createEngineObjectNode()); });
+    load();
+    change([&] { contents->askEngineToUnloadPlugin(12); });
+    EXPECT_EQ(sent([&] { proxy.listener->hostProxyDied(&proxy); }), (Lines{"plugin_host_crashed 11"}));
+    EXPECT_EQ(sent([&] { idle(); }), (Lines{"engine_unloaded_plugin 12"}));
+    EXPECT_EQ(sent([&] { idle(); }), Lines{});
+    EXPECT_EQ(destroys(), Lines{}) << "nothing reaches a dead host";
     node.reset();
 }
 
