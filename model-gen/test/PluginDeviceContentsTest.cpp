@@ -42,6 +42,8 @@
 #include "src/main/cpp/plugin/PluginHostProxyProvider.h"
 #include "src/main/cpp/plugin/PluginManager.h"
 #include "src/main/cpp/plugin/PluginNotifications.h"
+#include "src/main/cpp/plugin/RemotePluginHostProxy.h"
+#include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
 #include "src/main/cpp/plugin/test/PluginProtocolTestSupport.h"
 #include "src/main/cpp/plugin/test/QueueingObjectManager.h"
 #include "src/main/model-cpp/component/RootGenericModule.h"
@@ -67,12 +69,25 @@
 #include "src/main/model-cpp/transport/Transport.h"
 #include "src/main/model-cpp/values/ProtocolValue.h"
 
+#include "base/core/NamedPipe.h"
+#include "base/core/SharedResourceName.h"
+#include "base/core/StringBuilder.h"
+#include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
+
 #include <gtest/gtest.h>
 
 #include <tuple>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -1737,6 +1752,221 @@ TEST_F(ManagedPluginDeviceContentsTest, TheHostsDeathReachesTheContentsOnceAndFo
     size_t const before = mShared->requests.size();
     contents->askEngineToLoadPluginPreset(3, String("/tmp/p.fxp"));
     EXPECT_EQ(before, mShared->requests.size()) << "nothing goes out after the death";
+}
+
+namespace {
+
+// The contents through the plug-in manager with the plug-in (the echo test plug-in) in a host process of
+// our host program; the object-manager thread is played by the test. Skipped when the program or the
+// plug-in is not built, or there is no X server for the host.
+class HostProcessPluginDeviceContentsTest : public PluginDeviceContentsTest {
+protected:
+    static void SetUpTestSuite() {
+        PluginDeviceContentsTest::SetUpTestSuite();
+        server = new plugin_host_test::Xvfb;
+        serverStarted = server->start();
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        PluginDeviceContentsTest::SetUp();
+        char const* dir = std::getenv("QUENDA_TEST_BINARY_DIR");
+        mProgram = dir != nullptr ? std::string(dir) + "/app/plugin-host/plugin-host64" : std::string();
+        mPlugin = dir != nullptr ? std::string(dir) + "/test-plugins/vst2_echo.so" : std::string();
+        if (mProgram.empty() || !std::filesystem::exists(mProgram) || !std::filesystem::exists(mPlugin))
+            GTEST_SKIP() << "the plug-in host program or the echo test plug-in is not built";
+        if (!serverStarted)
+            GTEST_SKIP() << "no X server for the host program";
+        mName = std::make_unique<plugin_host_test::PrivateAudioMemoryName>("contents");
+        PluginAudioThreadContextManager::init(2, true);
+        PluginManager::getInstance()->setPluginHostExecutable(String(mProgram.c_str()), String(mProgram.c_str()));
+        mQueue.incrementRefCount();
+        mRoute = std::make_unique<core::NodeManager>(nullptr, &mQueue);
+        core::PluginManagerHostProxyProvider::install();
+    }
+    void TearDown() override {
+        if (mRoute) {
+            if (mKeptOpen >= 0)
+                ::close(mKeptOpen);
+            contents = nullptr;
+            for (int i = 0; i < 3; ++i) {
+                runActions();
+                settle();
+            }
+            core::PluginDeviceContents::setHostProxyProvider(nullptr);
+            PluginManager::setObjectManagerLookup(nullptr);
+            mRoute.reset();
+            EXPECT_EQ(0u, PluginManager::getInstance()->getRemoteProviderCount());
+        }
+        if (mName) {
+            PluginAudioThreadContextManager::shutdown();
+            std::error_code ignored;
+            std::filesystem::remove(base::core::NamedPipe::getPipeDirectory().getStdString(), ignored);
+        }
+        mName.reset();
+        PluginDeviceContentsTest::TearDown();
+    }
+
+    // The answers as the object-manager thread applies them, with the node manager of the test current.
+    void runActions() {
+        change([&] { mQueue.runAll(); });
+    }
+    // The idle tick: the nodes' messages (which go through the engine's node manager, the one with the
+    // object manager) reach the contents.
+    void settle() {
+        idle();
+        mRoute->processNodeToComponentQueue();
+    }
+    // Loads the echo plug-in into a host process and waits for the host's answer (ten seconds at most).
+    void loadEcho() {
+        contents->askEngineToLoadPlugin(11, String(mPlugin.c_str()), true, false, String(), String("contents"), false);
+        for (int i = 0; i < 1000 && !contents->isPluginLoaded(); ++i) {
+            runActions();
+            if (!contents->isPluginLoaded())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    RemotePluginHostProxy* host() const {
+        auto* hosted = dynamic_cast<core::HostedPluginHostProxy*>(contents->getHostProxy());
+        return hosted != nullptr ? dynamic_cast<RemotePluginHostProxy*>(hosted->getSharedProxy()) : nullptr;
+    }
+    // Opens the engine's end of the host's "async-replies" once more, for writing: while it is open the
+    // reply reader does not see the host end, so only a request that cannot be written finds the death.
+    void keepTheRepliesPipeOpen(RemotePluginHostProxy const* remote) {
+        std::string const name =
+            base::core::getSharedResourceName(String(base::core::StringBuilder(RemotePluginHostProxy::getPipePrefix()) +
+                                                     remote->getBaseName() + "/async-replies")) +
+            "-from-client";
+        for (auto const& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            std::string const target = std::filesystem::read_symlink(entry.path(), error).string();
+            if (!error && target.find(name) != std::string::npos) {
+                mKeptOpen = ::open(entry.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return;
+            }
+        }
+    }
+    // Until the process has ended, ten seconds at most: its first thread a zombie and no other thread left
+    // (the others hold the process's descriptors, and so its pipe ends, until they are gone too).
+    static void waitUntilEnded(pid_t pid) {
+        std::string const proc = "/proc/" + std::to_string(pid);
+        for (int i = 0; i < 1000; ++i) {
+            std::ifstream stat(proc + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            size_t const close = text.rfind(')');
+            bool const zombie = close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
+            std::error_code error;
+            size_t threads = 0;
+            for (auto it = std::filesystem::directory_iterator(proc + "/task", error);
+                 !error && it != std::filesystem::directory_iterator(); it.increment(error))
+                ++threads;
+            if (zombie && threads <= 1)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    // Until the reply reader has posted the death (ten seconds at most).
+    void waitForAnAction() {
+        for (int i = 0; i < 1000 && mQueue.count() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    static inline plugin_host_test::Xvfb* server = nullptr;
+    static inline bool serverStarted = false;
+    std::string mProgram;
+    std::string mPlugin;
+    std::unique_ptr<plugin_host_test::PrivateAudioMemoryName> mName;
+    plugin_host_test::QueueingObjectManager mQueue;
+    std::unique_ptr<core::NodeManager> mRoute;
+    int mKeptOpen = -1;
+};
+
+} // namespace
+
+// The host dies with a preset load and a conversion pending, and the object-manager thread finds it first:
+// the next request cannot be written. Each pending request gets one error answer, "Plugin host died: " and
+// the cause, before the crash is reported, once.
+TEST_F(HostProcessPluginDeviceContentsTest, ADeathFoundByAFailedWriteAnswersEveryPendingRequestOnceWithItsCause) {
+    auto atom = modeltest::withDefaults<core::Vst2PluginDeviceParameterAtom>(
+        core::Vst2PluginDeviceParameterAtomClass::getInstance(), 31);
+    atom->doSetPluginParamIndex(0);
+    contents->doAddParameter(atom.get(), 0);
+    loadEcho();
+    ASSERT_TRUE(contents->isPluginLoaded());
+    RemotePluginHostProxy* remote = host();
+    ASSERT_NE(nullptr, remote);
+    // Held across the death, which lets go of the contents' references.
+    SmartPtr<RemotePluginHostProxy> held(remote);
+    pid_t const pid = remote->getProcessId();
+    keepTheRepliesPipeOpen(remote);
+    ASSERT_GE(mKeptOpen, 0);
+    // Stopped, the host reads nothing more: both requests stay pending.
+    ::kill(pid, SIGSTOP);
+    EXPECT_EQ(invocationsBy(
+                  contents.get(), core::PluginDeviceContentsClass::getInstance(),
+                  [&] {
+                      contents->askEngineToLoadPluginPreset(3, String("/tmp/none.fxp"));
+                      atom->askEngineToComputeTextFromNormalizedValue(4, 0.5);
+                  },
+                  core::PluginDeviceParameterAtomClass::getInstance()),
+              Lines{});
+    EXPECT_EQ(2u, remote->getAsyncReplyTables().getPendingCount());
+    ::kill(pid, SIGKILL);
+    waitUntilEnded(pid);
+    EXPECT_FALSE(remote->isDead()) << "the reply reader cannot have seen it";
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Lines const answers = invocationsBy(
+        contents.get(), core::PluginDeviceContentsClass::getInstance(),
+        [&] {
+            // The write that fails.
+            change([&] { contents->askEngineToUpdateTrackInfo(String("Bass"), 1, 2, String("track")); });
+            runActions();
+        },
+        core::PluginDeviceParameterAtomClass::getInstance());
+    std::string const out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    // Now the reader sees the end, and the proxy may go (its destruction waits for the reader).
+    ::close(std::exchange(mKeptOpen, -1));
+    EXPECT_TRUE(remote->isDead());
+    held = nullptr;
+    // The proxy writes the death's message on its first line.
+    std::string const cause = out.substr(0, out.find('\n'));
+    EXPECT_EQ(0u, cause.rfind("Error sending request to plug-in host: ", 0)) << out;
+    EXPECT_EQ(answers, (Lines{"engine_failed_to_load_preset 3 Plugin host died: " + cause,
+                              "engine_failed_to_computed_text_from_normalized_value 4 Plugin host died: " + cause,
+                              "plugin_host_crashed 11"}));
+    EXPECT_EQ(invocationsBy(
+                  contents.get(), core::PluginDeviceContentsClass::getInstance(), [&] { runActions(); },
+                  core::PluginDeviceParameterAtomClass::getInstance()),
+              Lines{})
+        << "each answer went once";
+    contents->doClearParameters();
+}
+
+// The host process is killed after the node was told to let go of the instance for an unload and before
+// it has: "plugin_host_crashed" once, and the unload's one answer once the node has let go.
+TEST_F(HostProcessPluginDeviceContentsTest, AHostKilledWhileAnUnloadWaitsIsReportedOnceAndTheUnloadAnsweredOnce) {
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(contents->createEngineObjectNode()); });
+    loadEcho();
+    ASSERT_TRUE(contents->isPluginLoaded());
+    ASSERT_NE(nullptr, host());
+    pid_t const pid = host()->getProcessId();
+    change([&] { contents->askEngineToUnloadPlugin(12); });
+    ::kill(pid, SIGKILL);
+    waitForAnAction();
+    EXPECT_EQ(sent([&] { runActions(); }), (Lines{"plugin_host_crashed 11"}));
+    EXPECT_EQ(sent([&] { settle(); }), (Lines{"engine_unloaded_plugin 12"}));
+    EXPECT_EQ(sent([&] {
+                  runActions();
+                  settle();
+              }),
+              Lines{});
+    node.reset();
 }
 
 TEST_F(PluginDeviceContentsTest, TheBusesChannelsReachTheNodeAndOnlyASecondInputBusTouchesTheSidechain) {
