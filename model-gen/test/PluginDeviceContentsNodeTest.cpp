@@ -49,6 +49,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -116,6 +118,11 @@ public:
     int doProcessAudio(unsigned frames, bool, bool) override {
         if (failNext)
             throw base::core::IOException(String("pipe closed"));
+        if (failQuietly) {
+            // As a worker command that failed: nothing is written, the slot keeps what it held.
+            failed = true;
+            return 0;
+        }
         ++processCalls;
         automation.assign(getAutomationEvents(), getAutomationEvents() + getNumAutomationEvents());
         inputEvents.assign(getInputEvents(), getInputEvents() + getNumInputEvents());
@@ -132,13 +139,31 @@ public:
         for (PluginHostEvent const& e : outputEvents)
             if (PluginHostEvent* out = addOutputEvent())
                 *out = e;
+        if (writesOutputCount)
+            *outputCountWord() = outputCount;
         return result;
     }
     void doStopProcessing() override { mJournal->push_back("stop"); }
+    bool hasFailed() const noexcept override { return failed; }
+
+    // The bound slot's words as a host process sees them.
+    uint8_t* slot() const { return PluginAudioThreadContext::get(getBoundThreadIndex()); }
+    int32_t* outputCountWord() const {
+        return reinterpret_cast<int32_t*>(slot() + PluginAudioThreadContext::OUTPUT_EVENT_COUNT_OFFSET);
+    }
+    PluginHostEvent* outputRecords() const {
+        return reinterpret_cast<PluginHostEvent*>(slot() + PluginAudioThreadContext::OUTPUT_EVENTS_OFFSET);
+    }
 
     float level = 1.0f;
     int result = 0;
     bool failNext = false;
+    // Fails as a context in a host process does, without throwing.
+    bool failQuietly = false;
+    bool failed = false;
+    // The output event count the plug-in's side writes into the slot after its events, whatever it is.
+    bool writesOutputCount = false;
+    int32_t outputCount = 0;
     int processCalls = 0;
     std::vector<PluginAutomationEvent> automation;
     std::vector<PluginHostEvent> inputEvents;
@@ -768,6 +793,107 @@ TEST_F(PluginDevicePartsTest, WithOutputChainsTheirSumIsThePluginsOutput) {
     EXPECT_TRUE(node->getPluginAudioOutport()->getBuffer()->isSilent());
 }
 
+// A chain that plays its input one chunk late, as a delay line does: what reaches it is heard afterwards.
+class DelayChain : public core::NestedDeviceChainNode {
+public:
+    explicit DelayChain(core::NestedDeviceChain const* chain) : NestedDeviceChainNode(chain) {}
+    engine::Outport* getOutport(unsigned int index) override {
+        return index == 0 ? &mOut : NestedDeviceChainNode::getOutport(index);
+    }
+    void connectInport(unsigned int index, engine::Outport const* outport) override {
+        if (index == 0)
+            audioIn = static_cast<engine::AudioOutport const*>(outport);
+        NestedDeviceChainNode::connectInport(index, outport);
+    }
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &DelayChain::delay);
+    }
+    void delay(engine::Context const*) {
+        ++chunks;
+        mOut.getBuffer()->copyTo(*mHeld.getBuffer(), N);
+        mHeld.getBuffer()->copyTo(*audioIn->getBuffer(), N);
+    }
+
+    engine::AudioOutport const* audioIn = nullptr;
+    int chunks = 0;
+
+private:
+    engine::AudioOutport mOut{1024, 2};
+    engine::AudioOutport mHeld{1024, 2};
+};
+
+class DelayChainModel : public core::NestedDeviceChain {
+public:
+    core::EngineObjectNode* doCreateNode() override { return new DelayChain(this); }
+};
+
+// Contents whose output effect chain slot holds a one-chunk delay.
+class PluginDeviceDelayChainTest : public PluginDeviceContentsNodeTest {
+protected:
+    void SetUp() override {
+        PluginDeviceContentsNodeTest::SetUp();
+        slot =
+            modeltest::withDefaults<core::NestedDeviceChainSlot>(core::NestedDeviceChainSlotClass::getInstance(), 33);
+        chainModel = modeltest::withDefaults(new DelayChainModel, core::NestedDeviceChainClass::getInstance(), 34);
+        slot->doSetNestedDeviceChain(chainModel.get());
+        core::PluginDeviceContentsClass::getInstance()->getOutputFxChainRelationshipDefinition()->initValue(
+            contents.get(), slot.get());
+        node.reset(new core::PluginDeviceContentsNode(contents.get()));
+        node->init();
+        node->afterInit();
+        node->configureProcessFunc();
+    }
+    void TearDown() override {
+        chainModel->deleteEngineObjectNode();
+        PluginDeviceContentsNodeTest::TearDown();
+    }
+    DelayChain* delay() const { return dynamic_cast<DelayChain*>(node->getOutputEffectChainSlot()->getChain()); }
+    float peak() {
+        float most = 0;
+        for (unsigned frame = 0; frame < N; ++frame)
+            most = std::max({most, std::fabs(out(0, frame)), std::fabs(out(1, frame))});
+        return most;
+    }
+
+    SmartPtr<core::NestedDeviceChainSlot> slot;
+    SmartPtr<DelayChainModel> chainModel;
+};
+
+// A worker command that fails leaves the slot as it was: with another plug-in's output of this audio
+// thread in it. None of that chunk may reach the output effect chain, whose delay would play it once the
+// plug-in is loaded again.
+TEST_F(PluginDeviceDelayChainTest, AfterAFailedWorkerCommandNothingOfTheChunkReachesTheOutputEffectChain) {
+    ASSERT_NE(delay(), nullptr);
+    ScriptedContext* plugin = plugIn(2, 2);
+    plugin->level = 0.0f;
+    activate();
+    chunk();
+    chunk();
+    ASSERT_EQ(delay()->chunks, 2);
+    EXPECT_EQ(peak(), 0.0f);
+    uint8_t* slotBytes = PluginAudioThreadContext::get(0);
+    for (int channel = 0; channel < 2; ++channel) {
+        auto* samples = reinterpret_cast<float*>(slotBytes + PluginAudioThreadContext::OUTPUT_AUDIO_OFFSET +
+                                                 size_t(channel) * PluginAudioThreadContext::CHANNEL_BYTES);
+        std::fill(samples, samples + PluginAudioThreadContext::CHANNEL_SAMPLES, 0.75f);
+    }
+    plugin->failQuietly = true;
+    chunk();
+    EXPECT_TRUE(node->isAsleep());
+    EXPECT_EQ(delay()->chunks, 2) << "the chain did not run on the failed chunk";
+    EXPECT_EQ(peak(), 0.0f);
+
+    // Loaded again (a new IO state): the delay plays what it holds.
+    ScriptedContext* again = plugIn(2, 2);
+    again->level = 0.0f;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        chunk();
+        EXPECT_EQ(peak(), 0.0f) << "the delay holds nothing of the failed chunk";
+    }
+    EXPECT_EQ(delay()->chunks, 4);
+}
+
 TEST_F(PluginDeviceContentsNodeTest, WithoutPartsTheDeviceReadsThePluginsOwnOutports) {
     node->init();
     node->afterInit();
@@ -809,6 +935,63 @@ TEST_F(PluginDeviceContentsNodeTest, ThePluginsNoteOutputBecomesNoteEvents) {
     EXPECT_EQ(buffer->getEvent(0)->time, int32_t(N - 1) << 8);
     EXPECT_EQ(buffer->getEvent(1)->type, engine::NoteEvent::NOTE_OFF);
     EXPECT_EQ(buffer->getEvent(1)->time, int32_t(N - 1) << 8);
+}
+
+// A host writes the output event count into its slot, and may write any number there: the node reads at
+// most the slot's 256 records, and its audio and what it makes of the records it reads are those of a sound
+// count. The record just past the array (the first bytes of the automation area, which a host can write as
+// well) holds a note on channel 2, which must never be read.
+TEST_F(PluginDeviceContentsNodeTest, TheOutputEventCountAHostWritesIsBoundedByTheSlotsArray) {
+    struct Case {
+        char const* what;
+        int32_t count;
+        int notes; // the note-ons the node makes of the records it reads
+    };
+    Case const cases[] = {
+        {"three", 3, 3},                    // a count a sound host writes
+        {"the array's 256", 256, 256},      // every record
+        {"one past the array", 257, 256},   // the record past the array stays unread
+        {"100,000", 100000, 256},           // far past the slot and the mapping
+        {"-1", -1, 0},                      // none
+        {"the lowest int32", INT32_MIN, 0}, // none
+    };
+    uint8_t* slot = PluginAudioThreadContext::get(0);
+    ASSERT_NE(slot, nullptr);
+    auto* records = reinterpret_cast<PluginHostEvent*>(slot + PluginAudioThreadContext::OUTPUT_EVENTS_OFFSET);
+    static_assert(PluginAudioThreadContext::OUTPUT_EVENTS_OFFSET + 256 * sizeof(PluginHostEvent) ==
+                  PluginAudioThreadContext::AUTOMATION_EVENTS_OFFSET);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        node.reset(new core::PluginDeviceContentsNode(contents.get()));
+        ScriptedContext* plugin = plugIn(2, 2, true);
+        plugin->level = 0.5f;
+        activate();
+        // 256 note-ons on distinct keys of channels 0 and 1, and the one past the array on channel 2.
+        for (int i = 0; i <= 256; ++i) {
+            PluginHostEvent on{};
+            on.kind = PluginHostEvent::NOTE_ON;
+            on.data.note = {int16_t(i < 256 ? i / 128 : 2), int16_t(i % 128), 0.5f, 0};
+            records[i] = on;
+        }
+        plugin->writesOutputCount = true;
+        plugin->outputCount = c.count;
+        chunk();
+        auto const* notes = static_cast<engine::EventBuffer<engine::NoteEvent> const*>(
+            static_cast<engine::EventOutport*>(node->getOutport(1))->getEventBuffer());
+        int noteOns = 0;
+        for (unsigned i = 0; i < notes->getCount(); ++i) {
+            engine::NoteEvent const* event = notes->getEvent(i);
+            EXPECT_NE(event->channel, 2) << "a record past the slot's array was read";
+            noteOns += event->type == engine::NoteEvent::NOTE_ON ? 1 : 0;
+        }
+        EXPECT_EQ(noteOns, c.notes);
+        EXPECT_EQ(notes->getCount(), unsigned(c.notes)) << "nothing but the records' note-ons";
+        EXPECT_FALSE(node->isAsleep());
+        for (unsigned frame : {0u, 5u, N - 1}) {
+            EXPECT_FLOAT_EQ(out(0, frame), 0.5f);
+            EXPECT_FLOAT_EQ(out(1, frame), 0.5f);
+        }
+    }
 }
 
 // A parameter node with a new value in every chunk, as one under automation.

@@ -42,6 +42,8 @@
 #include "src/main/cpp/plugin/PluginHostProxyProvider.h"
 #include "src/main/cpp/plugin/PluginManager.h"
 #include "src/main/cpp/plugin/PluginNotifications.h"
+#include "src/main/cpp/plugin/RemotePluginHostProxy.h"
+#include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
 #include "src/main/cpp/plugin/test/PluginProtocolTestSupport.h"
 #include "src/main/cpp/plugin/test/QueueingObjectManager.h"
 #include "src/main/model-cpp/component/RootGenericModule.h"
@@ -67,12 +69,25 @@
 #include "src/main/model-cpp/transport/Transport.h"
 #include "src/main/model-cpp/values/ProtocolValue.h"
 
+#include "base/core/NamedPipe.h"
+#include "base/core/SharedResourceName.h"
+#include "base/core/StringBuilder.h"
+#include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
+
 #include <gtest/gtest.h>
 
 #include <tuple>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -267,12 +282,12 @@ std::string valuesOf(pindra::core::ModelObject* object) {
 // One line per request: an invocation as the operation's name and its arguments, anything else as
 // documenttest::describe writes it.
 void describeInvocations(pindra::core::ModelObject* request, pindra::core::ClassDefinition const* definition,
-                         Lines& out) {
+                         Lines& out, pindra::core::ClassDefinition const* also = nullptr) {
     if (request == nullptr)
         return;
     if (auto* composite = dynamic_cast<pindra::protocol::CompositeRequest*>(request)) {
         for (uint64_t i = 0; i < composite->getRequestCount(); ++i)
-            describeInvocations(composite->getRequestAt(i), definition, out);
+            describeInvocations(composite->getRequestAt(i), definition, out, also);
         return;
     }
     auto* invocation = dynamic_cast<pindra::protocol::InvokeOperationRequest*>(request);
@@ -281,21 +296,25 @@ void describeInvocations(pindra::core::ModelObject* request, pindra::core::Class
         return;
     }
     auto* op = definition->getMemberDefinition(invocation->getOperationId());
+    if (op == nullptr && also != nullptr)
+        op = also->getMemberDefinition(invocation->getOperationId());
     std::string line = op != nullptr ? modeltest::text(op->getName()) : std::to_string(invocation->getOperationId());
     for (uint64_t i = 0; i < invocation->getArgumentCount(); ++i)
         line += " " + valuesOf(invocation->getArgumentAt(i));
     out.push_back(line);
 }
 
+// What the application receives while `act` runs, as one flush of the client sends it; operations are
+// named from `definition` (or from `also`, for those of the root's children).
 Lines invocationsBy(pindra::core::ModelObject* root, pindra::core::ClassDefinition const* definition,
-                    std::function<void()> const& act) {
+                    std::function<void()> const& act, pindra::core::ClassDefinition const* also = nullptr) {
     pindra::protocol::ProtocolModel::getInstance();
     SmartPtr<documenttest::ReplicaClient> client(new documenttest::ReplicaClient(modeltest::registeredModel()));
     client->install(root);
     Lines sent;
     client->onManagerThread([&] {
         act();
-        describeInvocations(client->getReductionBuffer()->empty(nullptr).get(), definition, sent);
+        describeInvocations(client->getReductionBuffer()->empty(nullptr).get(), definition, sent, also);
     });
     client->getObjectManager()->stop();
     return sent;
@@ -410,6 +429,89 @@ TEST_F(PluginDeviceContentsTest, ASuccessfulLoadReportsInTheOrderTheApplicationR
     EXPECT_TRUE(provider.asked.is64Bit);
     EXPECT_TRUE(provider.asked.canHostInEngineProcess);
     EXPECT_EQ(core::PluginApiType::Vst2, provider.asked.apiType);
+}
+
+// The contents' node, writing down the id of every message it gets from the contents, in order.
+class MessageNotingNode : public core::PluginDeviceContentsNode {
+public:
+    MessageNotingNode(core::PluginDeviceContents const* contents, std::vector<unsigned>* ids)
+        : PluginDeviceContentsNode(contents), mIds(ids) {}
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override {
+        mIds->push_back(message);
+        PluginDeviceContentsNode::onMessage(message, arguments);
+    }
+
+private:
+    std::vector<unsigned>* mIds;
+};
+
+class MessageNotingContents : public core::Vst2PluginDeviceContents {
+public:
+    core::EngineObjectNode* doCreateNode() override { return new MessageNotingNode(this, &ids); }
+    std::vector<unsigned> ids;
+};
+
+// The instance state's reports in the order of the load (first the buses, then the parameters, programs,
+// key names and last the note support) on the first load and on a restart that brings a new state, as the
+// application receives them: one flush each, whose bool attribute changes come after its invocations; and
+// the node's messages in the order the contents send them: the buses' 0, 1, 2, then 6 and 7.
+TEST_F(PluginDeviceContentsTest, TheInstanceStatesReportsFollowTheBusesOnTheFirstLoadAndOnARestart) {
+    auto noting =
+        modeltest::withDefaults(new MessageNotingContents, core::Vst2PluginDeviceContentsClass::getInstance(), 22);
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(noting->createEngineObjectNode()); });
+    auto names = [](Lines const& lines) {
+        Lines first;
+        for (std::string const& line : lines) {
+            std::string name = line.substr(0, line.find(' '));
+            if (name == "bool_value_change_request")
+                name = line.find("property_id=5813") != std::string::npos ? "supports_mpe" : line;
+            if (name.rfind("bool_value_change_request", 0) == 0 && line.find("property_id=6254") != std::string::npos)
+                name = "supports_vst3_note_expressions";
+            first.push_back(name);
+        }
+        return first;
+    };
+    auto reports = [&](std::function<void()> const& act) {
+        noting->ids.clear();
+        Lines const lines = invocationsBy(noting.get(), core::PluginDeviceContentsClass::getInstance(), [&] {
+            testing::internal::CaptureStdout();
+            change(act);
+            testing::internal::GetCapturedStdout();
+        });
+        return names(lines);
+    };
+    core::PluginInstanceInfo first = instance();
+    first.supportsVst3NoteExpressions = true;
+    Lines const loaded = reports([&] {
+        noting->askEngineToLoadPlugin(11, String("/plugins/Fx.so"), true, false, String(), String(), true);
+        proxy.listener->pluginInstanceCreated(11, first);
+    });
+    EXPECT_EQ(loaded,
+              (Lines{"set_has_editor", "set_plugin_latency", "begin_define_io", "define_audio_input_bus",
+                     "define_audio_output_bus", "end_define_io", "set_plugin_latency", "begin_define_parameters",
+                     "define_parameter", "end_define_parameters", "begin_define_programs", "set_program_name",
+                     "set_program_name", "end_define_programs", "set_key_names", "engine_loaded_plugin", "supports_mpe",
+                     "supports_vst3_note_expressions"}));
+    EXPECT_EQ(noting->ids, (std::vector<unsigned>{0, 1, 2, 6, 7}));
+
+    // The restart's new state: its reports, then the buses once the application has the parameters.
+    core::PluginInstanceInfo restarted = instance();
+    restarted.supportsMpe = false;
+    SmartPtr<PluginIOState> layout(new PluginIOState);
+    layout->addOutputBus(new PluginAudioBus(String("Main"), 1, 2));
+    Lines const redefined =
+        reports([&] { proxy.listener->readyToRestartProcessingAnswered(layout.get(), &restarted); });
+    EXPECT_EQ(redefined, (Lines{"begin_define_parameters", "define_parameter", "end_define_parameters",
+                                "begin_define_programs", "set_program_name", "set_program_name", "end_define_programs",
+                                "set_key_names", "supports_mpe", "supports_vst3_note_expressions"}));
+    EXPECT_EQ(noting->ids, (std::vector<unsigned>{6, 7}));
+    Lines const resumed = reports([&] { noting->askEngineToRestartProcessingAfterParametersUpdated(); });
+    EXPECT_EQ(resumed, (Lines{"begin_define_io", "define_audio_output_bus", "end_define_io", "set_plugin_latency"}));
+    EXPECT_EQ(noting->ids, (std::vector<unsigned>{0, 1, 2}));
+    node.reset();
+    noting = nullptr;
+    idle();
 }
 
 TEST_F(PluginDeviceContentsTest, EmptyListsStillComeAsBlocks) {
@@ -912,6 +1014,21 @@ TEST_F(PluginDeviceContentsTest, TheHostUnloadsAnInstanceOnlyOnceTheNodeHasLetGo
     EXPECT_EQ(sent([&] { proxy.listener->pluginInstanceDestroyed(12); }), Lines{"engine_unloaded_plugin 12"});
     idle();
     EXPECT_EQ(destroys(), Lines{"destroy 7 12"}) << "once";
+    node.reset();
+}
+
+// The host dies after the node was told to let go of the instance for an unload and before it has: the
+// crash is reported once, and the unload gets its one answer when the node has let go (the instance went
+// with its host, so nothing is sent to it).
+TEST_F(PluginDeviceContentsTest, AHostThatDiesWhileAnUnloadWaitsForTheNodeIsReportedAndTheUnloadAnswered) {
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(contents->createEngineObjectNode()); });
+    load();
+    change([&] { contents->askEngineToUnloadPlugin(12); });
+    EXPECT_EQ(sent([&] { proxy.listener->hostProxyDied(&proxy); }), (Lines{"plugin_host_crashed 11"}));
+    EXPECT_EQ(sent([&] { idle(); }), (Lines{"engine_unloaded_plugin 12"}));
+    EXPECT_EQ(sent([&] { idle(); }), Lines{});
+    EXPECT_EQ(destroys(), Lines{}) << "nothing reaches a dead host";
     node.reset();
 }
 
@@ -1635,6 +1752,221 @@ TEST_F(ManagedPluginDeviceContentsTest, TheHostsDeathReachesTheContentsOnceAndFo
     size_t const before = mShared->requests.size();
     contents->askEngineToLoadPluginPreset(3, String("/tmp/p.fxp"));
     EXPECT_EQ(before, mShared->requests.size()) << "nothing goes out after the death";
+}
+
+namespace {
+
+// The contents through the plug-in manager with the plug-in (the echo test plug-in) in a host process of
+// our host program; the object-manager thread is played by the test. Skipped when the program or the
+// plug-in is not built, or there is no X server for the host.
+class HostProcessPluginDeviceContentsTest : public PluginDeviceContentsTest {
+protected:
+    static void SetUpTestSuite() {
+        PluginDeviceContentsTest::SetUpTestSuite();
+        server = new plugin_host_test::Xvfb;
+        serverStarted = server->start();
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        PluginDeviceContentsTest::SetUp();
+        char const* dir = std::getenv("QUENDA_TEST_BINARY_DIR");
+        mProgram = dir != nullptr ? std::string(dir) + "/app/plugin-host/plugin-host64" : std::string();
+        mPlugin = dir != nullptr ? std::string(dir) + "/test-plugins/vst2_echo.so" : std::string();
+        if (mProgram.empty() || !std::filesystem::exists(mProgram) || !std::filesystem::exists(mPlugin))
+            GTEST_SKIP() << "the plug-in host program or the echo test plug-in is not built";
+        if (!serverStarted)
+            GTEST_SKIP() << "no X server for the host program";
+        mName = std::make_unique<plugin_host_test::PrivateAudioMemoryName>("contents");
+        PluginAudioThreadContextManager::init(2, true);
+        PluginManager::getInstance()->setPluginHostExecutable(String(mProgram.c_str()), String(mProgram.c_str()));
+        mQueue.incrementRefCount();
+        mRoute = std::make_unique<core::NodeManager>(nullptr, &mQueue);
+        core::PluginManagerHostProxyProvider::install();
+    }
+    void TearDown() override {
+        if (mRoute) {
+            if (mKeptOpen >= 0)
+                ::close(mKeptOpen);
+            contents = nullptr;
+            for (int i = 0; i < 3; ++i) {
+                runActions();
+                settle();
+            }
+            core::PluginDeviceContents::setHostProxyProvider(nullptr);
+            PluginManager::setObjectManagerLookup(nullptr);
+            mRoute.reset();
+            EXPECT_EQ(0u, PluginManager::getInstance()->getRemoteProviderCount());
+        }
+        if (mName) {
+            PluginAudioThreadContextManager::shutdown();
+            std::error_code ignored;
+            std::filesystem::remove(base::core::NamedPipe::getPipeDirectory().getStdString(), ignored);
+        }
+        mName.reset();
+        PluginDeviceContentsTest::TearDown();
+    }
+
+    // The answers as the object-manager thread applies them, with the node manager of the test current.
+    void runActions() {
+        change([&] { mQueue.runAll(); });
+    }
+    // The idle tick: the nodes' messages (which go through the engine's node manager, the one with the
+    // object manager) reach the contents.
+    void settle() {
+        idle();
+        mRoute->processNodeToComponentQueue();
+    }
+    // Loads the echo plug-in into a host process and waits for the host's answer (ten seconds at most).
+    void loadEcho() {
+        contents->askEngineToLoadPlugin(11, String(mPlugin.c_str()), true, false, String(), String("contents"), false);
+        for (int i = 0; i < 1000 && !contents->isPluginLoaded(); ++i) {
+            runActions();
+            if (!contents->isPluginLoaded())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    RemotePluginHostProxy* host() const {
+        auto* hosted = dynamic_cast<core::HostedPluginHostProxy*>(contents->getHostProxy());
+        return hosted != nullptr ? dynamic_cast<RemotePluginHostProxy*>(hosted->getSharedProxy()) : nullptr;
+    }
+    // Opens the engine's end of the host's "async-replies" once more, for writing: while it is open the
+    // reply reader does not see the host end, so only a request that cannot be written finds the death.
+    void keepTheRepliesPipeOpen(RemotePluginHostProxy const* remote) {
+        std::string const name =
+            base::core::getSharedResourceName(String(base::core::StringBuilder(RemotePluginHostProxy::getPipePrefix()) +
+                                                     remote->getBaseName() + "/async-replies")) +
+            "-from-client";
+        for (auto const& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            std::string const target = std::filesystem::read_symlink(entry.path(), error).string();
+            if (!error && target.find(name) != std::string::npos) {
+                mKeptOpen = ::open(entry.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return;
+            }
+        }
+    }
+    // Until the process has ended, ten seconds at most: its first thread a zombie and no other thread left
+    // (the others hold the process's descriptors, and so its pipe ends, until they are gone too).
+    static void waitUntilEnded(pid_t pid) {
+        std::string const proc = "/proc/" + std::to_string(pid);
+        for (int i = 0; i < 1000; ++i) {
+            std::ifstream stat(proc + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            size_t const close = text.rfind(')');
+            bool const zombie = close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
+            std::error_code error;
+            size_t threads = 0;
+            for (auto it = std::filesystem::directory_iterator(proc + "/task", error);
+                 !error && it != std::filesystem::directory_iterator(); it.increment(error))
+                ++threads;
+            if (zombie && threads <= 1)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    // Until the reply reader has posted the death (ten seconds at most).
+    void waitForAnAction() {
+        for (int i = 0; i < 1000 && mQueue.count() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    static inline plugin_host_test::Xvfb* server = nullptr;
+    static inline bool serverStarted = false;
+    std::string mProgram;
+    std::string mPlugin;
+    std::unique_ptr<plugin_host_test::PrivateAudioMemoryName> mName;
+    plugin_host_test::QueueingObjectManager mQueue;
+    std::unique_ptr<core::NodeManager> mRoute;
+    int mKeptOpen = -1;
+};
+
+} // namespace
+
+// The host dies with a preset load and a conversion pending, and the object-manager thread finds it first:
+// the next request cannot be written. Each pending request gets one error answer, "Plugin host died: " and
+// the cause, before the crash is reported, once.
+TEST_F(HostProcessPluginDeviceContentsTest, ADeathFoundByAFailedWriteAnswersEveryPendingRequestOnceWithItsCause) {
+    auto atom = modeltest::withDefaults<core::Vst2PluginDeviceParameterAtom>(
+        core::Vst2PluginDeviceParameterAtomClass::getInstance(), 31);
+    atom->doSetPluginParamIndex(0);
+    contents->doAddParameter(atom.get(), 0);
+    loadEcho();
+    ASSERT_TRUE(contents->isPluginLoaded());
+    RemotePluginHostProxy* remote = host();
+    ASSERT_NE(nullptr, remote);
+    // Held across the death, which lets go of the contents' references.
+    SmartPtr<RemotePluginHostProxy> held(remote);
+    pid_t const pid = remote->getProcessId();
+    keepTheRepliesPipeOpen(remote);
+    ASSERT_GE(mKeptOpen, 0);
+    // Stopped, the host reads nothing more: both requests stay pending.
+    ::kill(pid, SIGSTOP);
+    EXPECT_EQ(invocationsBy(
+                  contents.get(), core::PluginDeviceContentsClass::getInstance(),
+                  [&] {
+                      contents->askEngineToLoadPluginPreset(3, String("/tmp/none.fxp"));
+                      atom->askEngineToComputeTextFromNormalizedValue(4, 0.5);
+                  },
+                  core::PluginDeviceParameterAtomClass::getInstance()),
+              Lines{});
+    EXPECT_EQ(2u, remote->getAsyncReplyTables().getPendingCount());
+    ::kill(pid, SIGKILL);
+    waitUntilEnded(pid);
+    EXPECT_FALSE(remote->isDead()) << "the reply reader cannot have seen it";
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Lines const answers = invocationsBy(
+        contents.get(), core::PluginDeviceContentsClass::getInstance(),
+        [&] {
+            // The write that fails.
+            change([&] { contents->askEngineToUpdateTrackInfo(String("Bass"), 1, 2, String("track")); });
+            runActions();
+        },
+        core::PluginDeviceParameterAtomClass::getInstance());
+    std::string const out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    // Now the reader sees the end, and the proxy may go (its destruction waits for the reader).
+    ::close(std::exchange(mKeptOpen, -1));
+    EXPECT_TRUE(remote->isDead());
+    held = nullptr;
+    // The proxy writes the death's message on its first line.
+    std::string const cause = out.substr(0, out.find('\n'));
+    EXPECT_EQ(0u, cause.rfind("Error sending request to plug-in host: ", 0)) << out;
+    EXPECT_EQ(answers, (Lines{"engine_failed_to_load_preset 3 Plugin host died: " + cause,
+                              "engine_failed_to_computed_text_from_normalized_value 4 Plugin host died: " + cause,
+                              "plugin_host_crashed 11"}));
+    EXPECT_EQ(invocationsBy(
+                  contents.get(), core::PluginDeviceContentsClass::getInstance(), [&] { runActions(); },
+                  core::PluginDeviceParameterAtomClass::getInstance()),
+              Lines{})
+        << "each answer went once";
+    contents->doClearParameters();
+}
+
+// The host process is killed after the node was told to let go of the instance for an unload and before
+// it has: "plugin_host_crashed" once, and the unload's one answer once the node has let go.
+TEST_F(HostProcessPluginDeviceContentsTest, AHostKilledWhileAnUnloadWaitsIsReportedOnceAndTheUnloadAnsweredOnce) {
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(contents->createEngineObjectNode()); });
+    loadEcho();
+    ASSERT_TRUE(contents->isPluginLoaded());
+    ASSERT_NE(nullptr, host());
+    pid_t const pid = host()->getProcessId();
+    change([&] { contents->askEngineToUnloadPlugin(12); });
+    ::kill(pid, SIGKILL);
+    waitForAnAction();
+    EXPECT_EQ(sent([&] { runActions(); }), (Lines{"plugin_host_crashed 11"}));
+    EXPECT_EQ(sent([&] { settle(); }), (Lines{"engine_unloaded_plugin 12"}));
+    EXPECT_EQ(sent([&] {
+                  runActions();
+                  settle();
+              }),
+              Lines{});
+    node.reset();
 }
 
 TEST_F(PluginDeviceContentsTest, TheBusesChannelsReachTheNodeAndOnlyASecondInputBusTouchesTheSidechain) {

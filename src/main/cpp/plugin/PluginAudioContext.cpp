@@ -89,9 +89,7 @@ void PluginAudioContext::bind(int threadIndex) noexcept {
 }
 
 PluginHostEvent* PluginAudioContext::addInputEvent() noexcept {
-    if (mNumInputEvents == nullptr || *mNumInputEvents >= MAX_INPUT_EVENTS || *mNumInputEvents < 0)
-        return nullptr;
-    return &mInputEvents[(*mNumInputEvents)++];
+    return addRecord(mNumInputEvents, mInputEvents, MAX_INPUT_EVENTS);
 }
 
 void PluginAudioContext::clearInputEvents() noexcept {
@@ -100,19 +98,15 @@ void PluginAudioContext::clearInputEvents() noexcept {
 }
 
 PluginHostEvent* PluginAudioContext::addOutputEvent() noexcept {
-    if (mNumOutputEvents == nullptr || *mNumOutputEvents >= mMaxOutputEvents || *mNumOutputEvents < 0)
-        return nullptr;
-    return &mOutputEvents[(*mNumOutputEvents)++];
+    return addRecord(mNumOutputEvents, mOutputEvents, mMaxOutputEvents);
 }
 
 PluginAutomationEvent* PluginAudioContext::addAutomationInputEvent() noexcept {
-    if (mNumAutomationEvents == nullptr || *mNumAutomationEvents >= MAX_AUTOMATION_EVENTS || *mNumAutomationEvents < 0)
-        return nullptr;
-    return &mAutomationEvents[(*mNumAutomationEvents)++];
+    return addRecord(mNumAutomationEvents, mAutomationEvents, MAX_AUTOMATION_EVENTS);
 }
 
 PluginAutomationEvent* PluginAudioContext::getLastAutomationInputEvent() noexcept {
-    int count = getNumAutomationEvents();
+    int32_t const count = readCount(mNumAutomationEvents);
     if (count <= 0 || count > MAX_AUTOMATION_EVENTS)
         return nullptr;
     return &mAutomationEvents[count - 1];

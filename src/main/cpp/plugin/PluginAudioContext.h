@@ -168,11 +168,13 @@ public:
     PluginAutomationEvent* getLastAutomationInputEvent() noexcept;
     void silenceAudioOutBuffers() noexcept;
 
-    int getNumInputEvents() const noexcept { return mNumInputEvents ? *mNumInputEvents : 0; }
+    // The counts live in the slot, where any process that maps the block can write anything: each is read
+    // once and bounded by its array's capacity (a negative count is 0), so that no reader goes past it.
+    int getNumInputEvents() const noexcept { return boundedCount(mNumInputEvents, MAX_INPUT_EVENTS); }
     PluginHostEvent* getInputEvents() const noexcept { return mInputEvents; }
-    int getNumOutputEvents() const noexcept { return mNumOutputEvents ? *mNumOutputEvents : 0; }
+    int getNumOutputEvents() const noexcept { return boundedCount(mNumOutputEvents, mMaxOutputEvents); }
     PluginHostEvent* getOutputEvents() const noexcept { return mOutputEvents; }
-    int getNumAutomationEvents() const noexcept { return mNumAutomationEvents ? *mNumAutomationEvents : 0; }
+    int getNumAutomationEvents() const noexcept { return boundedCount(mNumAutomationEvents, MAX_AUTOMATION_EVENTS); }
     PluginAutomationEvent* getAutomationEvents() const noexcept { return mAutomationEvents; }
     PluginTransportInfo* getTransportInfo() const noexcept { return mTransport; }
     int getMaxOutputEvents() const noexcept { return mMaxOutputEvents; }
@@ -192,6 +194,24 @@ public:
 
 private:
     void bind(int threadIndex) noexcept;
+    // One read of a count word of the slot (another process may be writing it); 0 without a slot.
+    static int32_t readCount(int32_t const* count) noexcept {
+        return count != nullptr ? __atomic_load_n(count, __ATOMIC_RELAXED) : 0;
+    }
+    static int boundedCount(int32_t const* count, int capacity) noexcept {
+        int32_t const value = readCount(count);
+        return value < 0 ? 0 : value > capacity ? capacity : value;
+    }
+    // The next record of an array of that capacity, its count raised by one; null when the count is not
+    // below the capacity (or is negative).
+    template <typename Record>
+    static Record* addRecord(int32_t* count, Record* records, int capacity) noexcept {
+        int32_t const used = readCount(count);
+        if (count == nullptr || used < 0 || used >= capacity)
+            return nullptr;
+        __atomic_store_n(count, used + 1, __ATOMIC_RELAXED);
+        return &records[used];
+    }
 
     int mBlockSize;
     int mBufferLength;

@@ -757,8 +757,11 @@ void Vst2PluginInstance::vstProcessAutomationEvents(unsigned) noexcept {
         return;
     int const count = context->getNumAutomationEvents();
     PluginAutomationEvent const* events = context->getAutomationEvents();
+    // The records lie in the shared slot: an index the plug-in does not have goes nowhere.
+    int const parameters = mEffect != nullptr ? mEffect->numParams : 0;
     for (int i = 0; i < count && i < PluginAudioContext::MAX_AUTOMATION_EVENTS; ++i)
-        vstSetParameterNormalizedValue(events[i].parameterIndex, events[i].value);
+        if (events[i].parameterIndex < parameters)
+            vstSetParameterNormalizedValue(events[i].parameterIndex, events[i].value);
 }
 
 void Vst2PluginInstance::vstProcessInputEvents(unsigned) noexcept {
@@ -791,7 +794,8 @@ void Vst2PluginInstance::vstProcessInputEvents(unsigned) noexcept {
             event->type = kVstSysExType;
             event->byteSize = sizeof(VstMidiSysexEvent);
             event->deltaFrames = record.sampleOffset;
-            event->dumpBytes = record.sysexSize;
+            // Never more than the record holds, whatever its size byte says.
+            event->dumpBytes = std::min<int>(record.sysexSize, PluginHostEvent::MAX_SYSEX_BYTES);
             // The bytes stay in the shared record: nothing is copied on the audio thread.
             event->sysexDump = reinterpret_cast<char*>(record.data.sysex);
             mEventList->events[listed++] = reinterpret_cast<VstEvent*>(event);

@@ -295,7 +295,8 @@ void Vst3PluginInstance::addHostEvent(Vst3EventList& list, PluginHostEvent const
     }
     case PluginHostEvent::SYSEX:
         e.type = Vst::Event::kDataEvent;
-        e.data.size = record.sysexSize;
+        // Never more than the record holds, whatever its size byte says.
+        e.data.size = std::min<uint32>(record.sysexSize, PluginHostEvent::MAX_SYSEX_BYTES);
         e.data.type = Vst::DataEvent::kMidiSysEx;
         e.data.bytes = record.data.sysex;
         break;

@@ -469,11 +469,12 @@ void PluginDeviceContents::pluginInstanceCreated(int32_t requestId, PluginInstan
     mLoadPending = false;
     mInstanceId = instance.instanceId;
     mCreatedInstanceId = instance.instanceId;
-    applyNoteSupport(instance);
     setHasEditor(instance.hasEditor);
     setPluginLatency(instance.io ? instance.io->getLatency() : 0);
     defineIo(instance.io.get());
+    // The note support follows the key names, as on a restart.
     defineInstanceState(requestId, instance, false);
+    applyNoteSupport(instance);
     engineLoadedPlugin(requestId);
     if (mEarlyRemoteControls) {
         base::core::SmartPtr<RemoteControls> const controls = std::move(mEarlyRemoteControls);
@@ -558,6 +559,10 @@ void PluginDeviceContents::readyToRestartProcessingAnswered(PluginIOState* io, P
 }
 
 void PluginDeviceContents::hostProxyDied(PluginHostProxy* proxy) {
+    // An unload still waiting for the node: the instance was there until the host took it with it.
+    bool const unloading = std::any_of(mPendingUnloads.begin(), mPendingUnloads.end(), [proxy](auto const& unload) {
+        return unload.proxy == proxy && unload.instanceId >= 0;
+    });
     // The proxy lets go of itself: nothing here may reach it any more.
     for (PendingUnload& unload : mPendingUnloads)
         if (unload.proxy == proxy)
@@ -579,7 +584,7 @@ void PluginDeviceContents::hostProxyDied(PluginHostProxy* proxy) {
     if (proxy != mHostProxy)
         return;
     int32_t const requestId = mRequestId;
-    bool const hadInstance = isPluginLoaded() || mLoadPending;
+    bool const hadInstance = isPluginLoaded() || mLoadPending || unloading;
     ::PluginHostProxy* host = mHostProxy != nullptr ? mHostProxy->getPluginHost() : nullptr;
     mAudioContext = nullptr;
     // Only compared by the node, never followed.

@@ -148,7 +148,9 @@ public:
     // once; with one, the parameters are defined again (as a restart) and the buses wait for
     // ask_engine_to_restart_processing_after_parameters_updated.
     void readyToRestartProcessingAnswered(PluginIOState* io, PluginInstanceInfo const* instance) override;
-    // For the proxy of an earlier load, only what it still owed ends: its unloads count as done.
+    // For the proxy of an earlier load, only what it still owed ends: its unloads count as done. For the
+    // current one, the crash is reported while an instance was loaded, being loaded, or waiting for the
+    // node to let go of it for an unload (whose answer still follows).
     void hostProxyDied(PluginHostProxy* proxy) override;
 
     // The plug-in's notifications.

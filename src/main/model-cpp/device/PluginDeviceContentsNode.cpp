@@ -706,7 +706,9 @@ void PluginDeviceContentsNode::takeNoteOutput(engine::Context const* context) {
     auto* buffer = mNoteOut.getEventBuffer();
     buffer->clear();
     mNoteOutputConverter.beforeProcess(context, mNoteOut);
-    int const count = mAudioContext->getNumOutputEvents();
+    // The host writes the count into its slot: never more records than the slot's array holds (the
+    // context bounds it by the output maximum), and each record's offset, channel and key are checked.
+    int const count = std::min(mAudioContext->getNumOutputEvents(), mAudioContext->getMaxOutputEvents());
     PluginHostEvent const* events = mAudioContext->getOutputEvents();
     int const last = std::max(0, int(context->getLen()) - 1);
     int previous = 0;
@@ -824,6 +826,14 @@ void PluginDeviceContentsNode::processf(engine::Context const* context) {
         engine::Engine* engine = engine::Engine::getInstance();
         bool const realtime = engine == nullptr || !engine->isRenderingOffline();
         int const result = mAudioContext->doProcessAudio(frames, relevant, realtime);
+        // A context in a host process fails without throwing (an exception allocates): what the slot
+        // holds now is not this plug-in's output of this chunk, so none of it goes on, nor into the
+        // output effect chain, whose delays and reverbs would keep it.
+        if (mAudioContext->hasFailed()) {
+            mAudioContext->endCallsFromAudioThread();
+            hostDied();
+            return;
+        }
 
         applyFade(frames);
         if (result == 1)
@@ -851,8 +861,7 @@ void PluginDeviceContentsNode::processf(engine::Context const* context) {
         hostDied();
         return;
     }
-    // A context in a host process fails without throwing (an exception allocates): its output of this
-    // chunk is not the plug-in's.
+    // A stop that failed after the output was taken: the host is gone from here on.
     if (mAudioContext && mAudioContext->hasFailed()) {
         hostDied();
         return;

@@ -9,6 +9,7 @@
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
 
 #include <atomic>
+#include <mutex>
 #include <utility>
 
 using base::core::SmartPtr;
@@ -59,6 +60,7 @@ class ReplyHandler : public ::PluginHostAsyncReplyHandler {
 public:
     using Reply = std::function<void(PluginHostProxyListener*, ::PluginHostReply*)>;
     using Error = std::function<void(PluginHostProxyListener*, String)>;
+    using Answer = std::function<void(PluginHostProxyListener*)>;
 
     ReplyHandler(HostedPluginHostProxy* proxy, Reply reply, Error error)
         : mProxy(proxy), mReply(std::move(reply)), mError(std::move(error)) {}
@@ -67,30 +69,54 @@ public:
     // changes. The contents' side is touched only on the object-manager thread.
     void replyCanceled() override { mCanceled.store(true, std::memory_order_release); }
     void handleReply(::PluginHostReply* reply) override {
-        if (mCanceled.load(std::memory_order_acquire))
-            return;
-        SmartPtr<HostedPluginHostProxy> proxy = mProxy;
         SmartPtr<::PluginHostReply> held(reply);
         Reply function = mReply;
-        post([proxy, held, function] {
-            proxy->deliver([&](PluginHostProxyListener* listener) { function(listener, held.get()); });
-        });
+        arrive([held, function](PluginHostProxyListener* listener) { function(listener, held.get()); });
     }
     void handleError(String const& message) override {
-        if (mCanceled.load(std::memory_order_acquire))
-            return;
-        SmartPtr<HostedPluginHostProxy> proxy = mProxy;
         Error function = mError;
-        post([proxy, message, function] {
-            proxy->deliver([&](PluginHostProxyListener* listener) { function(listener, message); });
-        });
+        arrive([message, function](PluginHostProxyListener* listener) { function(listener, message); });
+    }
+
+    // Object-manager thread: the answer, once, when it has arrived; empty otherwise.
+    Answer take() {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (!mArrived)
+            return {};
+        mTaken = true;
+        return std::exchange(mAnswer, {});
+    }
+    // Nothing more can come of it: cancelled, or its answer taken.
+    bool isSettled() {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mTaken || mCanceled.load(std::memory_order_acquire);
     }
 
 private:
+    // Any thread (the reply thread; the object-manager thread when it finds the host dead): the answer is
+    // kept here and an action hands it on, unless the proxy hands it on first.
+    void arrive(Answer&& answer) {
+        if (mCanceled.load(std::memory_order_acquire))
+            return;
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            if (mArrived)
+                return;
+            mArrived = true;
+            mAnswer = std::move(answer);
+        }
+        SmartPtr<ReplyHandler> self(this);
+        post([self] { self->mProxy->answer(self.get()); });
+    }
+
     SmartPtr<HostedPluginHostProxy> const mProxy;
     Reply const mReply;
     Error const mError;
     std::atomic<bool> mCanceled{false};
+    std::mutex mLock;
+    bool mArrived = false;
+    bool mTaken = false;
+    Answer mAnswer;
 };
 
 // Hands each notification of a batch to the device's listener in its own terms.
@@ -242,7 +268,18 @@ HostedPluginHostProxy* HostedPluginHostProxy::obtain(PluginLoadRequest const& re
 ::PluginHostAsyncReplyHandler*
 HostedPluginHostProxy::handler(std::function<void(PluginHostProxyListener*, ::PluginHostReply*)> reply,
                                std::function<void(PluginHostProxyListener*, String)> error) {
-    return new ReplyHandler(this, std::move(reply), std::move(error));
+    std::erase_if(mAwaiting,
+                  [](auto const& awaiting) { return static_cast<ReplyHandler*>(awaiting.get())->isSettled(); });
+    auto* made = new ReplyHandler(this, std::move(reply), std::move(error));
+    mAwaiting.emplace_back(made);
+    return made;
+}
+
+void HostedPluginHostProxy::answer(::PluginHostAsyncReplyHandler* handler) {
+    ReplyHandler::Answer const answer = static_cast<ReplyHandler*>(handler)->take();
+    std::erase_if(mAwaiting, [handler](auto const& awaiting) { return awaiting.get() == handler; });
+    if (answer)
+        deliver(answer);
 }
 
 void HostedPluginHostProxy::keepParameterIndices(::PluginInstanceState const* state) {
@@ -453,6 +490,8 @@ void HostedPluginHostProxy::forgetListener(PluginHostProxyListener* listener) {
         mInstanceId = -1;
     }
     release();
+    // The handlers still out hold this proxy: they are no longer waited for here.
+    mAwaiting.clear();
     SmartPtr<HostedPluginHostProxy> const self = std::move(mSelf);
 }
 
@@ -467,9 +506,12 @@ SmartPtr<PluginAudioContext> HostedPluginHostProxy::createClientAudioContext(int
 
 void HostedPluginHostProxy::release() {
     SmartPtr<::PluginHostProxyProvider> const provider = std::move(mProvider);
+    // Without a provider the proxy was given back already, or its host died (and the provider forgot
+    // this user); the dead proxy then stays until the contents have been told.
+    if (!provider)
+        return;
     mShared = nullptr;
-    if (provider)
-        provider->releaseProxy(this);
+    provider->releaseProxy(this);
 }
 
 void HostedPluginHostProxy::hostProxyDied(::PluginHostProxy* proxy) {
@@ -480,8 +522,15 @@ void HostedPluginHostProxy::hostProxyDied(::PluginHostProxy* proxy) {
     // are told, so that their node can let go of it.
     mProvider = nullptr;
     mInstanceId = -1;
+    // Answers that arrived and whose actions have not run yet reach the contents first, while they still
+    // know the instance the answers are for: above all the errors the death gave every pending request,
+    // which are posted just before the provider is told when the death is found on this thread (a request
+    // that could not be written). Each goes once; its action then finds nothing to hand on.
+    for (SmartPtr<::PluginHostAsyncReplyHandler> const& awaiting : std::vector(mAwaiting))
+        answer(awaiting.get());
     if (PluginHostProxyListener* listener = std::exchange(mListener, nullptr))
         listener->hostProxyDied(this);
+    mAwaiting.clear();
     mShared = nullptr;
 }
 

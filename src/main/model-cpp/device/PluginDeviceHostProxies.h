@@ -77,6 +77,9 @@ public:
     // reported new parameter list (object-manager thread); -1 for a place the list does not have.
     void keepParameterIndices(::PluginInstanceState const* state);
     int32_t pluginIndexAt(int32_t position) const noexcept;
+    // Object-manager thread: the answer that reached one of this proxy's reply handlers goes to the
+    // listener, unless it went already.
+    void answer(::PluginHostAsyncReplyHandler* handler);
 
 private:
     HostedPluginHostProxy(::PluginHostProxyProvider* provider, base::core::SmartPtr<::PluginHostProxy> shared);
@@ -96,6 +99,9 @@ private:
     int32_t mInstanceId = -1;
     // The contents' hold on this proxy.
     base::core::SmartPtr<HostedPluginHostProxy> mSelf;
+    // The reply handlers made here whose answer has not gone to the listener yet (each holds this proxy
+    // until it is answered, cancelled, or the listener is forgotten).
+    std::vector<base::core::SmartPtr<::PluginHostAsyncReplyHandler>> mAwaiting;
 };
 
 // The provider the engine program gives every plug-in device contents.

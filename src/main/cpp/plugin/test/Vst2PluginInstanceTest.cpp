@@ -228,6 +228,36 @@ TEST_F(Vst2PluginInstanceTest, InputEventsReachThePlugInInOneListAndSysexOnlyWhe
     EXPECT_EQ(recorder.state->lastSysexBytes[1], 0x7E);
 }
 
+// The slot's records can be written by any process that maps the shared audio memory: a size byte
+// beyond the record's fifteen bytes gives the plug-in those fifteen, and an automation record of a
+// parameter the plug-in does not have (it has four) reaches none of its parameters.
+TEST_F(Vst2PluginInstanceTest, SlotRecordsBeyondTheRecordOrThePlugInsParametersGoNoFurther) {
+    Recorder recorder("parameters");
+    recorder.state->canReceiveSysex = 1;
+    Vst2PluginInstance* instance = create(recorder.path);
+    start(instance);
+    process(instance);
+    onAudioThread(instance, [&](PluginAudioContext& context) {
+        PluginHostEvent* sysex = context.addInputEvent();
+        *sysex = PluginHostEvent{};
+        sysex->kind = PluginHostEvent::SYSEX;
+        sysex->data.sysex[0] = 0xF0;
+        sysex->sysexSize = 200;
+        for (uint16_t index : {uint16_t(4), uint16_t(0xFFFF), uint16_t(1)}) {
+            PluginAutomationEvent* a = context.addAutomationInputEvent();
+            a->parameterIndex = index;
+            a->value = 0.5f;
+            a->sampleOffsetAndFlags = 0;
+        }
+        context.doProcessAudio(BLOCK, false, true);
+    });
+    EXPECT_EQ(recorder.state->processEventsCalls, 1);
+    EXPECT_EQ(recorder.state->lastSysex.dumpBytes, PluginHostEvent::MAX_SYSEX_BYTES);
+    EXPECT_EQ(recorder.state->params[1], 0.5f);
+    for (int index = 4; index < Vst2TestState::MAX_PARAMS; ++index)
+        EXPECT_EQ(recorder.state->params[index], 0.0f) << index;
+}
+
 TEST_F(Vst2PluginInstanceTest, SysexStaysBackUnlessThePlugInAnsweredExactlyOne) {
     int id = 1;
     for (int32_t answer : {0, 2, -1}) {

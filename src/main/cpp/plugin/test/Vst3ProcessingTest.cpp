@@ -144,6 +144,24 @@ TEST_F(Vst3ProcessingTest, SilenceModeAndTransportReachTheProcessContext) {
     }
 }
 
+// A system-exclusive record whose size byte (in the shared slot, which any process mapping the block can
+// write) says more than the record holds reaches the plug-in as the record's fifteen bytes.
+TEST_F(Vst3ProcessingTest, ASysexSizeBeyondTheRecordGivesThePlugInTheRecordsFifteenBytes) {
+    Vst3PluginInstance* instance = start();
+    ASSERT_NE(instance, nullptr);
+    process(instance, [](PluginAudioContext& context) {
+        PluginHostEvent* sysex = context.addInputEvent();
+        ASSERT_NE(sysex, nullptr);
+        *sysex = PluginHostEvent{};
+        sysex->kind = PluginHostEvent::SYSEX;
+        sysex->data.sysex[0] = 0xF0;
+        sysex->sysexSize = 200;
+    });
+    ASSERT_EQ(module.state->inputEventCount, 1);
+    EXPECT_EQ(module.state->inputEvents[0].type, Event::kDataEvent);
+    EXPECT_EQ(module.state->inputEvents[0].dataSize, PluginHostEvent::MAX_SYSEX_BYTES);
+}
+
 TEST_F(Vst3ProcessingTest, InputEventsBecomeNotesExpressionsAndMappedParameterPoints) {
     module.state->mappingCount = 3;
     module.state->mappings[0] = Vst3TestMapping{0, 0, Steinberg::Vst::kPitchBend, 300};
