@@ -116,6 +116,7 @@ ElastiqueInstance* ElastiqueInstanceCache::InstancePool::allocate(int channels) 
     queue.lent.fetch_add(1);
     ElastiqueInstance* instance = queue.pop();
     if (instance == nullptr) {
+        mMisses.fetch_add(1);
         instance = new ElastiqueInstance(channels == 2 ? 2 : 1, mKitMode);
         if (instance->kitInstance == nullptr) {
             delete instance;
@@ -166,6 +167,20 @@ ElastiqueInstanceCache::InstancePool* ElastiqueInstanceCache::pool(int kitMode) 
     default:
         return nullptr;
     }
+}
+
+int64_t ElastiqueInstanceCache::misses() const {
+    return mDefault.misses() + mPro.misses() + mEco.misses() + mSolo.misses();
+}
+
+void ElastiqueInstanceCache::reportMisses(std::ostream& out) {
+    int64_t const count = misses();
+    if (count == 0 || mMissesReported)
+        return;
+    mMissesReported = true;
+    out << "Real-time: élastique instance misses " << count
+        << ": kit instances were made on a stretch task, none being made ahead\n";
+    out.flush();
 }
 
 int ElastiqueInstanceCache::topUp() {

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ostream>
 
 class CElastiqueProV3If;
 
@@ -72,6 +73,8 @@ public:
         // Instances of the layout handed out by allocate and not yet back.
         int32_t lentMono() const { return mMonoLent.load(); }
         int32_t lentStereo() const { return mStereoLent.load(); }
+        // Instances allocate had to make because the queue of their layout was empty.
+        int64_t misses() const { return mMisses.load(); }
 
     private:
         // One layout's queue with the count of instances in it, the count on loan, its reservation and
@@ -103,6 +106,7 @@ public:
         std::atomic<int32_t> mStereoQueued{0};
         std::atomic<int32_t> mMonoLent{0};
         std::atomic<int32_t> mStereoLent{0};
+        std::atomic<int64_t> mMisses{0};
     };
 
     // Becomes the current cache.
@@ -125,11 +129,18 @@ public:
     // Kit mode 0 pro, 1 default, 2 eco, 3 solo; null otherwise.
     InstancePool* pool(int kitMode);
 
+    // Every pool's misses.
+    int64_t misses() const;
+    // Once, when there are misses: a line that a stretch task found no instance made ahead (and made one,
+    // 12 to 49 ms of its deadline). Object-manager thread (the idle work).
+    void reportMisses(std::ostream& out);
+
 private:
     InstancePool mDefault{1};
     InstancePool mPro{0};
     InstancePool mEco{2};
     InstancePool mSolo{3};
+    bool mMissesReported = false;
     static std::atomic<ElastiqueInstanceCache*> sInstance;
 };
 

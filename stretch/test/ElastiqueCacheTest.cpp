@@ -16,6 +16,7 @@
 #include <chrono>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 using namespace mvr::core;
@@ -204,6 +205,36 @@ TEST(ElastiqueInstanceCache, AnEmptyQueueMakesAnInstanceThatJoinsTheQueueOnItsRe
     EXPECT_EQ(fresh, cache.allocate(2, 3));
     EXPECT_EQ(1, kit.log.created);
     cache.free(fresh);
+}
+
+TEST(ElastiqueInstanceCache, AnAllocateThatFindsNoInstanceMadeIsAMissReportedOnce) {
+    stretchtest::EngineFixture engine(64);
+    kitfake::Installed kit;
+    kit.log.quiet = true;
+    ElastiqueInstanceCache cache;
+    cache.setReservedElastiqueInstances(1);
+    std::vector<ElastiqueInstance*> lent;
+    for (int i = 0; i < 3; ++i)
+        lent.push_back(cache.allocate(2, 1));
+    std::ostringstream none;
+    cache.reportMisses(none);
+    EXPECT_EQ("", none.str());
+    EXPECT_EQ(0, cache.misses());
+    lent.push_back(cache.allocate(2, 1));
+    lent.push_back(cache.allocate(1, 3));
+    EXPECT_EQ(1, cache.pool(1)->misses());
+    EXPECT_EQ(1, cache.pool(3)->misses());
+    std::ostringstream first;
+    cache.reportMisses(first);
+    EXPECT_EQ("Real-time: élastique instance misses 2: kit instances were made on a stretch task, none being made "
+              "ahead\n",
+              first.str());
+    lent.push_back(cache.allocate(2, 1));
+    std::ostringstream again;
+    cache.reportMisses(again);
+    EXPECT_EQ("", again.str()) << "the first time only";
+    for (ElastiqueInstance* instance : lent)
+        cache.free(instance);
 }
 
 TEST(ElastiqueInstanceCache, AKitThatCannotMakeInstancesLeavesTheReservationShortAndAllocateNull) {
