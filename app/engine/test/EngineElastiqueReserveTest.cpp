@@ -45,6 +45,7 @@ constexpr double FREQUENCIES[VOICES] = {375.0, 750.0, 1125.0, 1500.0};
 // The first voice's beat; the others follow one beat apart.
 constexpr int FIRST_BEAT = 1;
 constexpr int LAST_BEAT = 8;
+static_assert(DELAY < 2 * BEAT, "the run goes on two beats beyond the clips");
 
 // One playback record of an audio clip's content for audio player `player`, with its flags (the warp mode
 // from bit 8), as hex.
@@ -171,33 +172,46 @@ void EngineElastiqueReserveTest::playTheVoices() {
                                "init @dummy selected_audio_device @device\n";
     std::string const transport =
         "wait REQUEST document:5 invoke_operation_request object=" + enginetest::transportId() + " member=transport_";
-    std::string const script = "timeout 120000\n" + device + "init root active_document_service_id -1\n" + document +
-                               "wait ANSWERED config\n"
-                               "set root active_document_service_id 5\n"
-                               "wait " +
-                               CONNECTED +
-                               "\n"
-                               // The sequencer delay is transient: the application sets it on the running
-                               // document.
-                               "set " +
-                               t1 + " track_sequencer_delay " + std::to_string(DELAY) +
-                               "\n"
-                               "invoke document:5.transport request_transport_start\n" +
-                               transport +
-                               "starting\n"
-                               "invoke document:5.transport transport_ready_to_start\n" +
-                               transport +
-                               "started\n"
-                               "mark rolling\n"
-                               "sleep " +
-                               std::to_string(LAST_BEAT * 60000 / TEMPO + 500) +
-                               "\n"
-                               "invoke document:5.transport request_transport_stop\n" +
-                               transport +
-                               "stopped\n"
-                               "sleep 500\n"
-                               "mark stopped\n"
-                               "close config\n";
+    // The recorders' ids in the tree the stand-in serves: they report how far they recorded, and when
+    // their files are done.
+    std::string recorders[2];
+    {
+        StandIn listing({"--document-id", "5"}, "exit 0\n" + document);
+        listing.waitForExit();
+        for (int r = 0; r < 2; ++r)
+            recorders[r] = enginetest::servedObjectId(
+                listing.getLines(), " track_group.owned_main_tracks[" + std::to_string(r + 1) + "].track_recorder");
+    }
+    ASSERT_FALSE(recorders[0].empty());
+    ASSERT_FALSE(recorders[1].empty());
+    auto recorderWait = [&](int r, std::string const& what) {
+        return "wait REQUEST document:5 invoke_operation_request object=" + recorders[r] + " member=" + what + "\n";
+    };
+    std::string const script =
+        "timeout 120000\n" + device + "init root active_document_service_id -1\n" + document +
+        "wait ANSWERED config\n"
+        "set root active_document_service_id 5\n"
+        "wait " +
+        CONNECTED +
+        "\n"
+        // The sequencer delay is transient: the application sets it on the running
+        // document.
+        "set " +
+        t1 + " track_sequencer_delay " + std::to_string(DELAY) +
+        "\n"
+        "invoke document:5.transport request_transport_start\n" +
+        transport +
+        "starting\n"
+        "invoke document:5.transport transport_ready_to_start\n" +
+        transport +
+        "started\n"
+        "mark rolling\n" +
+        // Two beats beyond the clips' end and the delay, as the recorder reports it.
+        recorderWait(0, "extend_recording_clip arguments=[double:" + std::to_string(LAST_BEAT + 2)) +
+        "invoke document:5.transport request_transport_stop\n" + transport + "stopped\n" +
+        recorderWait(0, "stop_recording_audio_file") + recorderWait(1, "stop_recording_audio_file") +
+        "mark stopped\n"
+        "close config\n";
     StandIn standIn({"--document-id", "5"}, script);
     EngineRunner engine({std::to_string(standIn.getPort())});
     standIn.waitFor("MARK stopped", 120);
