@@ -81,10 +81,11 @@ TEST(ElastiqueInstanceCache, LoweringWhileEverythingIsBorrowedRaisesDeficitsTheT
 }
 
 // Instances lent to stretch tasks (a thread of the test) in two rounds with a top-up after each, so that
-// some are lent beyond the first reservation of two tracks and the queues hold that reservation again; then
-// the reservation is changed as the case has it, and the instances come back on two other threads: those
-// threads allocate and free nothing, and once everything is back the top-up leaves no more queued than the
-// last reservation, having destroyed the rest on the object-manager thread (the test's).
+// some are lent beyond the first reservation of two tracks, all from the queues, and the queues hold that
+// reservation again; then the reservation is changed as the case has it, and the instances come back on two
+// other threads. The lending and the returning threads allocate and free nothing, and once everything is
+// back the top-up leaves no more queued than the last reservation, having destroyed the rest on the
+// object-manager thread (the test's).
 struct Lowering {
     char const* name;
     int mono;
@@ -112,27 +113,36 @@ TEST_P(ElastiqueReservationLowered, LeavesNoMoreQueuedThanTheNewReservationOnceT
     ElastiqueInstanceCache::InstancePool* pool = cache.pool(ECO);
     cache.setReservedElastiqueEcoInstances(2);
     std::vector<ElastiqueInstance*> lent;
+    lent.reserve(size_t(c.mono + c.stereo));
     std::vector<std::thread::id> lenders;
     for (int round = 0; round < 2; ++round) {
+        long allocations = -1;
+        long frees = -1;
         std::thread task([&, round] {
+            enginetest::startCountingAllocationsOnThisThread();
             for (int layout = 1; layout <= 2; ++layout) {
                 int const wanted = layout == 1 ? c.mono : c.stereo;
                 int const first = std::min(wanted, 6);
                 for (int i = round == 0 ? 0 : first; i < (round == 0 ? first : wanted); ++i)
                     lent.push_back(cache.allocate(layout, ECO));
             }
+            allocations = enginetest::stopCountingAllocations();
+            frees = enginetest::countedFrees();
         });
         lenders.push_back(task.get_id());
         task.join();
+        // Every instance lent came from a queue, the ones beyond the first reservation too.
+        EXPECT_EQ(0, allocations) << round;
+        EXPECT_EQ(0, frees) << round;
         cache.topUp();
         ASSERT_EQ(6, pool->queuedMono()) << round;
         ASSERT_EQ(6, pool->queuedStereo()) << round;
     }
+    EXPECT_EQ(0, pool->misses());
     ASSERT_EQ(size_t(c.mono + c.stereo), lent.size());
     EXPECT_EQ(c.mono, pool->lentMono());
     EXPECT_EQ(c.stereo, pool->lentStereo());
     if (kit) {
-        // Every instance lent came from a queue, the ones beyond the first reservation too.
         std::lock_guard<std::mutex> lock(kit->log.creatorsMutex);
         for (std::thread::id const& lender : lenders)
             EXPECT_EQ(0, std::count(kit->log.creators.begin(), kit->log.creators.end(), lender));
