@@ -3,6 +3,8 @@
 #include "src/main/cpp/core/Engine.h"
 #include "stretch/ElastiqueKit.h"
 
+#include <algorithm>
+
 namespace mvr::core {
 
 std::atomic<ElastiqueInstanceCache*> ElastiqueInstanceCache::sInstance{nullptr};
@@ -26,7 +28,7 @@ ElastiqueInstanceCache::InstancePool::InstancePool(int32_t kitMode) : mKitMode(k
 
 ElastiqueInstanceCache::InstancePool::~InstancePool() {
     setReservedInstances(0);
-    // Instances beyond the reservation that came back.
+    // Whatever came back after the reservation was given up.
     for (Queue queue : {mono(), stereo()})
         while (ElastiqueInstance* instance = queue.pop())
             delete instance;
@@ -47,35 +49,50 @@ ElastiqueInstance* ElastiqueInstanceCache::InstancePool::Queue::pop() {
     return static_cast<ElastiqueInstance*>(entry);
 }
 
-void ElastiqueInstanceCache::InstancePool::resize(Queue queue, std::atomic<int32_t>& deficit, int32_t& reserved,
-                                                  int32_t target, int channels, int32_t kitMode) {
-    while (reserved < target) {
+void ElastiqueInstanceCache::InstancePool::resize(Queue queue, int32_t target, int channels, int32_t kitMode) {
+    while (queue.reserved < target) {
         auto* instance = new ElastiqueInstance(channels, kitMode);
         // A kit that cannot make instances now is asked again at the next reservation.
         if (instance->kitInstance == nullptr || !queue.push(instance)) {
             delete instance;
             return;
         }
-        ++reserved;
+        ++queue.reserved;
     }
-    while (reserved > target) {
-        if (ElastiqueInstance* instance = queue.pop())
-            delete instance;
-        else
-            deficit.fetch_add(1); // all borrowed: the next one back is destroyed instead
-        --reserved;
+    if (queue.reserved <= target)
+        return;
+    queue.reserved = target;
+    // The queue may hold the top-ups of instances on loan and instances that came back beyond the old
+    // reservation: all of it goes beyond the new one, and every instance on loan is one too many once back.
+    while (queue.queued.load() > target) {
+        ElastiqueInstance* instance = queue.pop();
+        if (instance == nullptr)
+            break;
+        delete instance;
     }
+    queue.deficit = std::max<int32_t>(0, queue.lent.load());
 }
 
 void ElastiqueInstanceCache::InstancePool::setReservedInstances(int tracks) {
     int32_t const target = INSTANCES_PER_TRACK * (tracks > 0 ? tracks : 0);
-    resize(mono(), mMonoDeficit, mReservedMono, target, 1, mKitMode);
-    resize(stereo(), mStereoDeficit, mReservedStereo, target, 2, mKitMode);
+    resize(mono(), target, 1, mKitMode);
+    resize(stereo(), target, 2, mKitMode);
 }
 
-int ElastiqueInstanceCache::InstancePool::fill(Queue queue, int32_t reserved, int channels, int32_t kitMode) {
+void ElastiqueInstanceCache::InstancePool::payDeficit(Queue queue) {
+    // Only what lies beyond the reservation: a queue short of it keeps what comes back.
+    while (queue.deficit > 0 && queue.queued.load() > queue.reserved) {
+        ElastiqueInstance* instance = queue.pop();
+        if (instance == nullptr)
+            break;
+        delete instance;
+        --queue.deficit;
+    }
+}
+
+int ElastiqueInstanceCache::InstancePool::fill(Queue queue, int channels, int32_t kitMode) {
     int made = 0;
-    while (queue.queued.load() < reserved) {
+    while (queue.queued.load() < queue.reserved) {
         auto* instance = new ElastiqueInstance(channels, kitMode);
         if (instance->kitInstance == nullptr || !queue.push(instance)) {
             delete instance; // asked again at the next top-up
@@ -87,37 +104,42 @@ int ElastiqueInstanceCache::InstancePool::fill(Queue queue, int32_t reserved, in
 }
 
 int ElastiqueInstanceCache::InstancePool::topUp() {
-    return fill(mono(), mReservedMono, 1, mKitMode) + fill(stereo(), mReservedStereo, 2, mKitMode);
+    payDeficit(mono());
+    payDeficit(stereo());
+    return fill(mono(), 1, mKitMode) + fill(stereo(), 2, mKitMode);
 }
 
 ElastiqueInstance* ElastiqueInstanceCache::InstancePool::allocate(int channels) {
-    if (ElastiqueInstance* instance = (channels == 2 ? stereo() : mono()).pop())
-        return instance;
-    auto* instance = new ElastiqueInstance(channels == 2 ? 2 : 1, mKitMode);
-    if (instance->kitInstance == nullptr) {
-        delete instance;
-        return nullptr;
+    Queue queue = channels == 2 ? stereo() : mono();
+    // Counted as lent before it leaves the queue, so that a lowering in between counts it one way or the
+    // other.
+    queue.lent.fetch_add(1);
+    ElastiqueInstance* instance = queue.pop();
+    if (instance == nullptr) {
+        mMisses.fetch_add(1);
+        instance = new ElastiqueInstance(channels == 2 ? 2 : 1, mKitMode);
+        if (instance->kitInstance == nullptr) {
+            delete instance;
+            queue.lent.fetch_sub(1);
+            return nullptr;
+        }
     }
     return instance;
 }
 
-void ElastiqueInstanceCache::InstancePool::giveBack(Queue queue, std::atomic<int32_t>& deficit,
-                                                    ElastiqueInstance* instance) {
-    if (deficit.fetch_sub(1) - 1 < 0) {
-        deficit.fetch_add(1);
-        // A full queue keeps what it holds: the instance goes rather than a slot being overwritten.
-        if (!queue.push(instance))
-            delete instance;
-    } else {
-        delete instance; // pays one of the deficit
-    }
+void ElastiqueInstanceCache::InstancePool::giveBack(Queue queue, ElastiqueInstance* instance) {
+    // Queued before it stops counting as lent, so that a lowering in between counts it one way or the other.
+    // A full queue keeps what it holds: the instance goes rather than a slot being overwritten.
+    if (!queue.push(instance))
+        delete instance;
+    queue.lent.fetch_sub(1);
 }
 
 void ElastiqueInstanceCache::InstancePool::free(ElastiqueInstance* instance) {
     if (instance->channels == 2)
-        giveBack(stereo(), mStereoDeficit, instance);
+        giveBack(stereo(), instance);
     else if (instance->channels == 1)
-        giveBack(mono(), mMonoDeficit, instance);
+        giveBack(mono(), instance);
     else
         delete instance; // only mono and stereo instances are pooled
 }
@@ -145,6 +167,20 @@ ElastiqueInstanceCache::InstancePool* ElastiqueInstanceCache::pool(int kitMode) 
     default:
         return nullptr;
     }
+}
+
+int64_t ElastiqueInstanceCache::misses() const {
+    return mDefault.misses() + mPro.misses() + mEco.misses() + mSolo.misses();
+}
+
+void ElastiqueInstanceCache::reportMisses(std::ostream& out) {
+    int64_t const count = misses();
+    if (count == 0 || mMissesReported)
+        return;
+    mMissesReported = true;
+    out << "Real-time: élastique instance misses " << count
+        << ": kit instances were made on a stretch task, none being made ahead\n";
+    out.flush();
 }
 
 int ElastiqueInstanceCache::topUp() {

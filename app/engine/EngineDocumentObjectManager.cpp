@@ -9,6 +9,8 @@
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "stretch/ElastiqueInstanceCache.h"
 
+#include <iostream>
+
 namespace mvr::core {
 
 base::core::SmartPtr<EngineDocumentObjectManager>
@@ -132,9 +134,12 @@ void EngineDocumentObjectManager::onIdle() {
     mEngine->checkIoDeviceResponding(mDocument);
     // Converters and message arguments the audio thread had to allocate for itself, first time only.
     RootGenericModule::reportRealtimeMisses();
-    // Kit instances the stretch tasks took are made again here, ahead of the next voice that needs one.
-    if (ElastiqueInstanceCache* cache = ElastiqueInstanceCache::getInstance())
+    // Kit instances the stretch tasks took are made again here, ahead of the next voice that needs one, and
+    // what a lowered reservation gave up is destroyed; a stretch task that found none made is reported.
+    if (ElastiqueInstanceCache* cache = ElastiqueInstanceCache::getInstance()) {
         cache->topUp();
+        cache->reportMisses(std::cerr);
+    }
     endCompositeChange();
 }
 

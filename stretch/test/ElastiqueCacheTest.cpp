@@ -1,5 +1,7 @@
-// The élastique instance cache on the recording kit fake: reservations, deficits, the empty-queue and
-// full-queue paths, a kit that cannot make instances, the document's cache, and threads sharing a pool.
+// The élastique instance cache on the recording kit fake (one case on the kit over Rubber Band):
+// reservations, deficits, a reservation lowered while its instances are lent and topped up, the
+// empty-queue and full-queue paths, a kit that cannot make instances, the document's cache, and threads
+// sharing a pool.
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "stretch/BackgroundProcessingTimeStretchEngine.h"
@@ -12,7 +14,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 using namespace mvr::core;
@@ -47,7 +51,7 @@ TEST(ElastiqueInstanceCache, ReservingTwoTracksMakesSixInstancesOfEachLayout) {
     EXPECT_EQ(nullptr, cache.allocate(1, 7));
 }
 
-TEST(ElastiqueInstanceCache, LoweringWhileEverythingIsBorrowedRaisesDeficitsPaidAsInstancesReturn) {
+TEST(ElastiqueInstanceCache, LoweringWhileEverythingIsBorrowedRaisesDeficitsTheTopUpPaysOnceTheyAreBack) {
     stretchtest::EngineFixture engine(64);
     kitfake::Installed kit;
     ElastiqueInstanceCache cache;
@@ -58,16 +62,144 @@ TEST(ElastiqueInstanceCache, LoweringWhileEverythingIsBorrowedRaisesDeficitsPaid
         borrowed.push_back(cache.allocate(2, 1));
     }
     EXPECT_EQ(6, kit.log.created) << "all came from the queues";
+    EXPECT_EQ(3, cache.pool(1)->lentMono());
     cache.setReservedElastiqueInstances(0);
     EXPECT_EQ(3, cache.pool(1)->monoDeficit());
     EXPECT_EQ(3, cache.pool(1)->stereoDeficit());
     EXPECT_EQ(0, kit.log.destroyed);
+    // The returning thread queues them; the object-manager thread's top-up destroys them.
     for (ElastiqueInstance* instance : borrowed)
         cache.free(instance);
+    EXPECT_EQ(0, kit.log.destroyed);
+    EXPECT_EQ(3, cache.pool(1)->queuedStereo());
+    EXPECT_EQ(0, cache.topUp());
     EXPECT_EQ(6, kit.log.destroyed);
     EXPECT_EQ(0, cache.pool(1)->monoDeficit());
     EXPECT_EQ(0, cache.pool(1)->stereoDeficit());
+    EXPECT_EQ(0, cache.pool(1)->queuedMono());
+    EXPECT_EQ(0, cache.pool(1)->queuedStereo());
 }
+
+// Instances lent to stretch tasks (a thread of the test) in two rounds with a top-up after each, so that
+// some are lent beyond the first reservation of two tracks, all from the queues, and the queues hold that
+// reservation again; then the reservation is changed as the case has it, and the instances come back on two
+// other threads. The lending and the returning threads allocate and free nothing, and once everything is
+// back the top-up leaves no more queued than the last reservation, having destroyed the rest on the
+// object-manager thread (the test's).
+struct Lowering {
+    char const* name;
+    int mono;
+    int stereo;
+    std::vector<int> reservations;
+    bool realKit = false;
+};
+
+void PrintTo(Lowering const& lowering, std::ostream* out) {
+    *out << lowering.name;
+}
+
+class ElastiqueReservationLowered : public testing::TestWithParam<Lowering> {};
+
+TEST_P(ElastiqueReservationLowered, LeavesNoMoreQueuedThanTheNewReservationOnceTheInstancesAreBack) {
+    Lowering const c = GetParam();
+    stretchtest::EngineFixture engine(64);
+    std::optional<kitfake::Installed> kit;
+    if (!c.realKit) {
+        kit.emplace();
+        kit->log.quiet = true;
+    }
+    constexpr int ECO = 2;
+    ElastiqueInstanceCache cache;
+    ElastiqueInstanceCache::InstancePool* pool = cache.pool(ECO);
+    cache.setReservedElastiqueEcoInstances(2);
+    std::vector<ElastiqueInstance*> lent;
+    lent.reserve(size_t(c.mono + c.stereo));
+    std::vector<std::thread::id> lenders;
+    for (int round = 0; round < 2; ++round) {
+        long allocations = -1;
+        long frees = -1;
+        std::thread task([&, round] {
+            enginetest::startCountingAllocationsOnThisThread();
+            for (int layout = 1; layout <= 2; ++layout) {
+                int const wanted = layout == 1 ? c.mono : c.stereo;
+                int const first = std::min(wanted, 6);
+                for (int i = round == 0 ? 0 : first; i < (round == 0 ? first : wanted); ++i)
+                    lent.push_back(cache.allocate(layout, ECO));
+            }
+            allocations = enginetest::stopCountingAllocations();
+            frees = enginetest::countedFrees();
+        });
+        lenders.push_back(task.get_id());
+        task.join();
+        // Every instance lent came from a queue, the ones beyond the first reservation too.
+        EXPECT_EQ(0, allocations) << round;
+        EXPECT_EQ(0, frees) << round;
+        cache.topUp();
+        ASSERT_EQ(6, pool->queuedMono()) << round;
+        ASSERT_EQ(6, pool->queuedStereo()) << round;
+    }
+    EXPECT_EQ(0, pool->misses());
+    ASSERT_EQ(size_t(c.mono + c.stereo), lent.size());
+    EXPECT_EQ(c.mono, pool->lentMono());
+    EXPECT_EQ(c.stereo, pool->lentStereo());
+    if (kit) {
+        std::lock_guard<std::mutex> lock(kit->log.creatorsMutex);
+        for (std::thread::id const& lender : lenders)
+            EXPECT_EQ(0, std::count(kit->log.creators.begin(), kit->log.creators.end(), lender));
+        EXPECT_EQ(0, kit->log.destroyed);
+    }
+    for (int tracks : c.reservations)
+        cache.setReservedElastiqueEcoInstances(tracks);
+    int const kept = 3 * c.reservations.back();
+    EXPECT_LE(pool->queuedMono(), kept);
+    EXPECT_LE(pool->queuedStereo(), kept);
+
+    int const destroyedBefore = kit ? kit->log.destroyed.load() : 0;
+    // The returns, on two threads, each counting what it allocates and frees.
+    long allocations[2] = {-1, -1};
+    long frees[2] = {-1, -1};
+    std::vector<std::thread> returning;
+    for (int t = 0; t < 2; ++t)
+        returning.emplace_back([&, t] {
+            enginetest::startCountingAllocationsOnThisThread();
+            for (size_t i = size_t(t); i < lent.size(); i += 2)
+                cache.free(lent[i]);
+            allocations[t] = enginetest::stopCountingAllocations();
+            frees[t] = enginetest::countedFrees();
+        });
+    for (std::thread& t : returning)
+        t.join();
+    for (int t = 0; t < 2; ++t) {
+        EXPECT_EQ(0, allocations[t]) << "returning thread " << t;
+        EXPECT_EQ(0, frees[t]) << "returning thread " << t;
+    }
+    EXPECT_EQ(0, pool->lentMono());
+    EXPECT_EQ(0, pool->lentStereo());
+    if (kit) {
+        EXPECT_EQ(destroyedBefore, kit->log.destroyed) << "a return destroyed an instance";
+    }
+
+    EXPECT_EQ(0, cache.topUp()) << "what came back fills the queues";
+    EXPECT_EQ(kept, pool->queuedMono());
+    EXPECT_EQ(kept, pool->queuedStereo());
+    EXPECT_EQ(0, pool->monoDeficit());
+    EXPECT_EQ(0, pool->stereoDeficit());
+    if (kit) {
+        EXPECT_EQ(kit->log.created - 2 * kept, kit->log.destroyed);
+    }
+    // Later top-ups keep it so.
+    EXPECT_EQ(0, cache.topUp());
+    EXPECT_EQ(kept, pool->queuedStereo());
+}
+
+INSTANTIATE_TEST_SUITE_P(ElastiqueInstanceCache, ElastiqueReservationLowered,
+                         testing::Values(Lowering{"AllLentLoweredToNone", 6, 6, {0}},
+                                         Lowering{"SomeLentLoweredToOneTrack", 2, 4, {1}},
+                                         Lowering{"LentBeyondTheReservationLoweredToOneTrack", 3, 8, {1}},
+                                         Lowering{"LoweredToNoneAndRaisedToOneTrackBeforeTheyAreBack", 6, 6, {0, 1}},
+                                         Lowering{"LoweredTwice", 4, 7, {1, 0}},
+                                         Lowering{"OnTheRubberBandKit", 2, 5, {1}, true}),
+                         [](testing::TestParamInfo<Lowering> const& info) { return std::string(info.param.name); });
 
 TEST(ElastiqueInstanceCache, AnEmptyQueueMakesAnInstanceThatJoinsTheQueueOnItsReturn) {
     stretchtest::EngineFixture engine(64);
@@ -83,6 +215,36 @@ TEST(ElastiqueInstanceCache, AnEmptyQueueMakesAnInstanceThatJoinsTheQueueOnItsRe
     EXPECT_EQ(fresh, cache.allocate(2, 3));
     EXPECT_EQ(1, kit.log.created);
     cache.free(fresh);
+}
+
+TEST(ElastiqueInstanceCache, AnAllocateThatFindsNoInstanceMadeIsAMissReportedOnce) {
+    stretchtest::EngineFixture engine(64);
+    kitfake::Installed kit;
+    kit.log.quiet = true;
+    ElastiqueInstanceCache cache;
+    cache.setReservedElastiqueInstances(1);
+    std::vector<ElastiqueInstance*> lent;
+    for (int i = 0; i < 3; ++i)
+        lent.push_back(cache.allocate(2, 1));
+    std::ostringstream none;
+    cache.reportMisses(none);
+    EXPECT_EQ("", none.str());
+    EXPECT_EQ(0, cache.misses());
+    lent.push_back(cache.allocate(2, 1));
+    lent.push_back(cache.allocate(1, 3));
+    EXPECT_EQ(1, cache.pool(1)->misses());
+    EXPECT_EQ(1, cache.pool(3)->misses());
+    std::ostringstream first;
+    cache.reportMisses(first);
+    EXPECT_EQ("Real-time: élastique instance misses 2: kit instances were made on a stretch task, none being made "
+              "ahead\n",
+              first.str());
+    lent.push_back(cache.allocate(2, 1));
+    std::ostringstream again;
+    cache.reportMisses(again);
+    EXPECT_EQ("", again.str()) << "the first time only";
+    for (ElastiqueInstance* instance : lent)
+        cache.free(instance);
 }
 
 TEST(ElastiqueInstanceCache, AKitThatCannotMakeInstancesLeavesTheReservationShortAndAllocateNull) {
@@ -167,15 +329,19 @@ TEST(ElastiqueInstanceCache, ATopUpMakesAgainWhatWasTakenAndReturnsJoinBeyondThe
     EXPECT_EQ(5, pool->queuedStereo());
     EXPECT_EQ(4, pool->queuedMono());
     EXPECT_EQ(0, cache.topUp());
-    // Without a reservation nothing is made ahead; the pools of the other modes are topped up alike.
+    // Giving the reservation up gives up the whole queue, what came back beyond it included; without a
+    // reservation nothing is made ahead; the pools of the other modes are topped up alike.
     cache.setReservedElastiqueInstances(0);
+    EXPECT_EQ(9, kit.log.destroyed);
+    EXPECT_EQ(0, pool->queuedStereo());
+    EXPECT_EQ(0, pool->queuedMono());
     cache.free(cache.allocate(2, 0));
     EXPECT_EQ(0, cache.topUp());
     cache.setReservedElastiqueSoloInstances(1);
     ElastiqueInstance* kept = cache.allocate(1, 3);
     EXPECT_EQ(1, cache.topUp());
     EXPECT_EQ(3, cache.pool(3)->queuedMono());
-    EXPECT_EQ(6, kit.log.destroyed) << "only the default pool's reservation, given up";
+    EXPECT_EQ(9, kit.log.destroyed) << "only the default pool's instances, given up";
     cache.free(kept);
 }
 
