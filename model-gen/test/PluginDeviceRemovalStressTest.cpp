@@ -12,6 +12,7 @@
 // plug-in host process and into the engine's own host: the plug-in is our holding test plug-in, whose process call the
 // test holds while the load arrives, and which records, in a block the test shares with it, every close that came
 // while it was processing, before the node had let go of it, or twice.
+#include "base/core/NamedPipe.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
@@ -498,11 +499,15 @@ protected:
     void TearDown() override {
         if (!mName)
             return;
+        // A host process a failed case left running ends here.
+        PluginManager::getInstance()->shutdown();
         core::PluginDeviceContents::setHostProxyProvider(nullptr);
         PluginManager::setObjectManagerLookup(nullptr);
         core::NodeManager::setCurrent(nullptr);
         core::NodeManager::setEnginePresent(false);
         PluginAudioThreadContextManager::shutdown();
+        std::error_code ignored;
+        std::filesystem::remove(base::core::NamedPipe::getPipeDirectory().getStdString(), ignored);
         mName.reset();
     }
 
