@@ -2,7 +2,9 @@
 // the shared audio memory: dpf-plugins-vst's Kars gets a note through the node's note-to-MIDI conversion,
 // sounds, rings out after the note-off and is suspended after two seconds of silence; our echo plug-in
 // writes down the events and parameter changes it receives, which must be the node's, byte for byte, in
-// the host process and in the engine's own host. Skipped when a plug-in or the host program is not there.
+// the host process and in the engine's own host. A worker pipe that breaks is reported by the reply
+// reader when the host it ended goes, never by the audio thread, which allocates and locks nothing in the
+// failing chunk. Skipped when a plug-in or the host program is not there.
 #include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "src/main/cpp/core/Context.h"
@@ -21,23 +23,30 @@
 #include "base/core/NamedPipe.h"
 #include "base/core/StringBuilder.h"
 #include "src/main/cpp/NodeManager.h"
+#include "src/main/cpp/plugin/PluginHostProxyProvider.h"
 #include "src/main/cpp/plugin/PluginHostRequests.h"
 #include "src/main/cpp/plugin/PluginManager.h"
 #include "src/main/cpp/plugin/test/QueueingObjectManager.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
+#include "src/main/cpp/test/RealtimeLockHook.h"
 #include "src/main/model-cpp/device/PluginDeviceHostProxies.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <poll.h>
+#include <pthread.h>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -56,35 +65,109 @@ std::string hostProgram() {
     return dir != nullptr ? std::string(dir) + "/app/plugin-host/plugin-host64" : std::string();
 }
 
+// The thread a call runs on: its id and the name the system knows it by.
+struct CallingThread {
+    std::thread::id id = std::this_thread::get_id();
+    std::string name = [] {
+        char text[16] = {};
+        pthread_getname_np(pthread_self(), text, sizeof text);
+        return std::string(text);
+    }();
+};
+
+// The name of the host proxy's reply reader as the system keeps it (15 characters).
+std::string const REPLY_READER = std::string("Plugin async reply").substr(0, 15);
+
 class NoDeaths : public RemotePluginHostProxyManager {
 public:
-    void pluginHostProxyDied(RemotePluginHostProxy*, String const& message, bool) override {
+    void pluginHostProxyDied(RemotePluginHostProxy*, String const& message, bool onObjectManagerThread) override {
         std::lock_guard<std::mutex> guard(lock);
         deaths.push_back(message.getStdString());
+        reporters.emplace_back();
+        reportedOnObjectManagerThread.push_back(onObjectManagerThread);
+        reported.notify_all();
+    }
+    // Until the first death is reported, however long that takes.
+    void waitForDeath() {
+        std::unique_lock<std::mutex> guard(lock);
+        reported.wait(guard, [this] { return !deaths.empty(); });
     }
     std::mutex lock;
+    std::condition_variable reported;
     std::vector<std::string> deaths;
+    std::vector<CallingThread> reporters;
+    std::vector<bool> reportedOnObjectManagerThread;
 };
 
 class CreationReply : public PluginHostAsyncReplyHandler {
 public:
-    void replyCanceled() override { done = true; }
+    void replyCanceled() override { finish(); }
     void handleReply(PluginHostReply* reply) override {
         std::lock_guard<std::mutex> guard(lock);
         if (auto* created = dynamic_cast<CreatePluginInstanceReply*>(reply))
             io = created->getIOState();
         done = true;
+        answered.notify_all();
     }
     void handleError(String const& message) override {
         std::lock_guard<std::mutex> guard(lock);
         error = message.getStdString();
         done = true;
+        answered.notify_all();
+    }
+    // Until the host answered (a host that dies answers with its death).
+    void wait() {
+        std::unique_lock<std::mutex> guard(lock);
+        answered.wait(guard, [this] { return done.load(); });
     }
     std::atomic<bool> done{false};
     std::mutex lock;
+    std::condition_variable answered;
     SmartPtr<PluginIOState> io;
     std::string error;
+
+private:
+    void finish() {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+        answered.notify_all();
+    }
 };
+
+// Until the process has ended (gone, or a zombie nobody collected yet), however long that takes.
+bool hasEnded(pid_t pid);
+void waitForTheEndOf(pid_t pid) {
+    int const descriptor = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (descriptor >= 0) {
+        pollfd ended{descriptor, POLLIN, 0};
+        while (::poll(&ended, 1, -1) < 0 && errno == EINTR) {
+        }
+        ::close(descriptor);
+        return;
+    }
+    // A kernel without process descriptors, or the process is gone already.
+    while (!hasEnded(pid))
+        std::this_thread::yield();
+}
+
+// The engine's audio thread's calls of one failing chunk: what it allocated, freed and locked.
+struct RealtimeCounts {
+    long allocations = 0;
+    long frees = 0;
+    long locks = 0;
+};
+
+template <typename Calls>
+RealtimeCounts countOnThisThread(Calls const& calls) {
+    enginetest::startCountingAllocationsOnThisThread();
+    enginetest::startCountingLocksOnThisThread();
+    calls();
+    RealtimeCounts counts;
+    counts.locks = enginetest::stopCountingLocks();
+    counts.allocations = enginetest::stopCountingAllocations();
+    counts.frees = enginetest::countedFrees();
+    return counts;
+}
 
 std::string echoPlugin() {
     char const* dir = std::getenv("QUENDA_TEST_BINARY_DIR");
@@ -177,8 +260,8 @@ protected:
         mName.reset();
     }
 
-    // Starts the host process `name` and asks it for the VST 2 plug-in at `path`: the reply once answered
-    // (or after ten seconds without), null when the process did not start; `id` the instance's.
+    // Starts the host process `name` and asks it for the VST 2 plug-in at `path`: the reply once answered,
+    // null when the process did not start; `id` the instance's.
     SmartPtr<CreationReply> createInHostProcess(char const* name, std::string const& path, int32_t& id) {
         proxy = RemotePluginHostProxy::create(&manager, String(hostProgram().c_str()), String(name), 48000, int(N),
                                               true, static_cast<engine::IoDevice::IoDeviceType>(0), String("Dummy"),
@@ -188,14 +271,17 @@ protected:
         SmartPtr<CreationReply> reply(new CreationReply);
         id = proxy->createPluginInstance(PluginApiType::Vst2, String(path.c_str()), String(), String(), reply.get(),
                                          nullptr);
-        for (int i = 0; i < 1000 && !reply->done; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        reply->wait();
         return reply;
     }
 
     // Peak of the node's audio output in this chunk.
     float chunk(engine::Context& context) {
         node->processf(&context);
+        return endChunk(context);
+    }
+    // After the node's processf: the peak of its output; the next chunk's notes start empty.
+    float endChunk(engine::Context& context) {
         context.incrementIteration();
         static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer())->clear();
         float left[N], right[N];
@@ -316,10 +402,16 @@ public:
 };
 
 // A worker pipe that breaks while the host process lives (the engine's end of "worker0" now leads
-// nowhere): the audio thread only marks the failure and ends the process; the reader then reports the
+// nowhere): the audio thread only marks the failure and ends the process, allocating, freeing and locking
+// nothing in the failing chunk; the reply reader, which then finds "async-replies" ended, reports the
 // death once with the worker's text, which the waiting requests get too; the node is silent from the
-// failing chunk on.
+// failing chunk on. Nothing is sent to the host after the break, so no request can be what finds the
+// death.
 TEST_F(PluginDeviceHostProcessTest, KarsWhoseWorkerPipeBreaksIsReportedAsADeadHostWithTheWorkersText) {
+    // As in the engine: the node's messages to the model come from the pools and wait in the node
+    // manager's ring.
+    nodetest::ensurePools();
+    core::NodeManager messages(nullptr, nullptr);
     int32_t id = 0;
     SmartPtr<CreationReply> const reply = createInHostProcess("kars", KARS, id);
     ASSERT_TRUE(reply) << "the host process did not start";
@@ -363,22 +455,29 @@ TEST_F(PluginDeviceHostProcessTest, KarsWhoseWorkerPipeBreaksIsReportedAsADeadHo
     pid_t const host = proxy->getProcessId();
     EXPECT_FALSE(hasEnded(host)) << "only the pipe broke";
 
-    EXPECT_EQ(chunk(context), 0.0f) << "the failing chunk is silent";
+    // The failing chunk, on this thread as the engine's audio thread.
+    CallingThread const audioThread;
+    RealtimeCounts const counts = countOnThisThread([&] { node->processf(&context); });
+    EXPECT_EQ(endChunk(context), 0.0f) << "the failing chunk is silent";
     EXPECT_TRUE(node->hasHostDied());
+    if (enginetest::isLockCountingAvailable()) {
+        EXPECT_EQ(0, counts.locks) << "locks or waits on the audio thread in the failing chunk";
+    }
+    EXPECT_EQ(0, counts.allocations) << "allocations on the audio thread in the failing chunk";
+    EXPECT_EQ(0, counts.frees) << "frees on the audio thread in the failing chunk";
+
     std::string const text = "Could not process audio on client audio thread 0 using remote audio thread 0: Error "
                              "writing to named pipe: Bad file descriptor";
-    bool reported = false;
-    for (int i = 0; i < 2000 && !reported; ++i) {
-        {
-            std::lock_guard<std::mutex> guard(manager.lock);
-            reported = !manager.deaths.empty();
-        }
-        if (!reported)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    manager.waitForDeath();
+    {
+        std::lock_guard<std::mutex> guard(manager.lock);
+        ASSERT_EQ(1u, manager.reporters.size());
+        EXPECT_NE(audioThread.id, manager.reporters[0].id) << "the audio thread reported the death itself";
+        EXPECT_EQ(REPLY_READER, manager.reporters[0].name)
+            << "the death is reported by the reader that found its pipe ended";
+        EXPECT_FALSE(manager.reportedOnObjectManagerThread[0]);
     }
-    ASSERT_TRUE(reported) << "the death is reported off the audio thread";
-    for (int i = 0; i < 2000 && !hasEnded(host); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waitForTheEndOf(host);
     EXPECT_TRUE(hasEnded(host)) << "the host process is ended";
     EXPECT_TRUE(proxy->isDead());
     for (int i = 0; i < 100; ++i)
@@ -387,9 +486,8 @@ TEST_F(PluginDeviceHostProcessTest, KarsWhoseWorkerPipeBreaksIsReportedAsADeadHo
     EXPECT_EQ(manager.deaths, std::vector<std::string>{text}) << "once, with the worker's text";
     std::lock_guard<std::mutex> errors(waiting->lock);
     EXPECT_EQ(waiting->errors, std::vector<std::string>{"Plugin host died: " + text});
-    // The node's reference to the context went back in a message to the model, which no node manager
-    // delivers here.
-    audio->decrementRefCount();
+    // The node's reference to the context went back in a message to the model, which lets it go here.
+    messages.processNodeToComponentQueue();
 }
 
 // The contents' answers to the application, one line each.
@@ -403,10 +501,47 @@ public:
     std::vector<std::string> answers;
 };
 
+// The object-manager thread's queue, which a test waits on, and which notes the thread that posted the
+// host-process provider's death action.
+class WatchedQueue : public plugin_host_test::QueueingObjectManager {
+public:
+    void asyncExec(pindra::core::ObjectManagerAction* action) override {
+        bool const death = dynamic_cast<ProxyDiedAction*>(action) != nullptr;
+        QueueingObjectManager::asyncExec(action);
+        std::lock_guard<std::mutex> guard(mLock);
+        if (death)
+            deathPosters.emplace_back();
+        ++mPosted;
+        mArrived.notify_all();
+    }
+    // Runs the queued actions, waiting first until one has been posted since the last run.
+    void waitAndRunAll() {
+        {
+            std::unique_lock<std::mutex> guard(mLock);
+            mArrived.wait(guard, [this] { return mPosted > mRun; });
+            mRun = mPosted;
+        }
+        runAll();
+    }
+    std::vector<CallingThread> takeDeathPosters() {
+        std::lock_guard<std::mutex> guard(mLock);
+        return std::move(deathPosters);
+    }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mArrived;
+    size_t mPosted = 0;
+    size_t mRun = 0;
+    std::vector<CallingThread> deathPosters;
+};
+
 // The same break under a device loaded through the plug-in manager, as the engine loads one: the
-// application hears "plugin_host_crashed" once, with the load's request id, and the host process ends.
+// application hears "plugin_host_crashed" once, with the load's request id, and the host process ends;
+// the death reaches the object-manager thread from the reply reader, and the failing call allocates,
+// frees and locks nothing.
 TEST_F(PluginDeviceHostProcessTest, AWorkerPipeThatBreaksUnderALoadedDeviceIsReportedAsTheCrashOfItsLoad) {
-    plugin_host_test::QueueingObjectManager queue;
+    WatchedQueue queue;
     queue.incrementRefCount();
     // The route of the host's answers to the object-manager thread, which the test plays.
     auto route = std::make_unique<core::NodeManager>(nullptr, &queue);
@@ -416,10 +551,8 @@ TEST_F(PluginDeviceHostProcessTest, AWorkerPipeThatBreaksUnderALoadedDeviceIsRep
     SmartPtr<AnsweringContents> loaded =
         modeltest::withDefaults(new AnsweringContents, core::Vst2PluginDeviceContentsClass::getInstance(), 24);
     loaded->askEngineToLoadPlugin(11, String(KARS), true, false, String(), String("worker-break"), false);
-    for (int i = 0; i < 2000 && loaded->answers.empty(); ++i) {
-        queue.runAll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    while (loaded->answers.empty())
+        queue.waitAndRunAll();
     ASSERT_EQ(loaded->answers, std::vector<std::string>{"loaded 11"});
     auto* remote = dynamic_cast<RemotePluginHostProxy*>(loaded->getHostProxy()->getPluginHost());
     ASSERT_NE(nullptr, remote);
@@ -442,16 +575,25 @@ TEST_F(PluginDeviceHostProcessTest, AWorkerPipeThatBreaksUnderALoadedDeviceIsRep
     int const nowhere = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(::dup3(nowhere, ends[0], O_CLOEXEC), 0);
     ::close(nowhere);
-    audio->beginCallsFromAudioThread(0);
-    audio->doProcessAudio(N, false, true);
-    audio->endCallsFromAudioThread();
+    CallingThread const audioThread;
+    RealtimeCounts const counts = countOnThisThread([&] {
+        audio->beginCallsFromAudioThread(0);
+        audio->doProcessAudio(N, false, true);
+        audio->endCallsFromAudioThread();
+    });
     EXPECT_TRUE(audio->hasFailed());
-    for (int i = 0; i < 2000 && loaded->answers.size() < 2; ++i) {
-        queue.runAll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (enginetest::isLockCountingAvailable()) {
+        EXPECT_EQ(0, counts.locks) << "locks or waits on the audio thread in the failing call";
     }
-    for (int i = 0; i < 2000 && !hasEnded(host); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(0, counts.allocations) << "allocations on the audio thread in the failing call";
+    EXPECT_EQ(0, counts.frees) << "frees on the audio thread in the failing call";
+    while (loaded->answers.size() < 2)
+        queue.waitAndRunAll();
+    std::vector<CallingThread> const posters = queue.takeDeathPosters();
+    ASSERT_EQ(1u, posters.size()) << "the death reached the object-manager thread once";
+    EXPECT_NE(audioThread.id, posters[0].id) << "the audio thread reported the death itself";
+    EXPECT_EQ(REPLY_READER, posters[0].name) << "the death is reported by the reader that found its pipe ended";
+    waitForTheEndOf(host);
     EXPECT_TRUE(hasEnded(host)) << "the host process is ended";
     queue.runAll();
     EXPECT_EQ(loaded->answers, (std::vector<std::string>{"loaded 11", "crashed 11"})) << "once";

@@ -7,26 +7,48 @@
 // instance that logs each call with its thread; the host is the fake of the contents tests. Allocations on the audio
 // thread are not asserted here (the node's messages back to the model may outrun their pool while this thread runs flat
 // out; the node tests assert that a chunk allocates nothing).
+//
+// The second load also goes the real way, through the plug-in manager and the device-side proxy of each load, into our
+// plug-in host process and into the engine's own host: the plug-in is our holding test plug-in, whose process call the
+// test holds while the load arrives, and which records, in a block the test shares with it, every close that came
+// while it was processing, before the node had let go of it, or twice.
+#include "base/core/NamedPipe.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/PluginHostTestSupport.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/plugin/LocalPluginHostProxy.h"
 #include "src/main/cpp/plugin/PluginAudioContext.h"
 #include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
+#include "src/main/cpp/plugin/PluginHost.h"
+#include "src/main/cpp/plugin/PluginHostProxyProvider.h"
 #include "src/main/cpp/plugin/PluginIOState.h"
+#include "src/main/cpp/plugin/PluginManager.h"
+#include "src/main/cpp/plugin/RemotePluginHostProxy.h"
 #include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
+#include "src/main/cpp/plugin/test/QueueingObjectManager.h"
+#include "src/main/cpp/test/plugins/Vst2HoldControl.h"
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
+#include "src/main/model-cpp/device/PluginDeviceHostProxies.h"
 #include "src/main/model-cpp/device/Vst2PluginDeviceContents.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -51,7 +73,19 @@ struct CallLog {
     // The chunk in which the node last let go of its instance (message 13); -1 until then.
     std::atomic<int64_t> releasedInChunk{-1};
     std::atomic<int> destroysBeforeTheNodeLetGo{0};
+    // The holding plug-in's block, when the instances are of that plug-in: the node marks there the
+    // instance it let go of (the one of the latest process call).
+    Vst2HoldControl* control = nullptr;
 };
+
+// The holding plug-in's block says the node let go of the instance it processed last.
+void markTheLastProcessedInstanceLetGo(CallLog* log) {
+    if (log->control == nullptr)
+        return;
+    int32_t const last = log->control->lastProcessed.load();
+    if (last > 0)
+        log->control->effects[last - 1].letGo.store(1);
+}
 
 // The plug-in: it writes silence, counts its calls and checks their thread and that it is still open.
 class LoggingInstance : public PluginAudioContext {
@@ -118,13 +152,16 @@ public:
         : PluginDeviceContentsNode(contents), mLog(log), mRunning(running) {}
     void beforeDeletion() override {
         PluginDeviceContentsNode::beforeDeletion();
+        markTheLastProcessedInstanceLetGo(mLog);
         mLog->deletedInChunk.store(int64_t(mLog->chunks.load()));
         mRunning->store(nullptr);
     }
     void onMessage(unsigned int message, engine::Arguments const* arguments) override {
         PluginDeviceContentsNode::onMessage(message, arguments);
-        if (message == core::PluginDeviceContents::UNLOAD_PLUGIN)
+        if (message == core::PluginDeviceContents::UNLOAD_PLUGIN) {
+            markTheLastProcessedInstanceLetGo(mLog);
             mLog->releasedInChunk.store(int64_t(mLog->chunks.load()));
+        }
     }
 
 private:
@@ -356,6 +393,323 @@ TEST_F(PluginDeviceRemovalStressTest, StressASecondLoadDestroysTheOldInstanceOnl
     manager.processQueue();
     idle();
     EXPECT_EQ(std::vector<std::string>{"destroy 7 -1"}, destroys(hostOf(ROUNDS)));
+}
+
+std::string testBinary(char const* path) {
+    char const* dir = std::getenv("QUENDA_TEST_BINARY_DIR");
+    return dir != nullptr ? std::string(dir) + path : std::string();
+}
+
+// The holding plug-in's block in a file of this test's own, which the plug-in finds through the
+// environment (a host process started afterwards inherits it).
+class HoldControlFile {
+public:
+    HoldControlFile() {
+        mPath = (std::filesystem::temp_directory_path() /
+                 ("quenda-hold-" + std::to_string(getpid()) + "-" + std::to_string(mNext++)))
+                    .string();
+        int const fd = ::open(mPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || ::ftruncate(fd, sizeof(Vst2HoldControl)) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
+        void* block = ::mmap(nullptr, sizeof(Vst2HoldControl), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        if (block != MAP_FAILED)
+            mControl = static_cast<Vst2HoldControl*>(block);
+        setenv("QUENDA_VST2_HOLD_CONTROL", mPath.c_str(), 1);
+    }
+    ~HoldControlFile() {
+        unsetenv("QUENDA_VST2_HOLD_CONTROL");
+        if (mControl != nullptr)
+            ::munmap(mControl, sizeof(Vst2HoldControl));
+        ::unlink(mPath.c_str());
+    }
+    HoldControlFile(HoldControlFile const&) = delete;
+    HoldControlFile& operator=(HoldControlFile const&) = delete;
+
+    Vst2HoldControl* get() const noexcept { return mControl; }
+    Vst2HoldControl* operator->() const noexcept { return mControl; }
+
+private:
+    static inline int mNext = 0;
+    std::string mPath;
+    Vst2HoldControl* mControl = nullptr;
+};
+
+// The object-manager thread's queue, which the test waits on.
+class WaitedQueue : public plugin_host_test::QueueingObjectManager {
+public:
+    void asyncExec(pindra::core::ObjectManagerAction* action) override {
+        QueueingObjectManager::asyncExec(action);
+        std::lock_guard<std::mutex> guard(mLock);
+        ++mPosted;
+        mArrived.notify_all();
+    }
+    // Until an action has been posted since the last wait.
+    void waitForAction() {
+        std::unique_lock<std::mutex> guard(mLock);
+        mArrived.wait(guard, [this] { return mPosted > mSeen; });
+        mSeen = mPosted;
+    }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mArrived;
+    size_t mPosted = 0;
+    size_t mSeen = 0;
+};
+
+template <typename Condition>
+void waitUntil(Condition const& condition) {
+    while (!condition())
+        std::this_thread::yield();
+}
+
+// Second loads into a playing device through the plug-in manager, its providers and the device-side proxy
+// of each load, into a real host: our plug-in host process or the engine's own host. The test plays the
+// object-manager thread (changes, the node's messages and the host's answers as actions), a thread of its
+// own the audio thread.
+class PluginDeviceSecondLoadStressTest : public plugin_host_test::XServerTest {
+protected:
+    static constexpr int ROUNDS = 200;
+    static constexpr char const* GROUP = "second-load";
+
+    void SetUp() override {
+        if (!serverStarted)
+            GTEST_SKIP() << "no X server for the plug-in hosts";
+        if (!std::filesystem::exists(plugin()))
+            GTEST_SKIP() << "the holding test plug-in is not built";
+        if (!std::filesystem::exists(hostProgram()))
+            GTEST_SKIP() << "the plug-in host program is not built";
+        modeltest::registeredModel();
+        nodetest::ensurePools();
+        mName = std::make_unique<plugin_host_test::PrivateAudioMemoryName>("second-load-");
+        PluginAudioThreadContextManager::init(1, true);
+        ASSERT_NE(nullptr, control.get());
+        log.control = control.get();
+        queue.incrementRefCount();
+        core::NodeManager::setEnginePresent(true);
+        manager.setAudioThreadDrains(true);
+        String const program(hostProgram().c_str());
+        PluginManager::getInstance()->setPluginHostExecutable(program, program);
+        core::PluginManagerHostProxyProvider::install();
+    }
+    void TearDown() override {
+        if (!mName)
+            return;
+        // A host process a failed case left running ends here.
+        PluginManager::getInstance()->shutdown();
+        core::PluginDeviceContents::setHostProxyProvider(nullptr);
+        PluginManager::setObjectManagerLookup(nullptr);
+        core::NodeManager::setCurrent(nullptr);
+        core::NodeManager::setEnginePresent(false);
+        PluginAudioThreadContextManager::shutdown();
+        std::error_code ignored;
+        std::filesystem::remove(base::core::NamedPipe::getPipeDirectory().getStdString(), ignored);
+        mName.reset();
+    }
+
+    static std::string plugin() { return testBinary("/test-plugins/vst2_hold.so"); }
+    static std::string hostProgram() { return testBinary("/app/plugin-host/plugin-host64"); }
+
+    template <typename Edit>
+    void commit(Edit const& edit) {
+        core::NodeManager::setCurrent(&manager);
+        manager.beginChange();
+        edit();
+        manager.endChange();
+        core::NodeManager::setCurrent(nullptr);
+    }
+    void idle() { manager.processNodeToComponentQueue(); }
+    // The host's answers, applied as the object-manager thread applies actions, until the condition holds.
+    template <typename Condition>
+    void answerUntil(Condition const& condition) {
+        commit([&] { queue.runAll(); });
+        while (!condition()) {
+            queue.waitForAction();
+            commit([&] { queue.runAll(); });
+        }
+    }
+    void waitForChunks() const {
+        uint64_t const target = log.chunks.load() + 2;
+        waitUntil([&] { return log.chunks.load() >= target; });
+    }
+    Vst2HoldControl::Effect& effect(int index) const { return control->effects[index]; }
+    // The instance of the latest process call once it is another than `previous`; -1 is none.
+    int waitForAnInstanceOtherThan(int previous) const {
+        int current = -1;
+        waitUntil([&] {
+            current = control->lastProcessed.load() - 1;
+            return current >= 0 && current != previous;
+        });
+        return current;
+    }
+
+    // The node's stop command to a host process has no answer, and the host's worker thread may still be
+    // finishing it when a destroy request arrives on the host's main thread, which frees the instance under
+    // it (the host program does not guard against that). A process command on the same worker pipe, for no
+    // instance, is answered only once the worker has finished every command before it: the destroy the
+    // node's release leads to is sent after it. Nothing to wait for in the engine's own host, where the stop
+    // is a call on the audio thread.
+    void workerBarrier(bool inEngine) {
+        if (inEngine)
+            return;
+        auto* provider = static_cast<MultiDevicePluginHostProxyProvider*>(
+            PluginManager::getInstance()->getRemotePluginHostProxyProvider(HOST_PROCESS_64_BIT, false, String(GROUP)));
+        auto* remote = dynamic_cast<RemotePluginHostProxy*>(provider->getProxy());
+        ASSERT_NE(nullptr, remote);
+        SmartPtr<PluginIOState> io(new PluginIOState);
+        SmartPtr<PluginAudioContext> nothing = remote->createClientAudioContext(-1, io.get());
+        // The audio thread's slot: the node, which has let go of its instance, makes no call meanwhile.
+        nothing->beginCallsFromAudioThread(0);
+        nothing->doProcessAudio(FRAMES, false, true);
+        nothing->endCallsFromAudioThread();
+        ASSERT_FALSE(nothing->hasFailed());
+    }
+
+    // ROUNDS second loads into the playing device, `ping` waiting until the host has run every request sent
+    // so far. Half of the rounds replace an instance whose unload waits for the node. Runs on the thread
+    // that plays the object-manager thread.
+    void secondLoads(bool inEngine, std::function<void()> const& ping) {
+        SmartPtr<WatchedContents> contents = modeltest::withDefaults(
+            new WatchedContents(&log, &running), core::Vst2PluginDeviceContentsClass::getInstance(), 20);
+        auto loadAs = [&](int32_t requestId) {
+            contents->askEngineToLoadPlugin(requestId, String(plugin().c_str()), true, false, String(), String(GROUP),
+                                            inEngine);
+        };
+        WatchedNode* node = nullptr;
+        commit([&] {
+            node = static_cast<WatchedNode*>(contents->createEngineObjectNode());
+            loadAs(100);
+        });
+        running.store(node);
+        std::vector<std::string> expected{"loaded 100"};
+        answerUntil([&] { return !contents->answers.empty(); });
+        ASSERT_EQ(expected, contents->answers);
+        auto* provider = static_cast<MultiDevicePluginHostProxyProvider*>(
+            inEngine ? PluginManager::getInstance()->getLocalProvider()
+                     : PluginManager::getInstance()->getRemotePluginHostProxyProvider(HOST_PROCESS_64_BIT, false,
+                                                                                      String(GROUP)));
+
+        std::atomic<bool> stop{false};
+        std::thread audio([&] {
+            log.audioThread.store(std::this_thread::get_id());
+            engine::Context context;
+            context.setSampleRate(48000.0);
+            context.setLen(FRAMES);
+            node->setDeviceActive(true);
+            node->startProcessing();
+            while (!stop.load()) {
+                manager.processQueue();
+                if (running.load() != nullptr && !node->isAsleep())
+                    node->processf(&context);
+                context.incrementIteration();
+                log.chunks.fetch_add(1);
+            }
+        });
+        // Whatever fails, the audio thread is let go and ends before the contents do.
+        struct Ending {
+            Vst2HoldControl* control;
+            std::atomic<bool>& stop;
+            std::thread& audio;
+            ~Ending() {
+                control->hold.store(0);
+                stop.store(true);
+                if (audio.joinable())
+                    audio.join();
+            }
+        } ending{control.get(), stop, audio};
+
+        int current = waitForAnInstanceOtherThan(-1);
+        for (int round = 0; round < ROUNDS; ++round) {
+            bool const unloading = round % 2 == 1;
+            int32_t const requestId = 101 + round;
+            int32_t const unloadId = 10000 + round;
+            int const old = current;
+            // The audio thread is inside the old instance's process call when the load arrives.
+            control->hold.store(1);
+            waitUntil([&] { return control->held.load() == old + 1; });
+            log.releasedInChunk.store(-1);
+            commit([&] {
+                if (unloading)
+                    contents->askEngineToUnloadPlugin(unloadId);
+                loadAs(requestId);
+            });
+            ping();
+            ASSERT_EQ(0, effect(old).closes.load()) << "round " << round << ": closed while the node was inside it";
+            control->hold.store(0);
+            waitUntil([&] { return log.releasedInChunk.load() >= 0; });
+            workerBarrier(inEngine);
+            ASSERT_GT(effect(old).stops.load(), 0) << "round " << round << ": the node stopped the plug-in";
+            waitForChunks();
+            idle();
+            expected.push_back("loaded " + std::to_string(requestId));
+            if (unloading)
+                expected.push_back("unloaded " + std::to_string(unloadId));
+            answerUntil([&] { return contents->answers.size() >= expected.size(); });
+            ASSERT_EQ(expected, contents->answers) << "round " << round << ": one answer per request";
+            ping();
+            ASSERT_EQ(1, effect(old).closes.load()) << "round " << round << ": the old instance is destroyed once";
+            ASSERT_EQ(0, effect(old).closesWhileProcessing.load()) << "round " << round;
+            ASSERT_EQ(0, effect(old).closesBeforeLetGo.load()) << "round " << round;
+            ASSERT_EQ(0, effect(old).callsAfterClose.load()) << "round " << round;
+            ASSERT_EQ(1u, provider->getUserCount()) << "round " << round << ": the old load's proxy is let go";
+            current = waitForAnInstanceOtherThan(old);
+        }
+        // The last instance goes with the contents, once their node came back from the audio thread.
+        commit([&] { contents = nullptr; });
+        waitUntil([&] { return running.load() == nullptr; });
+        waitForChunks();
+        workerBarrier(inEngine);
+        idle();
+        // The host process ends with its last device, after the requests sent before.
+        if (inEngine)
+            ping();
+        EXPECT_EQ(1, effect(current).closes.load()) << "the last instance goes with the contents";
+        EXPECT_EQ(0, effect(current).closesBeforeLetGo.load());
+        EXPECT_EQ(0, log.callsOffTheAudioThread.load());
+        for (int index = 0; index < control->created.load(); ++index) {
+            EXPECT_LE(effect(index).closes.load(), 1) << "instance " << index;
+            EXPECT_EQ(0, effect(index).closesWhileProcessing.load()) << "instance " << index;
+            EXPECT_EQ(0, effect(index).closesBeforeLetGo.load()) << "instance " << index;
+            EXPECT_EQ(0, effect(index).callsAfterClose.load()) << "instance " << index;
+        }
+    }
+
+    std::unique_ptr<plugin_host_test::PrivateAudioMemoryName> mName;
+    HoldControlFile control;
+    CallLog log;
+    std::atomic<WatchedNode*> running{nullptr};
+    WaitedQueue queue;
+    core::NodeManager manager{nullptr, &queue};
+};
+
+TEST_F(PluginDeviceSecondLoadStressTest, ThroughAHostProcessEachOldInstanceIsDestroyedOnceAfterTheNodeLetGoOfIt) {
+    secondLoads(false, [] {
+        auto* provider = static_cast<MultiDevicePluginHostProxyProvider*>(
+            PluginManager::getInstance()->getRemotePluginHostProxyProvider(HOST_PROCESS_64_BIT, false, String(GROUP)));
+        ASSERT_NE(nullptr, provider->getProxy());
+        provider->getProxy()->ping();
+    });
+    EXPECT_EQ(0u, PluginManager::getInstance()->getRemoteProviderCount()) << "the host process ended with the device";
+}
+
+TEST_F(PluginDeviceSecondLoadStressTest, InTheEnginesOwnHostEachOldInstanceIsDestroyedOnceAfterTheNodeLetGoOfIt) {
+    // The host's main thread is this one; the object-manager thread is played by another.
+    SmartPtr<PluginHost> host(new PluginHost(false));
+    SmartPtr<::PluginHostProxy> local(new LocalPluginHostProxy(host.get()));
+    LocalPluginHostProxyProvider::setProxyFactory([local](PluginHost*) { return local; });
+    plugin_host_test::runLoopWhile(*host, [&] {
+        secondLoads(true, [&] { local->ping(); });
+        // The in-process provider keeps its proxy for the process: its shutdown ends the host's loop, and the
+        // next case gets a proxy of its own.
+        PluginManager::getInstance()->getLocalProvider()->shutdown();
+    });
+    LocalPluginHostProxyProvider::setProxyFactory(nullptr);
+    for (PluginInstance* instance : host->getPluginInstanceRegistry().getAllObjects())
+        host->destroyPluginInstance(instance);
 }
 
 } // namespace

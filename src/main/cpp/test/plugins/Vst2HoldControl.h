@@ -1,0 +1,42 @@
+// The control block of our holding VST 2 test plug-in (vst2_hold.cpp), shared by the plug-in and the
+// test through a file both map (its path in QUENDA_VST2_HOLD_CONTROL, which a host process inherits), so
+// that the test sees the same words whether the plug-in runs in the engine's process or in a host
+// process. A zeroed file is a valid block. Lock-free atomics only, which work across processes on a
+// shared mapping.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+struct Vst2HoldControl {
+    static constexpr int MAX_EFFECTS = 512;
+
+    struct Effect {
+        // ---- recorded by the plug-in
+        std::atomic<int32_t> processing;
+        std::atomic<int32_t> processCalls;
+        // effMainsChanged(0) and effStopProcess calls.
+        std::atomic<int32_t> stops;
+        std::atomic<int32_t> closes;
+        std::atomic<int32_t> closesWhileProcessing;
+        // Closes of an effect that had been processed while the test had not marked it let go of.
+        std::atomic<int32_t> closesBeforeLetGo;
+        // Any call that reached the effect after its close.
+        std::atomic<int32_t> callsAfterClose;
+        // ---- set by the test: the node let go of the effect (it makes no further call into it)
+        std::atomic<int32_t> letGo;
+    };
+
+    // ---- set by the test: while set, a process call waits until it is cleared
+    std::atomic<int32_t> hold;
+    // ---- recorded by the plug-in
+    // 1 + the index of the effect whose process call waits now; 0 when none waits.
+    std::atomic<int32_t> held;
+    // 1 + the index of the effect of the latest process call; 0 before the first.
+    std::atomic<int32_t> lastProcessed;
+    // Effects made under this block, indexed from 0 in the order the module made them.
+    std::atomic<int32_t> created;
+    Effect effects[MAX_EFFECTS];
+};
+
+static_assert(std::atomic<int32_t>::is_always_lock_free, "the block is shared across processes");
