@@ -20,6 +20,17 @@ using enginetest::ProbeReport;
 constexpr long BLOCKS = 240;
 constexpr long WARMUP = 20;
 
+// Runs `program` for BLOCKS blocks with `arguments` under the probe, its report in `report`, with the
+// further variables of `environment`; what it printed, which ends with "ended" when it ran to its end.
+std::string runUnderTheProbe(std::string const& report, char const* program, std::string const& arguments,
+                             std::string const& environment = "") {
+    std::string command = "env";
+    for (std::string const& variable : enginetest::probeEnvironment(report, WARMUP))
+        command += " '" + variable + "'";
+    command += environment + " '" + program + "' " + std::to_string(BLOCKS) + " " + arguments + " && echo ended";
+    return rendertest::run(command);
+}
+
 struct Fault {
     char const* name;
     // The kind of call the fault makes, or "" for no fault, and the kind the probe's stack names first.
@@ -42,12 +53,7 @@ protected:
 TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack) {
     Fault const fault = GetParam();
     std::string const report = mDirectory + "/probe";
-    std::string command = "env";
-    for (std::string const& variable : enginetest::probeEnvironment(report, WARMUP))
-        command += " '" + variable + "'";
-    command += std::string(" '") + QUENDA_REALTIME_PROBE_WORKER_FAULT + "' " + std::to_string(BLOCKS) + " " +
-               fault.name + " && echo ended";
-    std::string const out = rendertest::run(command);
+    std::string const out = runUnderTheProbe(report, QUENDA_REALTIME_PROBE_WORKER_FAULT, fault.name);
     ASSERT_NE(out.find("ended"), std::string::npos) << out;
     ProbeReport const figures = ProbeReport::read(report);
     long const counted = BLOCKS - WARMUP;
@@ -98,12 +104,7 @@ class RealtimeProbeDeviceTaskTest : public RealtimeProbeTest {};
 TEST_P(RealtimeProbeDeviceTaskTest, AFaultInATaskThatTheDeviceThreadRunsWhileItWaitsIsCountedWithItsStack) {
     Fault const fault = GetParam();
     std::string const report = mDirectory + "/probe";
-    std::string command = "env";
-    for (std::string const& variable : enginetest::probeEnvironment(report, WARMUP))
-        command += " '" + variable + "'";
-    command += std::string(" '") + QUENDA_REALTIME_PROBE_WORKER_FAULT + "' " + std::to_string(BLOCKS) + " " +
-               fault.name + " && echo ended";
-    std::string const out = rendertest::run(command);
+    std::string const out = runUnderTheProbe(report, QUENDA_REALTIME_PROBE_WORKER_FAULT, fault.name);
     ASSERT_NE(out.find("ended"), std::string::npos) << out;
     ProbeReport const figures = ProbeReport::read(report);
     long const counted = BLOCKS - WARMUP;
@@ -160,15 +161,10 @@ TEST_F(RealtimeProbePluginTest, APlugInsOwnCallsAreCountedApartWhenAskedAndAsThe
     for (bool const apart : {true, false}) {
         SCOPED_TRACE(apart ? "apart" : "together");
         std::string const report = mDirectory + (apart ? "/apart" : "/together");
-        std::string command = "env";
-        for (std::string const& variable : enginetest::probeEnvironment(report, WARMUP))
-            command += " '" + variable + "'";
-        command += " 'QUENDA_VST2_ECHO_LOG=" + mDirectory + "/echo.log'";
-        if (apart)
-            command += " QUENDA_PROBE_PLUGINS_APART=1";
-        command += std::string(" '") + QUENDA_REALTIME_PROBE_WORKER_FAULT + "' " + std::to_string(BLOCKS) +
-                   " plugin '" + QUENDA_TEST_PLUGINS + "/vst2_echo.so' && echo ended";
-        std::string const out = rendertest::run(command);
+        std::string const out = runUnderTheProbe(report, QUENDA_REALTIME_PROBE_WORKER_FAULT,
+                                                 std::string("plugin '") + QUENDA_TEST_PLUGINS + "/vst2_echo.so'",
+                                                 " 'QUENDA_VST2_ECHO_LOG=" + mDirectory + "/echo.log'" +
+                                                     (apart ? " QUENDA_PROBE_PLUGINS_APART=1" : ""));
         ASSERT_NE(out.find("ended"), std::string::npos) << out;
         ProbeReport const figures = ProbeReport::read(report);
         long const faultyOnWorkers = std::atol(out.c_str() + out.find("worker in ") + 10);
@@ -200,12 +196,7 @@ class RealtimeProbeVoiceTest : public RealtimeProbeTest {};
 TEST_P(RealtimeProbeVoiceTest, AFaultInAVoiceThatAWorkerRunsIsCountedAndTheSectionsWaitApart) {
     Fault const fault = GetParam();
     std::string const report = mDirectory + "/probe";
-    std::string command = "env";
-    for (std::string const& variable : enginetest::probeEnvironment(report, WARMUP))
-        command += " '" + variable + "'";
-    command += std::string(" '") + QUENDA_REALTIME_PROBE_VOICE_FAULT + "' " + std::to_string(BLOCKS) + " " +
-               fault.name + " && echo ended";
-    std::string const out = rendertest::run(command);
+    std::string const out = runUnderTheProbe(report, QUENDA_REALTIME_PROBE_VOICE_FAULT, fault.name);
     ASSERT_NE(out.find("ended"), std::string::npos) << out;
     ProbeReport const figures = ProbeReport::read(report);
     long const counted = BLOCKS - WARMUP;
