@@ -30,6 +30,18 @@ using enginetest::EngineRunner;
 using standin::StandIn;
 
 constexpr char CONNECTED[] = "REQUEST document:5 invoke_operation_request object=500001 member=engine_connected";
+// The document of both scripts: the metronome on a stereo destination of the device's first two channels,
+// logged in to once the configuration is answered.
+constexpr char METRONOME_DOCUMENT[] =
+    "init root active_document_service_id -1\n"
+    "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
+    "init @bus audio_bus_type stereo\n"
+    "init @bus channel_routing 0001\n"
+    "init document:5.metronome.output audio_bus_type stereo\n"
+    "init document:5.metronome metronome_enabled true\n"
+    "init @bus sources document:5.metronome.output\n"
+    "wait ANSWERED config\n"
+    "set root active_document_service_id 5\n";
 
 class EngineJackTest : public enginetest::EngineUnderXvfbWithDirectoryTest {};
 
@@ -38,29 +50,18 @@ TEST_F(EngineJackTest, TheEngineEndsWithoutAnXrunOfTheServer) {
     auto server = std::make_unique<jacktest::JackServer>(true, 1024, 48000, log);
     ASSERT_TRUE(server->isReady()) << "jackd did not start";
     std::string const transport = enginetest::transportId();
-    std::string const script =
-        "add preferences.audio_preferences configured_audio_host_apis jack_audio_host_api jack\n"
-        "init @jack name JACK\n"
-        "init preferences.audio_preferences selected_audio_host_api @jack\n"
-        "init root active_document_service_id -1\n"
-        "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
-        "init @bus audio_bus_type stereo\n"
-        "init @bus channel_routing 0001\n"
-        "init document:5.metronome.output audio_bus_type stereo\n"
-        "init document:5.metronome metronome_enabled true\n"
-        "init @bus sources document:5.metronome.output\n"
-        "wait ANSWERED config\n"
-        "set root active_document_service_id 5\n"
-        "wait " +
-        std::string(CONNECTED) +
-        "\n"
-        "invoke document:5.transport request_transport_start\n"
-        "wait REQUEST document:5 invoke_operation_request object=" +
-        transport +
-        " member=transport_started\n"
-        "sleep 500\n"
-        "mark played\n"
-        "close config\n";
+    std::string const script = "add preferences.audio_preferences configured_audio_host_apis jack_audio_host_api jack\n"
+                               "init @jack name JACK\n"
+                               "init preferences.audio_preferences selected_audio_host_api @jack\n" +
+                               std::string(METRONOME_DOCUMENT) + "wait " + std::string(CONNECTED) +
+                               "\n"
+                               "invoke document:5.transport request_transport_start\n"
+                               "wait REQUEST document:5 invoke_operation_request object=" +
+                               transport +
+                               " member=transport_started\n"
+                               "sleep 500\n"
+                               "mark played\n"
+                               "close config\n";
     {
         StandIn standIn({"--document-id", "5"}, script);
         EngineRunner engine({std::to_string(standIn.getPort())});
@@ -105,16 +106,8 @@ std::string busScript(std::string const& go, std::string const& after) {
                          "add DEVICE audio_input_connections audio_io_device_connection capture\n"
                          "init @capture channel 0\n"
                          "init @capture client_name system\n"
-                         "init @capture port_name capture_1\n"
-                         "init root active_document_service_id -1\n"
-                         "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
-                         "init @bus audio_bus_type stereo\n"
-                         "init @bus channel_routing 0001\n"
-                         "init document:5.metronome.output audio_bus_type stereo\n"
-                         "init document:5.metronome metronome_enabled true\n"
-                         "init @bus sources document:5.metronome.output\n"
-                         "wait ANSWERED config\n"
-                         "set root active_document_service_id 5\n"
+                         "init @capture port_name capture_1\n" +
+                         std::string(METRONOME_DOCUMENT) +
                          "wait CONNECTED\n"
                          "invoke document:5.transport request_transport_start\n"
                          "wait REQUEST document:5 invoke_operation_request object=TRANSPORT member=transport_started\n"
