@@ -1,6 +1,7 @@
 #include "test/standin/Script.h"
 
 #include "base/core/Thread.h"
+#include "base/test/HangBound.h"
 #include "test/standin/ModelTree.h"
 #include "test/standin/RequestText.h"
 #include "test/standin/ScriptError.h"
@@ -33,7 +34,7 @@ std::map<std::string, Command> const COMMANDS = {
     {"await", {1, false}},  {"pace", {1, false}},
 };
 
-constexpr double DEFAULT_WAIT_SECONDS = 30.0;
+constexpr double DEFAULT_WAIT_SECONDS = testsupport::HANG_SECONDS;
 constexpr double AWAIT_POLL_SECONDS = 0.01;
 constexpr int FAILED_STEP_STATUS = 2;
 constexpr int TIMED_OUT_STATUS = 3;

@@ -20,6 +20,7 @@
 #include "base/core/Process.h"
 #include "base/core/String.h"
 #include "base/core/Thread.h"
+#include "base/test/HangBound.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ public:
     // The arguments of the program beyond --output and --script; the script's text, when not empty,
     // goes to a file handed over with --script.
     explicit StandIn(std::vector<std::string> const& arguments, std::string const& script = std::string(),
-                     double startSeconds = 30.0) {
+                     double startSeconds = testsupport::HANG_SECONDS) {
         char directory[] = "/tmp/quenda-standin-XXXXXX";
         if (!mkdtemp(directory)) {
             failToStart("cannot make a directory for the stand-in");
@@ -126,7 +127,7 @@ public:
 
     // The first line that begins with the prefix and no earlier wait took; the test fails and "" is
     // returned when none comes in time or the report ends first.
-    std::string waitFor(std::string const& prefix, double seconds = 30.0) {
+    std::string waitFor(std::string const& prefix, double seconds = testsupport::HANG_SECONDS) {
         auto deadline = deadlineAfter(seconds);
         base::core::LockGuard guard(mMutex);
         for (size_t next = 0;; ++next) {
@@ -147,7 +148,7 @@ public:
 
     // Waits for the end of the report and collects the program: its exit status, -1 when a signal
     // ended it; the test fails when the report does not end in time.
-    int waitForExit(double seconds = 30.0) {
+    int waitForExit(double seconds = testsupport::HANG_SECONDS) {
         auto deadline = deadlineAfter(seconds);
         {
             base::core::LockGuard guard(mMutex);

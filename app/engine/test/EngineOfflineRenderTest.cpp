@@ -82,7 +82,6 @@ std::string bounceScript(std::string const& file, std::string const& document, s
            "set root active_document_service_id 5\n"
            "wait " +
            CONNECTED + "\n" + beforeRender + "invoke document:5 ask_engine_to_process_render_queue\n" + duringRender +
-           "timeout 60000\n"
            "wait " +
            QUEUE_DONE + "\n" + afterRender + "close config\n";
 }

@@ -288,7 +288,7 @@ public:
     EngineRunner& operator=(EngineRunner const&) = delete;
 
     // The exit status; a bound that passes fails the test and ends the engine (-1).
-    int waitForExit(double seconds = 60.0) {
+    int waitForExit(double seconds = testsupport::HANG_SECONDS) {
         auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (mPid > 0) {
             int status = 0;
