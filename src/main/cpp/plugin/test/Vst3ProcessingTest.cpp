@@ -203,15 +203,15 @@ TEST_F(Vst3ProcessingTest, SlotRecordsBeyondTheRecordTheBlockOrMidisNotesGoNoFur
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         process(instance, c.write);
-        ASSERT_EQ(module.state->inputEventCount, c.type == NO_EVENT ? 0 : 1);
-        if (c.type != NO_EVENT) {
+        EXPECT_EQ(module.state->inputEventCount, c.type == NO_EVENT ? 0 : 1);
+        if (c.type != NO_EVENT && module.state->inputEventCount == 1) {
             Vst3TestEvent const& e = module.state->inputEvents[0];
             EXPECT_EQ(e.type, c.type);
             EXPECT_EQ(e.sampleOffset, c.offset);
             EXPECT_EQ(c.type == Event::kDataEvent ? e.dataSize : e.channel, c.detail);
         }
-        ASSERT_EQ(module.state->inputQueueCount, c.queue == 0 ? 0 : 1);
-        if (c.queue != 0) {
+        EXPECT_EQ(module.state->inputQueueCount, c.queue == 0 ? 0 : 1);
+        if (c.queue != 0 && module.state->inputQueueCount == 1) {
             EXPECT_EQ(module.state->inputQueues[0].id, c.queue);
             EXPECT_EQ(module.state->inputQueues[0].lastOffset, c.offset);
         }
