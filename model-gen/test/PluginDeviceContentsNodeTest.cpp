@@ -1090,8 +1090,8 @@ TEST_F(PluginDeviceContentsNodeTest, AChunksNoteOutputAllocatesNothingAndLosesNo
     for (int channel = 0; channel < 16; ++channel)
         onKey60.push_back(noteRecord(PluginHostEvent::NOTE_ON, channel, 60, 0.5f));
     for (int i = 0; i < 240; ++i)
-        pressuresThenEnds.push_back(noteRecord(PluginHostEvent::NOTE_EXPRESSION, i % 16, 60, float(i) / 240.0f,
-                                               PluginHostEvent::PRESSURE));
+        pressuresThenEnds.push_back(
+            noteRecord(PluginHostEvent::NOTE_EXPRESSION, i % 16, 60, float(i) / 240.0f, PluginHostEvent::PRESSURE));
     for (int channel = 0; channel < 16; ++channel)
         pressuresThenEnds.push_back(noteRecord(PluginHostEvent::NOTE_OFF, channel, 60, 0.5f));
     Case const cases[] = {

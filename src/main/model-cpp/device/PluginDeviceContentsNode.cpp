@@ -49,7 +49,8 @@ float unitValue(float value) {
 bool isPressure(PluginHostEvent const& event) {
     if (event.kind == PluginHostEvent::MIDI)
         return (event.data.midi[0] & 0xF0) == 0xA0;
-    return event.kind == PluginHostEvent::NOTE_EXPRESSION && event.data.note.expressionType == PluginHostEvent::PRESSURE;
+    return event.kind == PluginHostEvent::NOTE_EXPRESSION &&
+           event.data.note.expressionType == PluginHostEvent::PRESSURE;
 }
 
 // The node of one of the contents' parts, built here when the part had none; null without the part.
@@ -739,9 +740,9 @@ void PluginDeviceContentsNode::takeNoteOutput(engine::Context const* context) {
         bool const noteFits = channel >= 0 && channel < 16 && key >= 0 && key < 128;
         // The outport never grows here: a pressure goes on only while the room left keeps that of the
         // note starts and ends of the records after it, and of the chunk's last ramp ends.
-        if (isPressure(event) && int(buffer->getCapacity()) - int(buffer->getCount()) <
-                                     MOST_EVENTS_OF_A_PRESSURE + MOST_EVENTS_OF_A_NOTE * (count - 1 - i) +
-                                         MOST_RAMP_ENDS_AT_THE_END)
+        int const room = int(buffer->getCapacity()) - int(buffer->getCount());
+        int const keptForLater = MOST_EVENTS_OF_A_NOTE * (count - 1 - i) + MOST_RAMP_ENDS_AT_THE_END;
+        if (isPressure(event) && room < MOST_EVENTS_OF_A_PRESSURE + keptForLater)
             continue;
         switch (event.kind) {
         case PluginHostEvent::MIDI: {

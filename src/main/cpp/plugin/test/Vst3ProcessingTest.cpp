@@ -177,28 +177,28 @@ TEST_F(Vst3ProcessingTest, SlotRecordsBeyondTheRecordTheBlockOrMidisNotesGoNoFur
     struct Case {
         char const* what;
         std::function<void(PluginAudioContext&)> write;
-        int32_t type;        // of the one event the plug-in sees, or NO_EVENT
-        int32_t offset;      // of that event, or of the one queue's last point
-        int32_t detail;      // the event's data size, or its channel
-        uint32_t queue = 0;  // the parameter queue the record goes to, 0 for none
+        int32_t type;       // of the one event the plug-in sees, or NO_EVENT
+        int32_t offset;     // of that event, or of the one queue's last point
+        int32_t detail;     // the event's data size, or its channel
+        uint32_t queue = 0; // the parameter queue the record goes to, 0 for none
     } const cases[] = {
         {"a sysex size of 200", sysex(0, 200), Event::kDataEvent, 0, PluginHostEvent::MAX_SYSEX_BYTES},
         {"a sysex at offset 0xFFFF", sysex(0xFFFF, 3), Event::kDataEvent, LAST, 3},
         {"a note-on at offset 0xFFFF", noteOn(0xFFFF), Event::kNoteOnEvent, LAST, 1},
         {"a note-on at offset 0x7FFF", noteOn(0x7FFF), Event::kNoteOnEvent, LAST, 1},
         {"a note-on at the block's last frame", noteOn(LAST), Event::kNoteOnEvent, LAST, 1},
-        {"a mapped controller at offset 0xFFFF", [](PluginAudioContext& c) { midi(c, 0xB1, 7, 64, 0xFFFF); },
-         NO_EVENT, LAST, 0, 301},
-        {"automation at offset 0x7FFF", [](PluginAudioContext& c) { automate(c, 0, 0.5f, 0x7FFF); }, NO_EVENT, LAST,
-         0, 100},
+        {"a mapped controller at offset 0xFFFF", [](PluginAudioContext& c) { midi(c, 0xB1, 7, 64, 0xFFFF); }, NO_EVENT,
+         LAST, 0, 301},
+        {"automation at offset 0x7FFF", [](PluginAudioContext& c) { automate(c, 0, 0.5f, 0x7FFF); }, NO_EVENT, LAST, 0,
+         100},
         {"automation at offset 0x7FFF, not for the editor", [](PluginAudioContext& c) { automate(c, 0, 0.5f, 0xFFFF); },
          NO_EVENT, LAST, 0, 100},
         {"a tuning of channel 300, key -5", note(PluginHostEvent::TUNING, 300, -5), NO_EVENT, 0, 0},
         {"a pressure of channel 300, key -5", note(PluginHostEvent::PRESSURE, 300, -5), NO_EVENT, 0, 0},
         {"a pressure of channel 16", note(PluginHostEvent::PRESSURE, 16, 60), NO_EVENT, 0, 0},
         {"a pressure of key 128", note(PluginHostEvent::PRESSURE, 0, 128), NO_EVENT, 0, 0},
-        {"a pressure of channel 15, key 127", note(PluginHostEvent::PRESSURE, 15, 127),
-         Event::kPolyPressureEvent, 0, 15},
+        {"a pressure of channel 15, key 127", note(PluginHostEvent::PRESSURE, 15, 127), Event::kPolyPressureEvent, 0,
+         15},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
