@@ -199,7 +199,7 @@ public:
     void notifyRecordListener();
     // One input record of the audio context (in the shared slot) as at most one event of `list`, at an
     // offset inside a block of `frames`.
-    void addHostEvent(Vst3EventList& list, PluginHostEvent const& event, unsigned frames);
+    void addHostEvent(Vst3EventList& list, PluginHostEvent const& slotRecord, unsigned frames);
     Vst3EventList& getInputEventList() noexcept { return mInputEvents; }
     Vst3EventList& getOutputEventList() noexcept { return mOutputEvents; }
 

@@ -310,7 +310,8 @@ void Vst3PluginInstance::addHostEvent(Vst3EventList& list, PluginHostEvent const
     case PluginHostEvent::NOTE_EXPRESSION: {
         int16 const channel = record.data.note.channel;
         int16 const key = record.data.note.key;
-        // A note no MIDI channel and key name is none of the plug-in's notes.
+        // A channel or key outside MIDI's names none of the plug-in's notes: skipped, as the device node
+        // skips such records of a plug-in's output.
         if (channel < 0 || channel > 15 || key < 0 || key > 127)
             return;
         double const v = record.data.note.value;

@@ -10,7 +10,7 @@
 // Built on the object-manager thread; audio thread afterwards (or a worker of the "audio" pool, whose
 // slot of the shared audio memory getEngineThreadId names). Sleeping is the disabled flag: a sleeping
 // node has no process function, and the device node reads silence from it. Nothing here allocates while
-// processing: the child process functions and the pending value lists have fixed room.
+// processing: the child process functions, the pending value lists and the note outport have fixed room.
 #pragma once
 
 #include "src/main/cpp/core/MidiToNoteConverter.h"

@@ -32,8 +32,6 @@ int NoteToMidiHardwareConverter::velocityByte(float velocity) {
     if (velocity >= 1.0f)
         return 127;
     int const whole = static_cast<int>(std::floor(velocity * 126.0f + 0.5f));
-    if (whole < 0)
-        return 1;
     return std::min(whole + 1, 127);
 }
 
