@@ -787,7 +787,9 @@ void EngineRealtimeProofTest::playTheDocument() {
         EXPECT_EQ(figures.get("stretch." + kind), 0) << kind << " in a stretch task\n" << symbolized(figures.stack);
     for (char const* kind : {"exempt-mutex", "pool-wait", "voice-wait"})
         EXPECT_EQ(figures.get(std::string("stretch.") + kind), 0) << kind << " in a stretch task";
-    EXPECT_GE(figures.get("stretch-tasks"), COUNTED_BLOCKS);
+    // Two stretched voices, a block task each in every block while the transport rolls (it stands still a
+    // while in between): 1,749 to 3,980 in these runs.
+    EXPECT_GE(figures.get("stretch-tasks"), COUNTED_BLOCKS / 2);
     // The transport's stop and restart inside the counted blocks: the stop tasks destroyed the workers, the
     // next segment tasks made new ones.
     EXPECT_GT(figures.get("stretch-allowed.new"), 0);
