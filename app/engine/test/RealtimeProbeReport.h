@@ -6,7 +6,7 @@
 // thread's voluntary context switches inside the counted blocks, the tasks and the workers that ran them,
 // "stretch.<kind>" for the calls inside a time-stretch engine's tasks and "stretch-allowed.<kind>" for the
 // allocations and frees there that making or destroying its stretch worker object made),
-// then "first <kind> on the <device|worker> thread ..." and the stack of the first offending call.
+// then "first <kind> on the <device|worker|stretch> thread ..." and the stack of the first offending call.
 #pragma once
 
 #include "app/engine/test/EngineRunner.h"
