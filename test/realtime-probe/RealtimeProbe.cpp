@@ -24,6 +24,13 @@
 // it waits for the pool, however few frames below the pool's functions, is counted as a fault. The device
 // thread's voluntary context switches inside the counted blocks are counted as "inside.switches".
 //
+// The tasks of a time-stretch engine (segment, block and stop tasks on the "Audio Task" pool) tell it of
+// themselves through the hook quenda_realtime_probe_stretch (StretchTaskScope): the threads other than the
+// device's are counted while they run one, apart from the chunk's parallel work ("stretch.*"), with the tasks
+// and the threads that ran them. An allocation or a free in such a task with one of the functions named in
+// QUENDA_PROBE_STRETCH_ALLOW anywhere on its stack (the engine's making and destroying of its stretch worker
+// object) is counted as "stretch-allowed.<kind>", not as a fault; every other counted call is one.
+//
 // A program that serves the engine's audio from another process (the plug-in host program) has no block
 // hook: with QUENDA_PROBE_FOLLOW the probe counts its tasks from the moment that file appears (the test makes
 // it once the engine's probe counts). With QUENDA_PROBE_PLUGINS_APART, a counted call whose caller (as
@@ -209,6 +216,10 @@ std::atomic<long> gOutside[KINDS];
 std::atomic<long> gOutsidePending[KINDS];
 // Inside the tasks of a chunk's parallel work that other threads than the device's run.
 std::atomic<long> gWorker[KINDS];
+// Inside a time-stretch engine's tasks on the other threads than the device's: the faults, and the allocations
+// and frees made under a function of QUENDA_PROBE_STRETCH_ALLOW.
+std::atomic<long> gStretch[KINDS];
+std::atomic<long> gStretchAllowed[KINDS];
 // Inside a plug-in's own code, on a counted thread (QUENDA_PROBE_PLUGINS_APART).
 std::atomic<long> gPlugin[KINDS];
 bool gPluginsApart = false;
@@ -234,6 +245,12 @@ std::atomic<int> gWorkerCount{0};
 // thread-local storage is static, and reading it never allocates.
 __attribute__((tls_model("initial-exec"))) thread_local int tTaskDepth = 0;
 __attribute__((tls_model("initial-exec"))) thread_local bool tListed = false;
+// The time-stretch engines' tasks, counted once armed, on the other threads than the device's, and how many
+// threads ran one; the stretch tasks running on this thread.
+std::atomic<long> gStretchTasks{0};
+std::atomic<int> gStretchThreadCount{0};
+__attribute__((tls_model("initial-exec"))) thread_local int tStretchDepth = 0;
+__attribute__((tls_model("initial-exec"))) thread_local bool tStretchListed = false;
 
 constexpr int MAX_FRAMES = 48;
 void* gStack[MAX_FRAMES];
@@ -241,6 +258,7 @@ std::atomic<int> gStackDepth{0};
 std::atomic<int> gStackKind{-1};
 std::atomic<bool> gStackTaken{false};
 std::atomic<bool> gStackOnWorker{false};
+std::atomic<bool> gStackInStretch{false};
 std::atomic<long> gStackBlock{0};
 char gStackThread[16];
 
@@ -296,7 +314,7 @@ int listObject(dl_phdr_info* info, size_t, void* first) {
 }
 
 // The program's functions, sorted by address, with what the probe needs to know of each.
-enum FunctionFlag : uint32_t { LIBRARY = 1, POOL_WAIT_FUNCTION = 2 };
+enum FunctionFlag : uint32_t { LIBRARY = 1, POOL_WAIT_FUNCTION = 2, STRETCH_ALLOWED_FUNCTION = 4 };
 struct Function {
     uintptr_t start;
     uintptr_t end;
@@ -307,6 +325,7 @@ Function* gFunctions = nullptr;
 size_t gFunctionCount = 0;
 constexpr int MAX_VOICE_CHAIN = 4;
 int gVoiceChainLength = 0;
+char const* gStretchAllowNames = ""; // QUENDA_PROBE_STRETCH_ALLOW
 
 // Whether a mangled name is one of the C++ library's: std:: (St, or the abbreviations Sa, Sb, Ss, Si, So, Sd),
 // __gnu_cxx:: or the gthread layer, also as a local entity of such a function.
@@ -397,7 +416,8 @@ void readProgramFunctions(char const* poolWait, char const* voiceWait) {
                     function.start = base + symbols[k].st_value;
                     function.end = function.start + symbols[k].st_size;
                     function.flags = (isLibraryName(name) ? LIBRARY : 0u) |
-                                     (findName(poolWait, name) >= 0 ? POOL_WAIT_FUNCTION : 0u);
+                                     (findName(poolWait, name) >= 0 ? POOL_WAIT_FUNCTION : 0u) |
+                                     (findName(gStretchAllowNames, name) >= 0 ? STRETCH_ALLOWED_FUNCTION : 0u);
                     int const chain = findName(voiceWait, name);
                     function.voiceChainIndex = chain < MAX_VOICE_CHAIN ? chain : -1;
                 }
@@ -483,6 +503,28 @@ Caller findCaller(Kind kind) {
     return OWN;
 }
 
+bool isAllocation(Kind kind) {
+    return kind == MALLOC || kind == CALLOC || kind == REALLOC || kind == FREE || kind == ALIGNED || kind == NEW ||
+           kind == DELETE;
+}
+
+// Whether one of the functions of QUENDA_PROBE_STRETCH_ALLOW is on the calling thread's stack.
+bool calledByAllowedStretchFunction() {
+    constexpr int DEPTH = 64;
+    void* frames[DEPTH];
+    int const depth = backtrace(frames, DEPTH);
+    for (int f = 0; f < depth; ++f) {
+        uintptr_t const address = reinterpret_cast<uintptr_t>(frames[f]) - 1;
+        ObjectRange const* object = findObject(address);
+        if (object == nullptr || object->kind != PROGRAM)
+            continue;
+        Function const* function = findFunction(address);
+        if (function != nullptr && (function->flags & STRETCH_ALLOWED_FUNCTION) != 0)
+            return true;
+    }
+    return false;
+}
+
 bool onAudioThread() {
     return gHaveAudioThread.load(std::memory_order_acquire) &&
            pthread_equal(gAudioThread.load(std::memory_order_relaxed), pthread_self());
@@ -494,7 +536,8 @@ Kind note(Kind kind, bool* insideBlockOrTask = nullptr) {
     if (!gArmed.load(std::memory_order_relaxed))
         return KINDS;
     bool const device = onAudioThread();
-    if (!device && tTaskDepth == 0)
+    bool const stretch = !device && tTaskDepth == 0 && tStretchDepth > 0;
+    if (!device && tTaskDepth == 0 && !stretch)
         return KINDS;
     bool const inside = !device || gInBlock.load(std::memory_order_relaxed);
     if (insideBlockOrTask != nullptr)
@@ -510,7 +553,12 @@ Kind note(Kind kind, bool* insideBlockOrTask = nullptr) {
         gPlugin[kind].fetch_add(1, std::memory_order_relaxed);
         return kind;
     }
-    (device ? (inside ? gInside : gOutsidePending) : gWorker)[kind].fetch_add(1, std::memory_order_relaxed);
+    if (stretch && isAllocation(kind) && calledByAllowedStretchFunction()) {
+        gStretchAllowed[kind].fetch_add(1, std::memory_order_relaxed);
+        return kind;
+    }
+    std::atomic<long>* const counts = device ? (inside ? gInside : gOutsidePending) : stretch ? gStretch : gWorker;
+    counts[kind].fetch_add(1, std::memory_order_relaxed);
     if (!inside || isExempt(kind))
         return kind;
     long const block = gBlocks.load(std::memory_order_relaxed);
@@ -520,6 +568,7 @@ Kind note(Kind kind, bool* insideBlockOrTask = nullptr) {
     if (!gStackTaken.exchange(true)) {
         gStackKind.store(kind);
         gStackOnWorker.store(!device);
+        gStackInStretch.store(stretch);
         gStackBlock.store(block);
         pthread_getname_np(pthread_self(), gStackThread, sizeof gStackThread);
         gStackDepth.store(backtrace(gStack, MAX_FRAMES));
@@ -571,6 +620,11 @@ void writeReport() {
         length += snprintf(text + length, sizeof text - size_t(length), "inside.%s %ld\nworker.%s %ld\n",
                            SLEEP_NAMES[k], gInsideSleeps[k].load(), SLEEP_NAMES[k], gWorkerSleeps[k].load());
     length += snprintf(text + length, sizeof text - size_t(length), "inside.switches %ld\n", gInsideSwitches.load());
+    length += snprintf(text + length, sizeof text - size_t(length), "stretch-tasks %ld\nstretch-threads %d\n",
+                       gStretchTasks.load(), gStretchThreadCount.load());
+    for (int k = 0; k < KINDS; ++k)
+        length += snprintf(text + length, sizeof text - size_t(length), "stretch.%s %ld\nstretch-allowed.%s %ld\n",
+                           KIND_NAMES[k], gStretch[k].load(), KIND_NAMES[k], gStretchAllowed[k].load());
     int const depth = gStackDepth.load();
     int const fd = open(gReportTemporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -578,9 +632,9 @@ void writeReport() {
     (void)!write(fd, text, size_t(length));
     if (depth > 0) {
         int const kind = gStackKind.load();
+        char const* const where = gStackInStretch.load() ? "stretch" : gStackOnWorker.load() ? "worker" : "device";
         length = snprintf(text, sizeof text, "first %s on the %s thread \"%s\" in block %ld\n",
-                          kind >= 0 ? KIND_NAMES[kind] : "?", gStackOnWorker.load() ? "worker" : "device", gStackThread,
-                          gStackBlock.load());
+                          kind >= 0 ? KIND_NAMES[kind] : "?", where, gStackThread, gStackBlock.load());
         (void)!write(fd, text, size_t(length));
         backtrace_symbols_fd(gStack, depth, fd);
     }
@@ -617,6 +671,8 @@ __attribute__((constructor)) void start() {
     dl_iterate_phdr(listObject, &first);
     char const* poolWait = getenv("QUENDA_PROBE_POOL_WAIT");
     char const* voiceWait = getenv("QUENDA_PROBE_VOICE_WAIT");
+    if (char const* stretchAllowed = getenv("QUENDA_PROBE_STRETCH_ALLOW"))
+        gStretchAllowNames = stretchAllowed;
     readProgramFunctions(poolWait != nullptr ? poolWait : "", voiceWait != nullptr ? voiceWait : "");
     gPluginsApart = getenv("QUENDA_PROBE_PLUGINS_APART") != nullptr;
     if (char const* path = getenv("QUENDA_PROBE_ARM"))
@@ -689,6 +745,22 @@ __attribute__((visibility("default"))) void quenda_realtime_probe_task(int phase
     if (!tListed) {
         tListed = true;
         gWorkerCount.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+// Any thread: phase 0 as it starts a task of a time-stretch engine, 1 as it ends it. On the device thread (a
+// task run at once offline) its calls are the device thread's.
+__attribute__((visibility("default"))) void quenda_realtime_probe_stretch(int phase) {
+    if (phase != 0) {
+        --tStretchDepth;
+        return;
+    }
+    if (tStretchDepth++ > 0 || !gArmed.load(std::memory_order_relaxed) || onAudioThread())
+        return;
+    gStretchTasks.fetch_add(1, std::memory_order_relaxed);
+    if (!tStretchListed) {
+        tStretchListed = true;
+        gStretchThreadCount.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
