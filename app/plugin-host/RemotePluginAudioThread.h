@@ -48,9 +48,8 @@ public:
     int getIndex() const noexcept { return mIndex; }
 
 private:
-    // Reads the engine thread index and the instance id; the bound context of a live instance in a valid
-    // slot, else null (the command's fields are read all the same).
-    PluginAudioContext* readAudioContext();
+    // Reads a command's engine thread index and instance id.
+    void readTarget(int32_t& slot, int32_t& instanceId);
     void startProcessing();
     void stopProcessing();
     void process();
