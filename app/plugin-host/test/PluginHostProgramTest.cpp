@@ -749,7 +749,7 @@ TEST_F(PluginHostProgramTest, WhatComesWhileAStopRunsOnTheWorkerWaitsUntilTheSto
 
         EXPECT_EQ(1, readAnswer(answered.get())) << "the request's one answer";
         sendByte(PluginHostRequest::PING);
-        EXPECT_EQ(1, mMain->getInputStream()->readByte()) << "nothing else was answered before the ping's";
+        EXPECT_EQ(1, mMain->getInputStream()->readByte()) << "the host's main thread goes on";
         EXPECT_EQ(0, order.callsDuringStop.load()) << "no call of the plug-in while its stop ran";
         if (c.kind == RESTART) {
             // The engine starts the instance again in its new context.
@@ -775,6 +775,15 @@ TEST_F(PluginHostProgramTest, WhatComesWhileAStopRunsOnTheWorkerWaitsUntilTheSto
         out->writeByte(3);
         out->flush();
         shutdownHost();
+        // Up to the host's end the asynchronous pipe carries batches alone: no request had a second answer.
+        try {
+            for (;;) {
+                ASSERT_EQ(0, mAsync->getInputStream()->readInt32()) << "an answer after the request's one";
+                readBatch();
+            }
+        } catch (base::core::IOException const&) {
+            // The host closed it.
+        }
         EXPECT_EQ(0, mChild->wait());
         EXPECT_EQ(std::string::npos, mChild->err().find("AddressSanitizer")) << mChild->err();
     };

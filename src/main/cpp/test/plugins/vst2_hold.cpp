@@ -92,6 +92,8 @@ void noteCallDuringStop(Vst2HoldControl::CallOrder* order) {
         order->callsDuringStop.fetch_add(1);
 }
 
+// Two threads that record at once (only under a host that calls the effect from two threads) may lose an
+// entry; callsDuringStop counts such calls all the same.
 void recordCall(Vst2HoldControl::CallOrder* order, Vst2HoldControl::Call call) {
     if (order == nullptr)
         return;
