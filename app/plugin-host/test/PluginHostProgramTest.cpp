@@ -784,7 +784,7 @@ TEST_F(PluginHostProgramTest, WhatComesWhileAStopRunsOnTheWorkerWaitsUntilTheSto
         } catch (base::core::IOException const&) {
             // The host closed it.
         }
-        EXPECT_EQ(0, mChild->wait());
+        EXPECT_EQ(0, mChild->wait()) << mChild->err();
         EXPECT_EQ(std::string::npos, mChild->err().find("AddressSanitizer")) << mChild->err();
     };
     for (Case const& c : cases) {
