@@ -17,6 +17,7 @@
 #include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/PluginHostTestSupport.h"
+#include "model-gen/test/Vst2HoldControlFile.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/plugin/LocalPluginHostProxy.h"
@@ -29,7 +30,6 @@
 #include "src/main/cpp/plugin/RemotePluginHostProxy.h"
 #include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
 #include "src/main/cpp/plugin/test/QueueingObjectManager.h"
-#include "src/main/cpp/test/plugins/Vst2HoldControl.h"
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
 #include "src/main/model-cpp/device/PluginDeviceHostProxies.h"
 #include "src/main/model-cpp/device/Vst2PluginDeviceContents.h"
@@ -40,15 +40,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <sys/mman.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -400,43 +397,7 @@ std::string testBinary(char const* path) {
     return dir != nullptr ? std::string(dir) + path : std::string();
 }
 
-// The holding plug-in's block in a file of this test's own, which the plug-in finds through the
-// environment (a host process started afterwards inherits it).
-class HoldControlFile {
-public:
-    HoldControlFile() {
-        mPath = (std::filesystem::temp_directory_path() /
-                 ("quenda-hold-" + std::to_string(getpid()) + "-" + std::to_string(mNext++)))
-                    .string();
-        int const fd = ::open(mPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0 || ::ftruncate(fd, sizeof(Vst2HoldControl)) != 0) {
-            if (fd >= 0)
-                ::close(fd);
-            return;
-        }
-        void* block = ::mmap(nullptr, sizeof(Vst2HoldControl), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        ::close(fd);
-        if (block != MAP_FAILED)
-            mControl = static_cast<Vst2HoldControl*>(block);
-        setenv("QUENDA_VST2_HOLD_CONTROL", mPath.c_str(), 1);
-    }
-    ~HoldControlFile() {
-        unsetenv("QUENDA_VST2_HOLD_CONTROL");
-        if (mControl != nullptr)
-            ::munmap(mControl, sizeof(Vst2HoldControl));
-        ::unlink(mPath.c_str());
-    }
-    HoldControlFile(HoldControlFile const&) = delete;
-    HoldControlFile& operator=(HoldControlFile const&) = delete;
-
-    Vst2HoldControl* get() const noexcept { return mControl; }
-    Vst2HoldControl* operator->() const noexcept { return mControl; }
-
-private:
-    static inline int mNext = 0;
-    std::string mPath;
-    Vst2HoldControl* mControl = nullptr;
-};
+using plugintest::HoldControlFile;
 
 // The object-manager thread's queue, which the test waits on.
 class WaitedQueue : public plugin_host_test::QueueingObjectManager {

@@ -502,20 +502,25 @@ void PluginDeviceContents::pluginInstanceNotDestroyed(int32_t requestId, base::c
     settleAwaitedUnload(requestId);
 }
 
+// A removed contents answers nothing (its proxies still hand it what was owed when it stops hearing them).
 void PluginDeviceContents::presetLoaded(int32_t requestId, base::core::String const& path) {
-    engineLoadedPreset(requestId, path);
+    if (!mRemoved)
+        engineLoadedPreset(requestId, path);
 }
 
 void PluginDeviceContents::presetNotLoaded(int32_t requestId, base::core::String const& error) {
-    engineFailedToLoadPreset(requestId, error);
+    if (!mRemoved)
+        engineFailedToLoadPreset(requestId, error);
 }
 
 void PluginDeviceContents::stateSaved(int32_t requestId, base::core::String const& path) {
-    engineSavedPluginState(requestId, path);
+    if (!mRemoved)
+        engineSavedPluginState(requestId, path);
 }
 
 void PluginDeviceContents::stateNotSaved(int32_t requestId, base::core::String const& error) {
-    engineFailedToSavePluginState(requestId, error);
+    if (!mRemoved)
+        engineFailedToSavePluginState(requestId, error);
 }
 
 void PluginDeviceContents::textComputed(int32_t parameterIndex, int32_t requestId, base::core::String const& text) {

@@ -37,6 +37,11 @@ struct Vst2HoldControl {
     // Effects made under this block, indexed from 0 in the order the module made them.
     std::atomic<int32_t> created;
     Effect effects[MAX_EFFECTS];
+    // ---- set by the test: while set, the load of an effect (the module's entry) waits until it is
+    // cleared
+    std::atomic<int32_t> loadHold;
+    // ---- recorded by the plug-in: 1 + the index of the effect whose load waits now; 0 when none waits
+    std::atomic<int32_t> loadHeld;
 };
 
 static_assert(std::atomic<int32_t>::is_always_lock_free, "the block is shared across processes");
