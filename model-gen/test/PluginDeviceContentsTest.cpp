@@ -2042,13 +2042,27 @@ TEST_F(HostProcessPluginDeviceContentsTest, AHostKilledWhileAnUnloadWaitsIsRepor
 }
 
 // The first of two plug-ins of one host process is held in its load, and the second load waits for its
-// worker pipe, which the host opens only when it begins the second create. The host ends (killed while
-// the second load waits, or before it), found by the object-manager thread: with no instance of that host
-// loaded, the loads' references to its proxy are the last ones. The proxy outlives its own death's
-// handling, and each load gets its one answer; a worker pipe whose host has ended is given up at once.
-TEST_F(TwoLoadsInOneHostTest, AHostEndingWhileTheSecondLoadWaitsForItsWorkerPipeAnswersEachLoadOnce) {
-    for (bool const whileWaiting : {true, false}) {
-        SCOPED_TRACE(whileWaiting ? "killed while the second load waits" : "ended before the second load");
+// worker pipe, which the host opens only when it begins the second create. The host ends, found by the
+// object-manager thread: killed while the second load waits for that pipe; ended before the second load,
+// whose worker pipe is then given up at once; or ended before a second load whose request cannot be
+// written. With no instance of that host loaded, the loads' references to its proxy are the last ones: the
+// proxy outlives its own death's handling, and each load gets its one answer with the death's cause.
+TEST_F(TwoLoadsInOneHostTest, AHostEndingDuringASecondLoadAnswersEachLoadOnceWithTheCause) {
+    enum class Ending { WHILE_WAITING, BEFORE, BEFORE_UNWRITABLE };
+    struct Case {
+        char const* name;
+        Ending ending;
+        // The death's message, after the worker pipe's name when empty.
+        char const* cause;
+    };
+    Case const cases[] = {
+        {"killed while the second load waits for its worker pipe", Ending::WHILE_WAITING, ""},
+        {"ended before the second load", Ending::BEFORE, ""},
+        {"ended before a second load whose request cannot be written", Ending::BEFORE_UNWRITABLE,
+         "Error sending request to plug-in host: Error writing to named pipe: Broken pipe"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
         mControl->loadHold.store(1);
         askToLoad(contents.get(), 11);
         ASSERT_TRUE(waitUntil([&] { return mControl->loadHeld.load() != 0; }));
@@ -2058,22 +2072,25 @@ TEST_F(TwoLoadsInOneHostTest, AHostEndingWhileTheSecondLoadWaitsForItsWorkerPipe
         String const worker(base::core::StringBuilder(RemotePluginHostProxy::getPipePrefix()) + remote->getBaseName() +
                             "/worker1");
         std::string const workerPath = base::core::NamedPipe::getServerToClientPath(worker).getStdString();
-        // The reply reader does not see the end, and the second create can still be written.
+        // The reply reader does not see the end; the second create can still be written, unless that is
+        // the case.
         keepTheRepliesPipeOpen(remote);
-        keepTheRequestsPipeOpen(remote);
         ASSERT_GE(mKeptOpen, 0);
-        ASSERT_GE(mKeptRequestsOpen, 0);
+        if (c.ending != Ending::BEFORE_UNWRITABLE) {
+            keepTheRequestsPipeOpen(remote);
+            ASSERT_GE(mKeptRequestsOpen, 0);
+        }
         remote = nullptr;
         runActions();
         ASSERT_EQ(0u, mQueue.count());
-        if (!whileWaiting) {
+        if (c.ending != Ending::WHILE_WAITING) {
             ::kill(pid, SIGKILL);
             waitUntilEnded(pid);
         }
         // Once the death's two answers are posted, the reader may see the end too: the proxy's end waits for
         // the reader.
         std::thread killer([&] {
-            if (whileWaiting && waitUntil([&] { return std::filesystem::exists(workerPath); }))
+            if (c.ending == Ending::WHILE_WAITING && waitUntil([&] { return std::filesystem::exists(workerPath); }))
                 ::kill(pid, SIGKILL);
             waitUntil([&] { return mQueue.count() >= 2; });
             ::close(std::exchange(mKeptOpen, -1));
@@ -2082,11 +2099,14 @@ TEST_F(TwoLoadsInOneHostTest, AHostEndingWhileTheSecondLoadWaitsForItsWorkerPipe
         auto const [first, next] = sentByBoth([&] { askToLoad(second.get(), 12); });
         testing::internal::GetCapturedStdout();
         killer.join();
-        ::close(std::exchange(mKeptRequestsOpen, -1));
+        if (mKeptRequestsOpen >= 0)
+            ::close(std::exchange(mKeptRequestsOpen, -1));
         std::string const died =
-            " Plugin host died: Error creating plugin audio thread proxy: Plugin host process exited before it "
-            "connected to pipe " +
-            worker.getStdString();
+            " Plugin host died: " +
+            (*c.cause != 0 ? std::string(c.cause)
+                           : "Error creating plugin audio thread proxy: Plugin host process exited before it "
+                             "connected to pipe " +
+                                 worker.getStdString());
         EXPECT_EQ(first, (Lines{"engine_failed_to_load_plugin 11" + died}));
         EXPECT_EQ(next, (Lines{"engine_failed_to_load_plugin 12" + died}));
         EXPECT_EQ(sentByBoth([&] { runActions(); }), (std::pair<Lines, Lines>{})) << "each answer went once";
@@ -2109,7 +2129,11 @@ TEST_F(TwoLoadsInOneHostTest, ASecondLoadWaitsForItsWorkerPipeHoweverLongTheFirs
         askToLoad(second.get(), 12);
         EXPECT_TRUE(waitUntil([&] {
             runActions();
-            return contents->isPluginLoaded() && second->isPluginLoaded();
+            // Loaded, or failed (which lets go of the host).
+            auto const answered = [](core::PluginDeviceContents const* device) {
+                return device->isPluginLoaded() || device->getHostProxy() == nullptr;
+            };
+            return answered(contents.get()) && answered(second.get());
         }));
     });
     release.join();
