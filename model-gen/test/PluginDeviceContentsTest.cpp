@@ -2223,18 +2223,21 @@ TEST_F(HostProcessPluginDeviceContentsTest, APresetOrStateRequestPendingWhenItsI
                 contents->askEngineToSavePluginState(3, String(savePath.c_str()));
             else
                 contents->askEngineToLoadPluginPreset(3, String("/tmp/none.fxp"));
-            switch (c.end) {
-            case End::UNLOAD:
-                change([&] { contents->askEngineToUnloadPlugin(12); });
-                break;
-            case End::SECOND_LOAD:
-                contents->askEngineToLoadPlugin(13, String(mPlugin.c_str()), true, false, String(),
-                                                String("contents-b"), false);
-                break;
-            case End::REMOVAL:
-                contents->aboutToRemoveFromAncestor(document.get(), true);
-                break;
-            }
+            // The node may be inside the instance: it goes once the node has let go of it.
+            change([&] {
+                switch (c.end) {
+                case End::UNLOAD:
+                    contents->askEngineToUnloadPlugin(12);
+                    break;
+                case End::SECOND_LOAD:
+                    contents->askEngineToLoadPlugin(13, String(mPlugin.c_str()), true, false, String(),
+                                                    String("contents-b"), false);
+                    break;
+                case End::REMOVAL:
+                    contents->aboutToRemoveFromAncestor(document.get(), true);
+                    break;
+                }
+            });
             // The node lets go of the instance: the unload goes to the host, still stopped.
             if (c.end == End::UNLOAD)
                 settle();

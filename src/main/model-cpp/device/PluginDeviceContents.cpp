@@ -59,7 +59,9 @@ PluginDeviceHostProxyProvider* PluginDeviceContents::getHostProxyProvider() {
 PluginDeviceContents::~PluginDeviceContents() {
     // Destruction waits until the node came back from the audio thread (or there never was an audio
     // thread): only now can no call of the node be inside the instance. It must not stay behind in the
-    // host, and no answer can reach a contents that is gone.
+    // host, and no answer can reach a contents that is gone: the destroys below hand it what its proxies
+    // still owed, which it drops as a removed one does.
+    mRemoved = true;
     if (mHostProxy != nullptr && mCreatedInstanceId >= 0)
         mHostProxy->destroyPluginInstance(mCreatedInstanceId, -1);
     dropPendingUnloads();
