@@ -1906,6 +1906,29 @@ bool waitUntil(std::function<bool()> const& condition) {
     return true;
 }
 
+// The answers to the application's requests among the lines (the rest of a load's reports left out).
+Lines requestAnswers(Lines const& lines) {
+    Lines answers;
+    for (std::string const& line : lines)
+        for (char const* name :
+             {"engine_loaded_preset ", "engine_failed_to_load_preset ", "engine_saved_plugin_state ",
+              "engine_failed_to_save_plugin_state ", "engine_loaded_plugin ", "engine_failed_to_load_plugin ",
+              "engine_unloaded_plugin ", "engine_failed_to_unload_plugin ", "plugin_host_crashed "})
+            if (line.rfind(name, 0) == 0)
+                answers.push_back(line);
+    return answers;
+}
+
+// Until the process is stopped by a signal (at most the hang bound).
+bool waitUntilStopped(pid_t pid) {
+    return waitUntil([pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string const text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        size_t const close = text.rfind(')');
+        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T';
+    });
+}
+
 // Two plug-in devices' loads into one host process, of the holding test plug-in: the second device's
 // contents beside the fixture's, and the lines each sends to the application.
 class TwoLoadsInOneHostTest : public HostProcessPluginDeviceContentsTest {
@@ -1938,16 +1961,7 @@ protected:
         Lines ofSecond;
         Lines const ofFirst =
             sent([&] { ofSecond = invocationsBy(second.get(), core::PluginDeviceContentsClass::getInstance(), act); });
-        return {answersOnly(ofFirst), answersOnly(ofSecond)};
-    }
-    // The answers to loads and the crash reports among the lines.
-    static Lines answersOnly(Lines const& lines) {
-        Lines answers;
-        for (std::string const& line : lines)
-            for (char const* name : {"engine_loaded_plugin ", "engine_failed_to_load_plugin ", "plugin_host_crashed "})
-                if (line.rfind(name, 0) == 0)
-                    answers.push_back(line);
-        return answers;
+        return {requestAnswers(ofFirst), requestAnswers(ofSecond)};
     }
 
     plugintest::HoldControlFile mControl;
@@ -2140,33 +2154,6 @@ TEST_F(TwoLoadsInOneHostTest, ASecondLoadWaitsForItsWorkerPipeHoweverLongTheFirs
     EXPECT_EQ(first, (Lines{"engine_loaded_plugin 11"}));
     EXPECT_EQ(next, (Lines{"engine_loaded_plugin 12"}));
 }
-
-namespace {
-
-// The answers to the application's requests among the lines (the rest of a load's reports left out).
-Lines requestAnswers(Lines const& lines) {
-    Lines answers;
-    for (std::string const& line : lines)
-        for (char const* name :
-             {"engine_loaded_preset ", "engine_failed_to_load_preset ", "engine_saved_plugin_state ",
-              "engine_failed_to_save_plugin_state ", "engine_loaded_plugin ", "engine_failed_to_load_plugin ",
-              "engine_unloaded_plugin ", "engine_failed_to_unload_plugin ", "plugin_host_crashed "})
-            if (line.rfind(name, 0) == 0)
-                answers.push_back(line);
-    return answers;
-}
-
-// Until the process is stopped by a signal (at most the hang bound).
-bool waitUntilStopped(pid_t pid) {
-    return waitUntil([pid] {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string const text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        size_t const close = text.rfind(')');
-        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T';
-    });
-}
-
-} // namespace
 
 // A preset load or a state save is pending, its reply held by the host (stopped), when the instance goes:
 // an unload, a second load (into another host process), or the device's removal. Each request gets its one
