@@ -69,6 +69,11 @@ struct Vst2HoldControl {
     // 1 + the index of the effect whose stop waits now; 0 when none waits.
     std::atomic<int32_t> stopHeld;
     CallOrder orders[MAX_EFFECTS];
+    // ---- set by the test: while set, the load of an effect (the module's entry) waits until it is
+    // cleared
+    std::atomic<int32_t> loadHold;
+    // ---- recorded by the plug-in: 1 + the index of the effect whose load waits now; 0 when none waits
+    std::atomic<int32_t> loadHeld;
 };
 
 static_assert(std::atomic<int32_t>::is_always_lock_free, "the block is shared across processes");

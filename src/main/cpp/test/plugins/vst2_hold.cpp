@@ -1,12 +1,12 @@
 // A VST 2 effect for the plug-in device tests whose process call and stop can be held: while the test sets
 // the control block's hold word, a process call marks itself as held and waits, so that a test can act while
-// the engine's audio thread is inside the plug-in; the stop-hold word does the same for effStopProcess. Per
-// effect it records its process calls, stops and closes, a close that comes while a process call runs or
-// before the test marked the effect let go of, any call after the close, the order of its start, stop,
-// suspend, resume, close and bus-query calls, and any call that comes while its stop runs. On the test's
-// word a process call reports a change of its buses to the host. The block is the file named by
-// QUENDA_VST2_HOLD_CONTROL (see Vst2HoldControl.h); without it the effect only plays. Two inputs, two
-// outputs; its output is 0.25.
+// the engine's audio thread is inside the plug-in; the stop-hold word does the same for effStopProcess, and
+// the load-hold word for the load of an effect (a plug-in that takes long to load). Per effect it records its
+// process calls, stops and closes, a close that comes while a process call runs or before the test marked the
+// effect let go of, any call after the close, the order of its start, stop, suspend, resume, close and
+// bus-query calls, and any call that comes while its stop runs. On the test's word a process call reports a
+// change of its buses to the host. The block is the file named by QUENDA_VST2_HOLD_CONTROL (see
+// Vst2HoldControl.h); without it the effect only plays. Two inputs, two outputs; its output is 0.25.
 #include "src/main/cpp/test/plugins/Vst2HoldControl.h"
 #include "src/main/cpp/vst2/Vst2Interface.h"
 
@@ -208,6 +208,13 @@ TEST_EXPORT AEffect* VSTPluginMain(audioMasterCallback host) {
         index = control->created.fetch_add(1);
         if (index >= Vst2HoldControl::MAX_EFFECTS)
             return nullptr;
+        if (control->loadHold.load() != 0) {
+            control->loadHeld.store(index + 1);
+            timespec const pause{0, 100000};
+            while (control->loadHold.load() != 0)
+                ::nanosleep(&pause, nullptr);
+            control->loadHeld.store(0);
+        }
     }
     records[at] = Record{control, index, true};
     AEffect* effect = &effects[at];
