@@ -650,10 +650,12 @@ TEST_F(SamplePlayerTest, ReverseAndPingPongPlayTheFileFramesInTheirOrder) {
 
 } // namespace
 
+#include "base/test/HangBound.h"
 #include "src/main/cpp/io/MediaManager.h"
 #include "src/main/cpp/io/SampleStream.h"
 #include "src/main/cpp/io/SimpleSamplePrimeLocation.h"
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -712,10 +714,15 @@ double playBlockInPlace(Voice& voice) {
     return std::sqrt(sum / FRAMES);
 }
 
-// Until the media thread has run every job of the stream posted so far.
-void waitForJobsOf(engine::SampleStream* stream) {
-    while (stream->getIdleUpdateJobCount() != engine::SampleStream::UPDATE_JOB_POOL_SIZE)
+// Until the media thread has run every job of the stream posted so far; false when a job never came back.
+bool waitForJobsOf(engine::SampleStream* stream) {
+    auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::HANG_SECONDS);
+    while (stream->getIdleUpdateJobCount() != engine::SampleStream::UPDATE_JOB_POOL_SIZE) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
         std::this_thread::yield();
+    }
+    return true;
 }
 
 // A voice whose notes go through the zones of several files in turn changes stream at every note-on, on
@@ -773,7 +780,7 @@ TEST_F(SamplePlayerTest, AVoiceGoingThroughTheZonesOfSeveralFilesWhileTheMediaQu
         engine::MediaQueue::markRealtimeThread(false);
         // Until the media thread has run them: the streams it left have every pooled job back.
         for (engine::SampleStream* stream : streams)
-            waitForJobsOf(stream);
+            ASSERT_TRUE(waitForJobsOf(stream));
         EXPECT_EQ(voice->processor->zonePlayer(0).stream(), streams[(notes - 1) % streams.size()]);
         voice.reset();
         change([&] {
@@ -809,7 +816,7 @@ TEST_F(SamplePlayerTest, AJoinTheFullQueueRefusedReachesTheStreamAtANextRangeOfT
     // The range moves within the same blocks 0 and 1.
     playBlockInPlace(*voice);
     engine::MediaQueue::markRealtimeThread(false);
-    waitForJobsOf(joined);
+    ASSERT_TRUE(waitForJobsOf(joined));
     EXPECT_TRUE(joined->calculateDesiredState(0)) << "the voice's wishes reached the stream it plays";
 }
 
@@ -837,9 +844,9 @@ TEST_F(SamplePlayerTest, AZonePlayerUnboundWhileTheMediaQueueIsFullLeavesItsStre
     queue.release();
     voice->play(nullptr);
     playBlockInPlace(*voice);
-    EXPECT_FALSE(location->hasPendingLeave()) << "the block's retry posted the kept leave";
+    ASSERT_FALSE(location->hasPendingLeave()) << "the block's retry posted the kept leave";
     engine::MediaQueue::markRealtimeThread(false);
-    waitForJobsOf(stream);
+    ASSERT_TRUE(waitForJobsOf(stream));
     EXPECT_FALSE(stream->calculateDesiredState(0)) << "the entry went";
 }
 
