@@ -12,9 +12,9 @@
 // leaves are posted at its next call (retryPendingLeave, which its owner also calls once per block), so
 // every entry goes, however many streams the location passes through meanwhile; joining one of those
 // streams again before then calls its leave off. A join or an update the queue refused is posted again
-// by the next call as well. Only a location that already keeps MAX_KEPT_STREAMS references,
-// each to a stream with no job left, is refused a further leave: assignStream returns false and the
-// location stays where it is (a refused detach is done by a later retry).
+// by the next call as well. Only a location that already keeps MAX_KEPT_STREAMS references, each to a
+// stream with no job left, is refused a further leave: assignStream returns false and the location stays
+// where it is (a refused detach is done by a later retry).
 #pragma once
 
 #include "base/core/Mutex.h"
