@@ -725,6 +725,12 @@ bool waitForJobsOf(engine::SampleStream* stream) {
     return true;
 }
 
+// Whether some entry of the stream wants the block, read as the media thread writes the entries.
+bool wanted(engine::SampleStream* stream, int block) {
+    base::core::SpinLockGuard guard(stream->getMutex());
+    return stream->calculateDesiredState(block);
+}
+
 // A voice whose notes go through the zones of several files in turn changes stream at every note-on, on
 // the audio thread. With the media queue full the leaves are kept (nothing ends the program), however
 // many wait at once, the voice plays every note, and nothing is allocated or freed; once the queue has
@@ -803,7 +809,7 @@ TEST_F(SamplePlayerTest, AJoinTheFullQueueRefusedReachesTheStreamAtANextRangeOfT
     voice->note(0, true, 30);
     voice->block();
     engine::SampleStream* const joined = streams[1];
-    ASSERT_FALSE(joined->calculateDesiredState(0));
+    ASSERT_FALSE(wanted(joined, 0));
 
     RealtimeMediaQueue queue;
     engine::MediaQueue::markRealtimeThread(true);
@@ -817,7 +823,7 @@ TEST_F(SamplePlayerTest, AJoinTheFullQueueRefusedReachesTheStreamAtANextRangeOfT
     playBlockInPlace(*voice);
     engine::MediaQueue::markRealtimeThread(false);
     ASSERT_TRUE(waitForJobsOf(joined));
-    EXPECT_TRUE(joined->calculateDesiredState(0)) << "the voice's wishes reached the stream it plays";
+    EXPECT_TRUE(wanted(joined, 0)) << "the voice's wishes reached the stream it plays";
 }
 
 // A voice whose resource is cleared while the queue is full unbinds its zone player, whose leave is kept.
@@ -832,7 +838,7 @@ TEST_F(SamplePlayerTest, AZonePlayerUnboundWhileTheMediaQueueIsFullLeavesItsStre
     voice->block();
     engine::SimpleSamplePrimeLocation* location = voice->processor->zonePlayer(0).primeLocation;
     ASSERT_EQ(location->getSampleStream(), stream);
-    ASSERT_TRUE(stream->calculateDesiredState(0));
+    ASSERT_TRUE(wanted(stream, 0));
 
     RealtimeMediaQueue queue;
     engine::MediaQueue::markRealtimeThread(true);
@@ -847,7 +853,7 @@ TEST_F(SamplePlayerTest, AZonePlayerUnboundWhileTheMediaQueueIsFullLeavesItsStre
     ASSERT_FALSE(location->hasPendingLeave()) << "the block's retry posted the kept leave";
     engine::MediaQueue::markRealtimeThread(false);
     ASSERT_TRUE(waitForJobsOf(stream));
-    EXPECT_FALSE(stream->calculateDesiredState(0)) << "the entry went";
+    EXPECT_FALSE(wanted(stream, 0)) << "the entry went";
 }
 
 } // namespace
