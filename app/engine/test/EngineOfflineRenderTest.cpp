@@ -1120,7 +1120,7 @@ TEST_F(EngineOfflineRenderTest, ABounceAskedForWhileTheTransportPlaysHoldsWhatTh
     StandIn standIn({"--document-id", "5"},
                     bounceScript(playingFile, document, enginetest::LOAD_KARS + play, after, 4));
     EngineRunner engine({std::to_string(standIn.getPort())});
-    standIn.waitFor("MARK rendered", 60);
+    standIn.waitFor("MARK rendered");
     std::vector<double> heard;
     for (int i = 0; i < 25; ++i) {
         heard.push_back(readout.heardBeat());

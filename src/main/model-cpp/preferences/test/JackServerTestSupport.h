@@ -5,6 +5,7 @@
 // starting one of its own.
 #pragma once
 
+#include "base/test/HangBound.h"
 #include "src/main/model-cpp/preferences/jack/JackDynamicLibrary.h"
 
 #include <gtest/gtest.h>
@@ -44,16 +45,8 @@ inline JackDynamicLibrary& jack() {
     return library;
 }
 
-// Waits (up to a generous limit) until the condition holds; answers whether it did.
-inline bool eventually(std::function<bool()> const& condition) {
-    auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+// Waits until the condition holds (bounded only to end a hung test); answers whether it did.
+using testsupport::eventually;
 
 // A server name no other test process uses.
 inline std::string uniqueServerName() {
