@@ -115,7 +115,8 @@ public:
         if (posix_spawnp(&mPid, "jackd", &actions, nullptr, argv.data(), environ) != 0)
             mPid = -1;
         posix_spawn_file_actions_destroy(&actions);
-        mReady = mPid > 0 && eventually([this] { return answers(); });
+        // Until the server answers, or jackd has ended without (it found no room in the registry, say).
+        mReady = mPid > 0 && eventually([this] { return answers() || ended(); }) && mPid > 0;
     }
     ~JackServer() {
         stop();
@@ -148,6 +149,15 @@ public:
 
 private:
     static constexpr char const* SHARED_NAME = "quenda-test";
+
+    // Whether jackd has ended; collected then.
+    bool ended() {
+        int status = 0;
+        if (waitpid(mPid, &status, WNOHANG) != mPid)
+            return false;
+        mPid = -1;
+        return true;
+    }
 
     static bool answers() {
         int status = 0;

@@ -197,7 +197,8 @@ public:
         mProcess = new base::core::ChildProcess;
         mProcess->launch(arguments, &environment);
         useFromThisProcess();
-        mReady = eventually([this] { return accepts(); });
+        // Until the server accepts, or it has ended without.
+        mReady = eventually([this] { return accepts() || mProcess->hasExited(); }) && accepts();
     }
     ~PulseServer() {
         stop();
