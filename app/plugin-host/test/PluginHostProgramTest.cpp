@@ -5,9 +5,11 @@
 #include "app/plugin-host/PluginHostEntry.h"
 #include "app/plugin-host/RemotePluginHostProxyHandler.h"
 #include "app/plugin-host/test/HostProcessTestSupport.h"
+#include "base/core/Exception.h"
 #include "base/core/NamedPipe.h"
 #include "base/core/Process.h"
 #include "base/core/TextEncoding.h"
+#include "base/test/HangBound.h"
 #include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
 #include "src/main/cpp/plugin/PluginHostReplies.h"
 #include "src/main/cpp/plugin/PluginHostRequests.h"
@@ -43,6 +45,7 @@ std::string const HOST32 = QUENDA_PLUGIN_HOST32_PROGRAM;
 std::string const HOST64 = QUENDA_PLUGIN_HOST_PROGRAM;
 std::string const PLUGINS32 = QUENDA_TEST_PLUGIN32_DIR;
 std::string const RECORDER32 = PLUGINS32 + "vst2_recorder_parameters.so";
+std::string const RECORDER64 = std::string(QUENDA_TEST_PLUGIN_DIR) + "vst2_recorder_parameters.so";
 
 std::string const USAGE = "\n"
                           "Usage:\n"
@@ -335,11 +338,11 @@ protected:
         mMain->getOutputStream()->flush();
     }
 
-    // Creates an instance of our i386 recorder and reads its reply (batches before it are skipped);
-    // returns the reply's status byte.
-    int createRecorder(int32_t instanceId, int32_t requestId) {
+    // Creates an instance of our recorder (the i386 build unless told) and reads its reply (batches
+    // before it are skipped); returns the reply's status byte.
+    int createRecorder(int32_t instanceId, int32_t requestId, std::string const& recorder = RECORDER32) {
         SmartPtr<CreatePluginInstanceRequest> request(new CreatePluginInstanceRequest(
-            instanceId, PluginApiType::Vst2, String(RECORDER32.c_str()), String(""), String(""), nullptr));
+            instanceId, PluginApiType::Vst2, String(recorder.c_str()), String(""), String(""), nullptr));
         request->setRequestId(requestId);
         send(request.get());
         base::core::InputStream* in = mAsync->getInputStream();
@@ -606,6 +609,34 @@ TEST_F(PluginHostProgramTest, WorkerCommandsDriveThePluginThroughTheSharedSlot) 
     shutdownHost();
     EXPECT_EQ(0, mChild->wait());
     EXPECT_EQ(std::string::npos, mChild->err().find("Lost connection on audio thread")) << mChild->err();
+}
+
+// The engine ends its workers before the shutdown request; a shutdown while a worker waits for its next
+// command (no end command, the pipe left open) ends that worker too, and the worker closes its own
+// streams after its last answer. The x86-64 build, which the sanitizers of the build see.
+TEST_F(PluginHostProgramTest, AShutdownWhileAWorkerWaitsForACommandEndsTheHostWithStatusZero) {
+    ASSERT_TRUE(startHost(1, "", HOST64));
+    prepareWorker(0);
+    ASSERT_EQ(1, createRecorder(1, 11, RECORDER64));
+    SmartPtr<NamedPipe> worker = connectWorker(0);
+    ASSERT_TRUE(worker);
+    base::core::OutputStream* out = worker->getOutputStream();
+    // Start, then one process command of 64 frames in engine thread 0's slot, answered.
+    out->writeByte(0);
+    out->writeInt32(0);
+    out->writeInt32(1);
+    out->writeByte(2);
+    out->writeInt32(0);
+    out->writeInt32(1);
+    out->writeInt32(64);
+    out->writeByte(1);
+    out->writeByte(1);
+    out->flush();
+    EXPECT_EQ(1, worker->getInputStream()->readInt32());
+    shutdownHost();
+    EXPECT_EQ(0, mChild->wait(static_cast<int>(testsupport::HANG_SECONDS))) << mChild->out() << mChild->err();
+    EXPECT_EQ(std::string::npos, mChild->err().find("Lost connection on audio thread")) << mChild->err();
+    EXPECT_THROW(worker->getInputStream()->readByte(), base::core::EOSException) << "the answers' end is closed";
 }
 
 } // namespace
