@@ -625,13 +625,7 @@ TEST_F(PluginHostProgramTest, AShutdownWhileAWorkerWaitsForACommandEndsTheHostWi
     out->writeByte(0);
     out->writeInt32(0);
     out->writeInt32(1);
-    out->writeByte(2);
-    out->writeInt32(0);
-    out->writeInt32(1);
-    out->writeInt32(64);
-    out->writeByte(1);
-    out->writeByte(1);
-    out->flush();
+    host_process_test::sendProcessCommand(out, 0, 1, 64);
     EXPECT_EQ(1, worker->getInputStream()->readInt32());
     shutdownHost();
     EXPECT_EQ(0, mChild->wait(static_cast<int>(testsupport::HANG_SECONDS))) << mChild->out() << mChild->err();
