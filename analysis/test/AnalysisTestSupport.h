@@ -84,7 +84,7 @@ inline std::map<std::string, std::string> foreignHostEnvironment() {
     std::map<std::string, std::string> environment{{"VAMP_PATH", vampPath()}};
     if (QUENDA_SANITIZED) {
         environment["LD_PRELOAD"] = quenda_test::sanitizerRuntimesToPreload();
-        environment["ASAN_OPTIONS"] = "detect_leaks=0";
+        environment["ASAN_OPTIONS"] = quenda_test::withSanitizerOptions("ASAN_OPTIONS", "detect_leaks=0");
     }
     return environment;
 }

@@ -52,9 +52,11 @@ void RemotePluginAudioThread::run() {
             RemotePluginHostProxyHandler::getPipeName(mPipeBase, String(StringBuilder("worker") + mIndex)),
             base::core::TextEncoding::getUTF8(), true, true);
         mOutput.store(mPipe->getOutputStream());
+        // Sequentially consistent with shutdown's stop flag and its load of the stream: either it sees the
+        // stream and wakes the read, or this thread sees the flag before its first read.
         mInput.store(mPipe->getInputStream());
         base::core::InputStream* in = mInput.load();
-        while (!mStop.load(std::memory_order_acquire)) {
+        while (!mStop.load()) {
             int const command = in->readByte();
             // The wait for the command is not part of it; reading its fields and answering are.
             CommandScope const scope;
@@ -76,7 +78,20 @@ void RemotePluginAudioThread::run() {
             }
         }
     } catch (IOException const& e) {
-        base::core::getError()->writeLine(String(StringBuilder("Lost connection on audio thread: ") + e.getMessage()));
+        // The end of stream that shutdown's wake gives is no lost connection.
+        if (!mStop.load())
+            base::core::getError()->writeLine(
+                String(StringBuilder("Lost connection on audio thread: ") + e.getMessage()));
+    }
+    // This thread's streams are closed here, after its last answer's flush, never by another thread; the
+    // pipe object itself stays until the thread object goes, since shutdown may still close the input.
+    if (mPipe) {
+        try {
+            mPipe->getOutputStream()->close();
+        } catch (IOException const&) {
+            // Going anyway.
+        }
+        mPipe->getInputStream()->close();
     }
     fpu.restore();
 }
@@ -166,18 +181,15 @@ void RemotePluginAudioThread::process() {
 }
 
 void RemotePluginAudioThread::shutdown() {
-    mStop.store(true, std::memory_order_release);
-    try {
-        if (base::core::OutputStream* out = mOutput.load())
-            out->close();
-    } catch (IOException const&) {
-        // Going anyway.
-    }
-    try {
-        if (base::core::InputStream* in = mInput.load())
+    mStop.store(true);
+    // A worker waiting for a command wakes with end of stream (closing a pipe input is safe on any thread);
+    // one between commands sees the flag. It closes its streams itself.
+    if (base::core::InputStream* in = mInput.load()) {
+        try {
             in->close();
-    } catch (IOException const&) {
-        // Going anyway.
+        } catch (IOException const&) {
+            // Going anyway.
+        }
     }
     join();
 }

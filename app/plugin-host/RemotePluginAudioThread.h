@@ -10,8 +10,9 @@
 // so that a destroy or restart on the main thread waits until the call is over.
 //
 // Threads: "audio-<k+1>" at real-time priority 1 with denormals flushed, the only user of its pipe's
-// streams but for shutdown, which closes them after setting the stop flag. Life: started on the main
-// thread by the start policy -> until the end command, a lost pipe or shutdown.
+// streams, which it closes as it ends; shutdown sets the stop flag and closes the input only to wake a
+// read that waits for a command. Life: started on the main thread by the start policy -> until the end
+// command, a lost pipe or shutdown.
 #pragma once
 
 #include "base/core/NamedPipe.h"
@@ -43,7 +44,8 @@ public:
     RemotePluginAudioThread(PluginHost* host, base::core::String const& pipeBase, int index);
 
     void run() override;
-    // Main thread (the handler's shutdown): stops the loop, closes both streams and joins the thread.
+    // Main thread (the handler's shutdown): stops the loop, wakes a wait for a command and joins the thread.
+    // (A worker still opening its pipe is not woken: it waits for the engine's end.)
     void shutdown();
 
     int getIndex() const noexcept { return mIndex; }

@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,14 +89,30 @@ int openPipeEnd(String const& name, String const& path, int flags) {
 
 // ---------------------------------------------------------------------------------------------------
 
-NamedPipeInputStream::NamedPipeInputStream(String const& name, String const& path, int fd,
-                                           TextEncoding const* encoding, bool removedPath)
-    : AbstractInputStream(encoding, LITTLE), mFd(fd), mName(name), mPath(path), mOpen(true),
-      mRemovedPath(removedPath) {}
+NamedPipeInputStream::NamedPipeInputStream(String const& name, String const& path, int fd, TextEncoding const* encoding,
+                                           bool removedPath)
+    : AbstractInputStream(encoding, LITTLE), mFd(fd), mName(name), mPath(path), mOpen(true), mRemovedPath(removedPath),
+      mClosedSignal(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 NamedPipeInputStream::~NamedPipeInputStream() {
     if (mFd >= 0)
         ::close(mFd);
+    if (mClosedSignal >= 0)
+        ::close(mClosedSignal);
+}
+
+bool NamedPipeInputStream::waitForDataOrClose(int fd) const noexcept {
+    if (mClosedSignal < 0)
+        return true;
+    // A descriptor replaced by dup3 (see close) does not end a read or poll that waits on the old file:
+    // the signal does.
+    pollfd ends[2] = {{fd, POLLIN, 0}, {mClosedSignal, POLLIN, 0}};
+    int ready;
+    do {
+        ready = ::poll(ends, 2, -1);
+    } while (ready < 0 && errno == EINTR);
+    // A failed poll leaves the read to wait by itself, as it did before.
+    return (ends[1].revents & POLLIN) == 0;
 }
 
 size_t NamedPipeInputStream::readBytes(uint8_t* dst, size_t maxCount) {
@@ -108,12 +126,14 @@ size_t NamedPipeInputStream::readBytes(uint8_t* dst, size_t maxCount) {
     if (maxCount == 0)
         return 0;
 
-    ssize_t count;
-    do {
-        count = ::read(fd, dst, maxCount);
-    } while (count < 0 && errno == EINTR);
-    if (count > 0)
-        return static_cast<size_t>(count);
+    ssize_t count = 0;
+    if (waitForDataOrClose(fd)) {
+        do {
+            count = ::read(fd, dst, maxCount);
+        } while (count < 0 && errno == EINTR);
+        if (count > 0)
+            return static_cast<size_t>(count);
+    }
 
     int error = errno;
     mLock.lock();
@@ -165,6 +185,10 @@ void NamedPipeInputStream::close() {
         }
     }
     mLock.unlock();
+    if (mClosedSignal >= 0) {
+        uint64_t const one = 1;
+        [[maybe_unused]] ssize_t const written = ::write(mClosedSignal, &one, sizeof one);
+    }
     if (closeLater >= 0) {
         Thread::sleepFor(0.02);
         ::close(closeLater);

@@ -9,7 +9,7 @@
 // NamedPipe::connectToServer open the ends in the same order (server-to-client first), each blocking
 // until the other side opened its end; the server then removes both paths, so each create serves one
 // client. Streams are little-endian, behind 1024-byte buffers, used by one thread each; an input stream
-// may be closed from another thread than its reader.
+// may be closed from another thread than its reader, which also ends a readBytes of the reader that waits.
 #pragma once
 
 #include "base/core/InputStream.h"
@@ -31,22 +31,29 @@ public:
                          bool removedPath);
     ~NamedPipeInputStream() override;
 
-    // 0 once the writer closed its end; after that IOException "Input pipe has been closed".
+    // 0 once the writer closed its end or this stream was closed (also while the read waited); after that
+    // IOException "Input pipe has been closed".
     size_t readBytes(uint8_t* dst, size_t maxCount) override;
     // Reads exactly `count` bytes past the buffer of readBytes (for a caller that reads only this way);
     // false on end of stream or an error. Builds no exception and no message, so a real-time thread can
     // find a peer gone without allocating.
     bool tryReadFully(uint8_t* dst, size_t count) noexcept;
-    // Any thread: the next read returns end of stream.
+    // Any thread: the next read returns end of stream, and so does a readBytes that waits now.
     void close() override;
 
 private:
+    // False once close() was called: the wait for data in readBytes also ends then.
+    bool waitForDataOrClose(int fd) const noexcept;
+
     int mFd = -1;
     String mName;
     String mPath;
     bool mOpen = false;
     [[maybe_unused]] bool mRemovedPath = false;
     SpinMutex mLock{16};
+    // An eventfd that close() signals and never resets (-1 if none could be made: the read then waits for
+    // data alone).
+    int mClosedSignal = -1;
 };
 
 class NamedPipeOutputStream : public OutputStream {

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -153,17 +153,21 @@ inline void pumpChildPipes(int inputFd, std::string const& input, int outFd, int
 // The name of the environment variable that tells a DISABLED_ child case that it runs for real.
 inline char const* const CHILD_CASE_VARIABLE = "QUENDA_CHILD_CASE";
 
+// A child's value of a sanitizer's options variable (ASAN_OPTIONS, TSAN_OPTIONS, UBSAN_OPTIONS): this
+// process's value, then `options`, which win where both set a flag. So a child keeps what the test run
+// set, among it the file its reports go to (tools/test's log_path).
+inline std::string withSanitizerOptions(char const* name, std::string const& options) {
+    char const* current = std::getenv(name);
+    return current && *current ? std::string(current) + ":" + options : options;
+}
+
 // Sanitizer runtimes take SIGSEGV and SIGBUS for themselves and would print their own report instead of
 // letting the crash handler under test run; a child that crashes on purpose is started without that.
 inline std::map<std::string, std::string> crashingChildEnvironment() {
-    auto append = [](char const* name, char const* options) {
-        char const* current = std::getenv(name);
-        return current && *current ? std::string(current) + ":" + options : std::string(options);
-    };
     return {
-        {"ASAN_OPTIONS", append("ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:use_sigaltstack=0")},
-        {"TSAN_OPTIONS", append("TSAN_OPTIONS", "handle_segv=0:handle_sigbus=0:use_sigaltstack=0")},
-        {"UBSAN_OPTIONS", append("UBSAN_OPTIONS", "handle_segv=0:handle_sigbus=0:use_sigaltstack=0")},
+        {"ASAN_OPTIONS", withSanitizerOptions("ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:use_sigaltstack=0")},
+        {"TSAN_OPTIONS", withSanitizerOptions("TSAN_OPTIONS", "handle_segv=0:handle_sigbus=0:use_sigaltstack=0")},
+        {"UBSAN_OPTIONS", withSanitizerOptions("UBSAN_OPTIONS", "handle_segv=0:handle_sigbus=0:use_sigaltstack=0")},
     };
 }
 

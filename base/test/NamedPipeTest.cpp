@@ -2,12 +2,18 @@
 #include "base/core/Exception.h"
 #include "base/core/NamedPipe.h"
 #include "base/core/SharedResourceName.h"
+#include "base/test/HangBound.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <string>
 #include <sys/epoll.h>
 #include <sys/stat.h>
@@ -70,6 +76,14 @@ private:
 void writeText(OutputStream* out, char const* text) {
     out->writeString(text);
     out->flush();
+}
+
+// The state letter of a thread of this process ('S': asleep, as in a blocking read).
+char taskState(pid_t task) {
+    std::ifstream in("/proc/self/task/" + std::to_string(task) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t const end = stat.rfind(") ");
+    return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
 }
 
 } // namespace
@@ -182,6 +196,40 @@ TEST_F(NamedPipeTest, ClosedInputReadsEndOfStreamThenFails) {
     out->close();
     out->close(); // once only
     EXPECT_EQ(ioMessage([&] { writeText(out, "x"); }), "Output pipe has been closed");
+}
+
+// A read that already waits for data (the writer still connected and silent) ends with end of stream
+// when another thread closes the input.
+TEST_F(NamedPipeTest, CloseEndsAReadThatWaits) {
+    SmartPtr<NamedServerPipe> server = NamedServerPipe::create(String("wake"), true, true);
+    SmartPtr<NamedPipe> client;
+    std::thread connector([&] { client = NamedPipe::connectToServer(String("wake"), nullptr, true, true); });
+    SmartPtr<NamedPipe> connection = server->waitForClientToConnect(nullptr);
+    connector.join();
+
+    InputStream* in = client->getInputStream();
+    std::atomic<pid_t> task{0};
+    std::promise<size_t> read;
+    std::future<size_t> result = read.get_future();
+    std::thread reader([&] {
+        task.store(gettid());
+        uint8_t byte;
+        read.set_value(in->readBytes(&byte, 1));
+    });
+    // The read waits once the kernel shows the reader's thread asleep.
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::HANG_SECONDS);
+    while ((task.load() == 0 || taskState(task.load()) != 'S') && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    in->close();
+    bool const ended =
+        result.wait_for(std::chrono::duration<double>(testsupport::HANG_SECONDS)) == std::future_status::ready;
+    if (!ended) {
+        // Lets the hung read end so that the test can.
+        writeText(connection->getOutputStream(), "x");
+    }
+    reader.join();
+    ASSERT_TRUE(ended) << "the read still waits";
+    EXPECT_EQ(result.get(), 0u);
 }
 
 TEST_F(NamedPipeTest, DestroyedServerRemovesItsFifos) {

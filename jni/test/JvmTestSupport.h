@@ -42,10 +42,11 @@ inline std::map<std::string, std::string> jvmEnvironment() {
     environment["LC_ALL"] = "C.UTF-8";
 #if defined(__SANITIZE_ADDRESS__)
     environment["LD_PRELOAD"] = quenda_test::sanitizerRuntimesToPreload();
-    environment["ASAN_OPTIONS"] =
-        "detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:use_sigaltstack=0:"
-        "allow_user_segv_handler=1:detect_stack_use_after_return=0";
-    environment["UBSAN_OPTIONS"] = "halt_on_error=1:print_stacktrace=1";
+    environment["ASAN_OPTIONS"] = quenda_test::withSanitizerOptions(
+        "ASAN_OPTIONS", "detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:"
+                        "use_sigaltstack=0:allow_user_segv_handler=1:detect_stack_use_after_return=0");
+    environment["UBSAN_OPTIONS"] =
+        quenda_test::withSanitizerOptions("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1");
 #endif
     return environment;
 }

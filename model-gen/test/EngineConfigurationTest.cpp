@@ -23,7 +23,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <sys/wait.h>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -240,13 +239,15 @@ TEST(EngineConfigurationTest, ConnectedHardwareChangedRaisesTheFlag) {
 
 TEST(EngineConfigurationDeathTest, CrashEngineEndsTheProcessWithASegmentationFault) {
     SmartPtr<RecordingEngineConfiguration> c = makeConfiguration();
-    // The crash handler is not installed in the tests: the signal ends the process (under AddressSanitizer
-    // its report does, with a failure status).
-    auto crashed = [](int status) {
-        return (WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
-    };
-    EXPECT_EXIT(EngineConfigurationClass::getInstance()->getCrashEngineOperationDefinition()->invoke(c.get(), {}),
-                crashed, "");
+    // The crash handler is not installed in the tests, and the child gives the signal back its default
+    // action (a sanitizer's handler would write a report, which fails a sanitized test run): the signal
+    // ends the process.
+    EXPECT_EXIT(
+        {
+            std::signal(SIGSEGV, SIG_DFL);
+            EngineConfigurationClass::getInstance()->getCrashEngineOperationDefinition()->invoke(c.get(), {});
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
 }
 
 // Nothing is ever read or written: the cases look at the reduction buffer before anything is sent.

@@ -177,7 +177,7 @@ TEST_F(InstallLayout, LaysOutTheDeliverablesAndTheLauncherAndOnsetFinderRunFromT
     if (QUENDA_SANITIZED) {
         // The SDK's host is not sanitized: the sanitizer runtimes of our plug-in must be loaded first.
         sdkHost["LD_PRELOAD"] = quenda_test::sanitizerRuntimesToPreload();
-        sdkHost["ASAN_OPTIONS"] = "detect_leaks=0";
+        sdkHost["ASAN_OPTIONS"] = quenda_test::withSanitizerOptions("ASAN_OPTIONS", "detect_leaks=0");
     }
     ChildResult theirs =
         runProgram({"/usr/bin/vamp-simple-host", "onset-finder:OnsetFinder:transients", wave}, mRoot.path(), sdkHost);

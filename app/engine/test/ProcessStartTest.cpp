@@ -2,6 +2,8 @@
 // (test/probe/ProcessStartProbe.cpp): what each step leaves before main, what holds at main, and the
 // reverse order at exit, with LeakSanitizer in the debug build. (AddressSanitizer's initialisation-order
 // check does not know init_priority: it takes every prioritised read of another file's static for a fault.)
+#include "base/test/ChildTestProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -25,8 +27,9 @@ ProbeRun runProbe(std::string const& environment) {
     int fd = mkstemp(pattern);
     EXPECT_GE(fd, 0);
     close(fd);
-    std::string const command = "env " + environment + " ASAN_OPTIONS=detect_leaks=1 '" + QUENDA_PROCESS_START_PROBE +
-                                "' 2> '" + pattern + "' > /dev/null";
+    std::string const command =
+        "env " + environment + " 'ASAN_OPTIONS=" + quenda_test::withSanitizerOptions("ASAN_OPTIONS", "detect_leaks=1") +
+        "' '" + QUENDA_PROCESS_START_PROBE + "' 2> '" + pattern + "' > /dev/null";
     ProbeRun run;
     int const status = std::system(command.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

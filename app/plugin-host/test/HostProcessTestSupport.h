@@ -142,4 +142,16 @@ protected:
     std::unique_ptr<plugin_host_test::PrivateAudioMemoryName> mName;
 };
 
+// The engine's end of a worker pipe: a process command (2) for instance `instance` in engine thread
+// `slot`'s slot, of `frames` frames with the reset and real-time flags set, flushed.
+inline void sendProcessCommand(base::core::OutputStream* out, int32_t slot, int32_t instance, int32_t frames) {
+    out->writeByte(2);
+    out->writeInt32(slot);
+    out->writeInt32(instance);
+    out->writeInt32(frames);
+    out->writeByte(1);
+    out->writeByte(1);
+    out->flush();
+}
+
 } // namespace host_process_test

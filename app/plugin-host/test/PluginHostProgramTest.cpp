@@ -46,6 +46,7 @@ std::string const HOST32 = QUENDA_PLUGIN_HOST32_PROGRAM;
 std::string const HOST64 = QUENDA_PLUGIN_HOST_PROGRAM;
 std::string const PLUGINS32 = QUENDA_TEST_PLUGIN32_DIR;
 std::string const RECORDER32 = PLUGINS32 + "vst2_recorder_parameters.so";
+std::string const RECORDER64 = std::string(QUENDA_TEST_PLUGIN_DIR) + "vst2_recorder_parameters.so";
 
 std::string const USAGE = "\n"
                           "Usage:\n"
@@ -799,6 +800,26 @@ TEST_F(PluginHostProgramTest, WhatComesWhileAStopRunsOnTheWorkerWaitsUntilTheSto
         }
         closeHost();
     }
+// The engine ends its workers before the shutdown request; a shutdown while a worker waits for its next
+// command (no end command, the pipe left open) ends that worker too, and the worker closes its own
+// streams after its last answer. The x86-64 build, which the sanitizers of the build see.
+TEST_F(PluginHostProgramTest, AShutdownWhileAWorkerWaitsForACommandEndsTheHostWithStatusZero) {
+    ASSERT_TRUE(startHost(1, "", HOST64));
+    prepareWorker(0);
+    ASSERT_EQ(1, create(1, 11, RECORDER64));
+    SmartPtr<NamedPipe> worker = connectWorker(0);
+    ASSERT_TRUE(worker);
+    base::core::OutputStream* out = worker->getOutputStream();
+    // Start, then one process command of 64 frames in engine thread 0's slot, answered.
+    out->writeByte(0);
+    out->writeInt32(0);
+    out->writeInt32(1);
+    host_process_test::sendProcessCommand(out, 0, 1, 64);
+    EXPECT_EQ(1, worker->getInputStream()->readInt32());
+    shutdownHost();
+    EXPECT_EQ(0, mChild->wait(static_cast<int>(testsupport::HANG_SECONDS))) << mChild->out() << mChild->err();
+    EXPECT_EQ(std::string::npos, mChild->err().find("Lost connection on audio thread")) << mChild->err();
+    EXPECT_THROW(worker->getInputStream()->readByte(), base::core::EOSException) << "the answers' end is closed";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // context is bound.
 #include "app/plugin-host/RemotePluginAudioThread.h"
 #include "app/plugin-host/RemotePluginHostProxyHandler.h"
+#include "app/plugin-host/test/HostProcessTestSupport.h"
 #include "base/core/NamedPipe.h"
 #include "base/core/TextEncoding.h"
 #include "src/main/cpp/plugin/LocalPluginHostProxy.h"
@@ -65,13 +66,7 @@ TEST_F(RemotePluginAudioThreadTest, AProcessCommandAllocatesNothing) {
     base::core::OutputStream* out = worker->getOutputStream();
     base::core::InputStream* in = worker->getInputStream();
     auto process = [&] {
-        out->writeByte(2);
-        out->writeInt32(0);
-        out->writeInt32(1);
-        out->writeInt32(64);
-        out->writeByte(1);
-        out->writeByte(1);
-        out->flush();
+        host_process_test::sendProcessCommand(out, 0, 1, 64);
         return in->readInt32();
     };
     out->writeByte(0);
