@@ -800,6 +800,8 @@ TEST_F(PluginHostProgramTest, WhatComesWhileAStopRunsOnTheWorkerWaitsUntilTheSto
         }
         closeHost();
     }
+}
+
 // The engine ends its workers before the shutdown request; a shutdown while a worker waits for its next
 // command (no end command, the pipe left open) ends that worker too, and the worker closes its own
 // streams after its last answer. The x86-64 build, which the sanitizers of the build see.
