@@ -1,28 +1,37 @@
 // The real-time probe: a shared library preloaded into the engine program (LD_PRELOAD) that counts, on
 // every thread that runs a chunk's audio work, every call of malloc, calloc, realloc, free, the aligned
-// allocations, operator new and delete, pthread mutex locks, condition-variable waits and semaphore waits.
-// The engine tells it of each device block through the hook quenda_realtime_probe_block (looked up by name,
-// Engine::process); the thread that calls it is the device's audio thread. It tells it of each task of a
-// chunk's parallel work (a child component of a node with children, a section of a modular device's voices)
-// through the hook quenda_realtime_probe_task (RealtimeTaskScope), on the thread that runs it: the pool's
+// allocations, operator new (its nothrow forms too) and delete, pthread mutex locks (timed and clock ones too),
+// read-write locks (counted as mutex locks), condition-variable waits and semaphore waits; under a sanitizer,
+// also every other allocation and free of the sanitizer's allocator (strdup and the like, which its runtime
+// intercepts itself), through the allocator's hooks, as malloc and free. The engine tells it of each device block
+// through the hook quenda_realtime_probe_block (looked up by name, Engine::process); the thread that calls it is
+// the device's audio thread, whichever thread that is (a restarted device or a JACK client activated again plays
+// on a new one), and the threads that played counted blocks are counted ("device-threads"). It tells it of each
+// task of a chunk's parallel work (a child component of a node with children, a section of a modular device's
+// voices) through the hook quenda_realtime_probe_task (RealtimeTaskScope), on the thread that runs it: the pool's
 // workers are counted while they run such a task, apart from the device thread ("worker.*"), and the
 // workers that ran one and how many they ran are counted too. The counts start QUENDA_PROBE_WARMUP blocks
 // (200) after the file QUENDA_PROBE_ARM appears (the test makes it once the document plays), or after the
 // first blocks when no such file is named; the device thread's calls inside a block and those made between
-// two blocks (by the device's own loop) are counted apart. The first call counted inside a block or a worker's
-// task keeps its stack, with its thread and block.
+// two of its blocks (by the device's own loop) are counted apart. The first call counted inside a block or a
+// worker's task keeps its stack, with its thread and block.
 //
-// Two waits are the audio work's own and are counted apart, each with the times the thread really slept in
-// it (its voluntary context switches rose over the call): the "audio" pool's wait for the last tasks of a
-// pass, a lock or condition-variable wait whose caller is one of the functions named in
-// QUENDA_PROBE_POOL_WAIT ("exempt-mutex", "pool-wait", "pool-sleep"), and a modular device's wait for the
-// voices of a section, a semaphore wait whose callers are the chain of functions named in
-// QUENDA_PROBE_VOICE_WAIT, nearest first ("voice-wait", "voice-sleep"). The caller is the call's nearest
-// frame that is neither the probe's, nor the C and C++ runtime libraries' (the C library, the C++ library,
-// its support libraries and the sanitizers' runtimes), nor one of the C++ library's functions compiled into
-// the program (std::, __gnu_cxx::, the gthread layer): the lock of a task that the device thread runs while
-// it waits for the pool, however few frames below the pool's functions, is counted as a fault. The device
-// thread's voluntary context switches inside the counted blocks are counted as "inside.switches".
+// Three waits are the audio work's own and are counted apart, each with the times the thread really slept in
+// it (its voluntary context switches over the call), each recognised by the chain of its nearest callers named
+// in a variable of its own, nearest first: the device thread's wait for the last tasks of a pass, a lock or
+// condition-variable wait (QUENDA_PROBE_POOL_WAIT: "exempt-mutex", "pool-wait", "pool-sleep"); a modular
+// device's wait for the voices of a section, a semaphore wait (QUENDA_PROBE_VOICE_WAIT: "voice-wait",
+// "voice-sleep"); the wait for a host process's answer, a read (QUENDA_PROBE_REMOTE_WAIT: "remote-wait",
+// "remote-sleep"), with the write of the command it answers (QUENDA_PROBE_REMOTE_SEND; no other read or write
+// is counted). The callers are the call's nearest frames that are neither the probe's, nor the C and C++ runtime
+// libraries' (the C library, the C++ library, its support libraries and the sanitizers' runtimes), nor one of the
+// C++ library's functions compiled into the program (std::, __gnu_cxx::, the gthread layer): the lock of a task
+// that the device thread runs while it waits for the pass, however few frames below the pool's functions, and a
+// wait on another pool are counted as faults. Every sleep shows in the thread's voluntary context switches,
+// counted inside the counted blocks on the device thread and inside the tasks on the other threads
+// ("inside.switches", "worker.switches"), with those of the probe's own stack walks ("probe-switches") and the
+// page faults ("major-faults", which waited for the disk, and "minor-faults") apart: a sleep the probe hooks no
+// call of (nanosleep, a futex, a blocking read) is a switch that no wait above accounts for.
 //
 // A program that serves the engine's audio from another process (the plug-in host program) has no block
 // hook: with QUENDA_PROBE_FOLLOW the probe counts its tasks from the moment that file appears (the test makes
@@ -74,7 +83,7 @@ enum Kind {
     EXEMPT_MUTEX,
     POOL_WAIT,
     VOICE_WAIT,
-    // A read counts only as this: the wait for a host process's answer.
+    // A read or write counts only as this: the wait for a host process's answer, or the command it answers.
     REMOTE_WAIT,
     KINDS
 };
@@ -99,6 +108,7 @@ using RwlockFn = int (*)(pthread_rwlock_t*);
 using TimedRwlockFn = int (*)(pthread_rwlock_t*, timespec const*);
 using ClockRwlockFn = int (*)(pthread_rwlock_t*, clockid_t, timespec const*);
 using ReadFn = ssize_t (*)(int, void*, size_t);
+using WriteFn = ssize_t (*)(int, void const*, size_t);
 using CondWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*);
 using CondTimedWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*, timespec const*);
 using CondClockWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*, clockid_t, timespec const*);
@@ -133,6 +143,7 @@ TimedRwlockFn gRwlockTimedwrlock;
 ClockRwlockFn gRwlockClockrdlock;
 ClockRwlockFn gRwlockClockwrlock;
 ReadFn gRead;
+WriteFn gWrite;
 CondWaitFn gCondWait;
 CondTimedWaitFn gCondTimedWait;
 CondClockWaitFn gCondClockWait;
@@ -205,6 +216,7 @@ void resolve() {
     gRwlockClockrdlock = next<ClockRwlockFn>("pthread_rwlock_clockrdlock");
     gRwlockClockwrlock = next<ClockRwlockFn>("pthread_rwlock_clockwrlock");
     gRead = next<ReadFn>("read");
+    gWrite = next<WriteFn>("write");
     gCondWait = next<CondWaitFn>("pthread_cond_wait");
     gCondTimedWait = next<CondTimedWaitFn>("pthread_cond_timedwait");
     gCondClockWait = next<CondClockWaitFn>("pthread_cond_clockwait");
@@ -259,20 +271,21 @@ enum Sleep { POOL_SLEEP, VOICE_SLEEP, REMOTE_SLEEP, SLEEPS };
 char const* const SLEEP_NAMES[SLEEPS] = {"pool-sleep", "voice-sleep", "remote-sleep"};
 std::atomic<long> gInsideSleeps[SLEEPS];
 std::atomic<long> gWorkerSleeps[SLEEPS];
-// The voluntary context switches of the device thread inside counted blocks and of the other threads inside
-// a task, every sleep of theirs: those of the waits above, those of the probe's own stack walks, which take the
-// loader's lock ("probe-switches"), and the page faults that waited for the disk ("major-faults", the kernel's
-// count), apart.
-std::atomic<long> gInsideSwitches{0};
-std::atomic<long> gWorkerSwitches{0};
-std::atomic<long> gInsideProbeSwitches{0};
-std::atomic<long> gWorkerProbeSwitches{0};
-std::atomic<long> gInsideMajorFaults{0};
-std::atomic<long> gWorkerMajorFaults{0};
-// And the page faults served from memory, of which one that finds the process's memory map held by another thread
-// waits for it.
-std::atomic<long> gInsideMinorFaults{0};
-std::atomic<long> gWorkerMinorFaults{0};
+// The voluntary context switches of the device thread inside counted blocks and of the other threads inside a
+// task, every sleep of theirs: those of the waits above, those of the probe's own stack walks, which take the
+// loader's lock ("probe-switches"), and those of page faults, apart: the faults that waited for the disk
+// ("major-faults", the kernel's count), and the switches beyond the waits' in a block or task that had faults
+// served from memory ("minor-faults"), of which one that finds the memory in reclaim or the process's memory map
+// held by another thread waits ("fault-switches").
+struct UsageCounts {
+    std::atomic<long> switches{0};
+    std::atomic<long> probeSwitches{0};
+    std::atomic<long> majorFaults{0};
+    std::atomic<long> minorFaults{0};
+    std::atomic<long> faultSwitches{0};
+};
+UsageCounts gInsideUsage;
+UsageCounts gWorkerUsage;
 // The threads that played counted blocks.
 std::atomic<int> gDeviceThreads{0};
 // Counted blocks in which the device thread or a worker made a counted call (not an exempt one), and the
@@ -287,12 +300,15 @@ std::atomic<long> gWorkerTasks{0};
 std::atomic<int> gWorkerCount{0};
 // Initial-exec: the preloaded library's thread-local storage is static, and reading it never allocates.
 #define PROBE_THREAD_LOCAL __attribute__((tls_model("initial-exec"))) thread_local
-// A thread's voluntary context switches and page faults that waited for the disk, so far.
+// A thread's voluntary context switches, page faults and the sleeps counted in the audio work's own waits and the
+// probe's walks, so far.
 struct Usage {
     long switches;
     long majorFaults;
     long minorFaults;
+    long accounted;
 };
+PROBE_THREAD_LOCAL long tAccounted = 0;
 // Tasks running on this thread (a task may run a nested one), and whether the outermost one is counted.
 PROBE_THREAD_LOCAL int tTaskDepth = 0;
 PROBE_THREAD_LOCAL bool tTaskCounted = false;
@@ -314,6 +330,15 @@ std::atomic<bool> gStackTaken{false};
 std::atomic<bool> gStackOnWorker{false};
 std::atomic<long> gStackBlock{0};
 char gStackThread[16];
+
+// Copies by the probe's own loads and stores: a sanitizer's runtime, which sees the probe's calls of the C library
+// but not its own code (nor the atomics that order the stack's writer and its reader), sees neither side.
+void copyQuietly(void* to, void const* from, size_t count) {
+    auto* out = static_cast<unsigned char volatile*>(to);
+    auto const* in = static_cast<unsigned char const volatile*>(from);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = in[i];
+}
 
 // --- Who called ---
 
@@ -368,7 +393,7 @@ int listObject(dl_phdr_info* info, size_t, void* first) {
 
 // The audio work's own waits, each recognised by the chain of its nearest callers (nearest first), named in
 // a variable of its own: which calls each excuses, and what it counts them as.
-enum Rule { POOL_RULE, VOICE_RULE, REMOTE_RULE, RULES };
+enum Rule { POOL_RULE, VOICE_RULE, REMOTE_RULE, REMOTE_SEND_RULE, RULES };
 struct WaitRule {
     char const* variable;
     Kind lock; // what a mutex lock excused by the rule counts as, or KINDS
@@ -380,6 +405,8 @@ WaitRule const WAIT_RULES[RULES] = {
     {"QUENDA_PROBE_POOL_WAIT", EXEMPT_MUTEX, POOL_WAIT, CONDWAIT, POOL_SLEEP},
     {"QUENDA_PROBE_VOICE_WAIT", KINDS, VOICE_WAIT, SEMWAIT, VOICE_SLEEP},
     {"QUENDA_PROBE_REMOTE_WAIT", KINDS, REMOTE_WAIT, REMOTE_WAIT, REMOTE_SLEEP},
+    // The command's write, which waits for the pipe while the host's read of the last one holds it.
+    {"QUENDA_PROBE_REMOTE_SEND", KINDS, REMOTE_WAIT, REMOTE_WAIT, REMOTE_SLEEP},
 };
 constexpr int MAX_CHAIN = 4;
 int gChainLength[RULES];
@@ -609,8 +636,8 @@ bool switchesCounted(Place at) {
 Usage threadUsage() {
     rusage usage;
     if (getrusage(RUSAGE_THREAD, &usage) != 0)
-        return Usage{0, 0, 0};
-    return Usage{usage.ru_nvcsw, usage.ru_majflt, usage.ru_minflt};
+        return Usage{0, 0, 0, tAccounted};
+    return Usage{usage.ru_nvcsw, usage.ru_majflt, usage.ru_minflt, tAccounted};
 }
 
 long voluntarySwitches() {
@@ -618,12 +645,16 @@ long voluntarySwitches() {
 }
 
 // Adds what the thread used since `start` to the counts of a block or task.
-void addUsage(Usage const& start, std::atomic<long>& switches, std::atomic<long>& majorFaults,
-              std::atomic<long>& minorFaults) {
+void addUsage(Usage const& start, UsageCounts& counts) {
     Usage const now = threadUsage();
-    switches.fetch_add(now.switches - start.switches, std::memory_order_relaxed);
-    majorFaults.fetch_add(now.majorFaults - start.majorFaults, std::memory_order_relaxed);
-    minorFaults.fetch_add(now.minorFaults - start.minorFaults, std::memory_order_relaxed);
+    long const switches = now.switches - start.switches;
+    long const majorFaults = now.majorFaults - start.majorFaults;
+    long const minorFaults = now.minorFaults - start.minorFaults;
+    counts.switches.fetch_add(switches, std::memory_order_relaxed);
+    counts.majorFaults.fetch_add(majorFaults, std::memory_order_relaxed);
+    counts.minorFaults.fetch_add(minorFaults, std::memory_order_relaxed);
+    if (long const beyond = switches - majorFaults - (now.accounted - start.accounted); beyond > 0 && minorFaults > 0)
+        counts.faultSwitches.fetch_add(std::min(beyond, minorFaults), std::memory_order_relaxed);
 }
 
 // The probe's own stack walk at `at`: its sleeps (the unwinder takes the loader's lock) are counted apart.
@@ -635,9 +666,12 @@ auto probeWalk(Place at, Walk walk) {
     if (counted) {
         // A page fault of the walk is counted as one.
         Usage const after = threadUsage();
-        if (long const slept = (after.switches - before.switches) - (after.majorFaults - before.majorFaults); slept > 0)
-            (at == DEVICE_INSIDE ? gInsideProbeSwitches : gWorkerProbeSwitches)
-                .fetch_add(slept, std::memory_order_relaxed);
+        if (long const slept = (after.switches - before.switches) - (after.majorFaults - before.majorFaults);
+            slept > 0) {
+            (at == DEVICE_INSIDE ? gInsideUsage : gWorkerUsage)
+                .probeSwitches.fetch_add(slept, std::memory_order_relaxed);
+            tAccounted += slept;
+        }
     }
     return result;
 }
@@ -672,8 +706,13 @@ Kind note(Kind kind, Place* where = nullptr) {
         gStackKind.store(kind);
         gStackOnWorker.store(at == WORKER);
         gStackBlock.store(block);
-        pthread_getname_np(pthread_self(), gStackThread, sizeof gStackThread);
-        gStackDepth.store(probeWalk(at, [] { return backtrace(gStack, MAX_FRAMES); }));
+        char name[sizeof gStackThread] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        copyQuietly(gStackThread, name, sizeof name);
+        void* frames[MAX_FRAMES];
+        int const depth = probeWalk(at, [&] { return backtrace(frames, MAX_FRAMES); });
+        copyQuietly(gStack, frames, sizeof(void*) * size_t(depth));
+        gStackDepth.store(depth);
     }
     return kind;
 }
@@ -692,9 +731,11 @@ auto countedWait(Kind kind, Wait wait) {
         return wait();
     long const before = voluntarySwitches();
     auto const result = wait();
-    if (long const slept = voluntarySwitches() - before)
+    if (long const slept = voluntarySwitches() - before) {
         (at == DEVICE_INSIDE ? gInsideSleeps : gWorkerSleeps)[WAIT_RULES[rule].sleep].fetch_add(
             slept, std::memory_order_relaxed);
+        tAccounted += slept;
+    }
     return result;
 }
 
@@ -749,13 +790,15 @@ void writeReport() {
     for (int k = 0; k < SLEEPS; ++k)
         length += snprintf(text + length, sizeof text - size_t(length), "inside.%s %ld\nworker.%s %ld\n",
                            SLEEP_NAMES[k], gInsideSleeps[k].load(), SLEEP_NAMES[k], gWorkerSleeps[k].load());
-    length += snprintf(
-        text + length, sizeof text - size_t(length),
-        "inside.switches %ld\nworker.switches %ld\ninside.probe-switches %ld\nworker.probe-switches "
-        "%ld\ninside.major-faults %ld\nworker.major-faults %ld\ninside.minor-faults %ld\nworker.minor-faults "
-        "%ld\n",
-        gInsideSwitches.load(), gWorkerSwitches.load(), gInsideProbeSwitches.load(), gWorkerProbeSwitches.load(),
-        gInsideMajorFaults.load(), gWorkerMajorFaults.load(), gInsideMinorFaults.load(), gWorkerMinorFaults.load());
+    for (int place = 0; place < 2; ++place) {
+        char const* name = place == 0 ? "inside" : "worker";
+        UsageCounts const& usage = place == 0 ? gInsideUsage : gWorkerUsage;
+        length += snprintf(text + length, sizeof text - size_t(length),
+                           "%s.switches %ld\n%s.probe-switches %ld\n%s.major-faults %ld\n%s.minor-faults "
+                           "%ld\n%s.fault-switches %ld\n",
+                           name, usage.switches.load(), name, usage.probeSwitches.load(), name,
+                           usage.majorFaults.load(), name, usage.minorFaults.load(), name, usage.faultSwitches.load());
+    }
     int const depth = gStackDepth.load();
     int const fd = open(gReportTemporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -763,11 +806,16 @@ void writeReport() {
     (void)!write(fd, text, size_t(length));
     if (depth > 0) {
         int const kind = gStackKind.load();
+        char thread[sizeof gStackThread];
+        copyQuietly(thread, gStackThread, sizeof thread);
+        thread[sizeof thread - 1] = '\0';
+        void* frames[MAX_FRAMES];
+        copyQuietly(frames, gStack, sizeof(void*) * size_t(depth));
         length = snprintf(text, sizeof text, "first %s on the %s thread \"%s\" in block %ld\n",
-                          kind >= 0 ? KIND_NAMES[kind] : "?", gStackOnWorker.load() ? "worker" : "device", gStackThread,
+                          kind >= 0 ? KIND_NAMES[kind] : "?", gStackOnWorker.load() ? "worker" : "device", thread,
                           gStackBlock.load());
         (void)!write(fd, text, size_t(length));
-        backtrace_symbols_fd(gStack, depth, fd);
+        backtrace_symbols_fd(frames, depth, fd);
     }
     close(fd);
     rename(gReportTemporary, gReportPath);
@@ -840,7 +888,7 @@ __attribute__((visibility("default"))) void quenda_realtime_probe_block(int phas
     if (phase != 0) {
         tInBlock = false;
         if (tBlockCounted)
-            addUsage(tBlockStart, gInsideSwitches, gInsideMajorFaults, gInsideMinorFaults);
+            addUsage(tBlockStart, gInsideUsage);
         tBlockCounted = false;
         return;
     }
@@ -873,7 +921,7 @@ __attribute__((visibility("default"))) void quenda_realtime_probe_block(int phas
 __attribute__((visibility("default"))) void quenda_realtime_probe_task(int phase) {
     if (phase != 0) {
         if (--tTaskDepth == 0 && tTaskCounted) {
-            addUsage(tTaskStart, gWorkerSwitches, gWorkerMajorFaults, gWorkerMinorFaults);
+            addUsage(tTaskStart, gWorkerUsage);
             tTaskCounted = false;
         }
         return;
@@ -1088,6 +1136,16 @@ ssize_t read(int fd, void* buffer, size_t count) {
             return syscall(SYS_read, fd, buffer, count);
     }
     return countedWait(REMOTE_WAIT, [&] { return gRead(fd, buffer, count); });
+}
+
+// A write counts only as the command a host process answers (QUENDA_PROBE_REMOTE_SEND), with its sleeps.
+ssize_t write(int fd, void const* buffer, size_t count) {
+    if (gWrite == nullptr) {
+        resolve();
+        if (gWrite == nullptr)
+            return syscall(SYS_write, fd, buffer, count);
+    }
+    return countedWait(REMOTE_WAIT, [&] { return gWrite(fd, buffer, count); });
 }
 
 } // extern "C"

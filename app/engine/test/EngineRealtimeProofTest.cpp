@@ -801,13 +801,14 @@ void EngineRealtimeProofTest::playTheDocument() {
     for (char const* where : {"inside", "worker"}) {
         std::string const at = where;
         std::printf("[ figures  ] %s: %s: %ld voluntary context switches: the pool's sleeps %ld, the voice sections' "
-                    "%ld, the host's answers' %ld (%ld waits), the probe's %ld, page faults %ld (%ld from memory); "
-                    "unaccounted %ld\n",
+                    "%ld, the host's answers' %ld (%ld waits), the probe's %ld, page faults' %ld (%ld faults, %ld of "
+                    "them from memory); unaccounted %ld\n",
                     c.name, where, figures.get(at + ".switches"), figures.get(at + ".pool-sleep"),
                     figures.get(at + ".voice-sleep"), figures.get(at + ".remote-sleep"),
                     figures.get(at + ".remote-wait"), figures.get(at + ".probe-switches"),
-                    figures.get(at + ".major-faults"), figures.get(at + ".minor-faults"),
-                    enginetest::unaccountedSleeps(figures, where));
+                    figures.get(at + ".major-faults") + figures.get(at + ".fault-switches"),
+                    figures.get(at + ".major-faults") + figures.get(at + ".minor-faults"),
+                    figures.get(at + ".minor-faults"), enginetest::unaccountedSleeps(figures, where));
     }
     // One thread played every counted block, and ran tasks of the passes itself.
     EXPECT_EQ(figures.get("device-threads"), 1);

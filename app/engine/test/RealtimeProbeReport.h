@@ -51,13 +51,17 @@ struct ProbeReport {
 // section of voices waits on its semaphore for the voices the workers run (the semaphore's wait called from
 // RootGenericModuleNode::runSection: "voice-wait"); a plug-in in a host process is waited for, its answer read
 // from the worker pipe (NamedPipeInputStream::tryReadFully called from PluginAudioThreadProxy::processAudio:
-// "remote-wait"). Only a call whose nearest callers outside the probe and the C and C++ libraries are that
-// chain of functions is counted apart.
+// "remote-wait"), and the command's write, which waits for the pipe while the host's read holds it
+// (NamedPipeOutputStream::tryWriteBytes called from PluginAudioThreadProxy::sendCommand). Only a call whose nearest
+// callers outside the probe and the C and C++ libraries are that chain of functions is counted apart.
 constexpr char POOL_WAIT_FUNCTIONS[] = "QUENDA_PROBE_POOL_WAIT=_ZN4base4core10ThreadPool6doWaitEv,"
                                        "_ZN4base4core10ThreadPool15runTasksAndWaitEv,"
                                        "_ZN3mvr4core25ParallelComponentExecutor22waitForTasksToCompleteEv";
 constexpr char VOICE_WAIT_FUNCTIONS[] = "QUENDA_PROBE_VOICE_WAIT=_ZN4base4core17SemaphoreTemplateIP5sem_tE4waitEv,"
                                         "_ZN3mvr4core21RootGenericModuleNode10runSectionEmi";
+constexpr char REMOTE_SEND_FUNCTIONS[] =
+    "QUENDA_PROBE_REMOTE_SEND=_ZN4base4core21NamedPipeOutputStream13tryWriteBytesEPKhm,"
+    "_ZN22PluginAudioThreadProxy11sendCommandENS_7CommandEiiibb";
 constexpr char REMOTE_WAIT_FUNCTIONS[] =
     "QUENDA_PROBE_REMOTE_WAIT=_ZN4base4core20NamedPipeInputStream12tryReadFullyEPhm,"
     "_ZN22PluginAudioThreadProxy12processAudioEiiibbRi";
@@ -70,6 +74,7 @@ inline std::vector<std::string> probeEnvironment(std::string const& report, long
             POOL_WAIT_FUNCTIONS,
             VOICE_WAIT_FUNCTIONS,
             REMOTE_WAIT_FUNCTIONS,
+            REMOTE_SEND_FUNCTIONS,
             "QUENDA_PROBE_REPORT=" + report,
             "QUENDA_PROBE_WARMUP=" + std::to_string(warmup)};
 }
@@ -90,17 +95,24 @@ inline std::vector<std::string> probeHostEnvironment(std::string const& report, 
 
 // The times the device thread slept inside the counted blocks (`where` "inside") or another thread inside its
 // tasks ("worker") beyond the audio work's own waits (the pool's, its lock included, a voice section's, a host
-// process's answer), the probe's own stack walks and the page faults that waited for the disk: a sleep of any
-// other kind (a lock or wait the probe does not hook, a futex, a sleep, a blocking read, ...).
+// process's answer and its command), the probe's own stack walks and the page faults (those that waited for the
+// disk, and the switches beyond the waits' in a block or task with faults served from memory, each of which may
+// have waited for memory in reclaim or for the process's memory map): a sleep of any other kind (a lock or wait the
+// probe does not hook, a futex, a sleep, a blocking read, ...).
 inline long unaccountedSleeps(ProbeReport const& report, std::string const& where) {
     return report.get(where + ".switches") - report.get(where + ".pool-sleep") - report.get(where + ".voice-sleep") -
            report.get(where + ".remote-sleep") - report.get(where + ".probe-switches") -
-           report.get(where + ".major-faults");
+           report.get(where + ".major-faults") - report.get(where + ".fault-switches");
 }
 
-// What the kernel may count besides: a page fault that waited for another thread's hold of the process's memory
-// map, which the kernel counts as a minor one, and a sanitizer runtime's own locks.
+// What the kernel may count besides: a sanitizer runtime's own locks, taken inside the program's calls. Under
+// ThreadSanitizer, whose runtime locks as it moves a thread's trace on to a new part, the workers slept 25 times in
+// 30,000 tasks of the whole-document proof beyond everything above, under AddressSanitizer 0 to 3 times.
+#if defined(__SANITIZE_THREAD__)
+constexpr long SLEEP_SLACK = 64;
+#else
 constexpr long SLEEP_SLACK = 8;
+#endif
 
 // The pool's locks for its wait beyond its waits: those that found the pass ended between the wait's first look at
 // the pending count and its look under the lock (a window the probe's classification widens).

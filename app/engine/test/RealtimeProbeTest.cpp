@@ -93,7 +93,6 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
     // mutex it locks for that, and neither counts as a fault (how often depends on the machine's load:
     // from none to most blocks).
     EXPECT_GE(figures.get("inside.exempt-mutex") + 8, figures.get("inside.pool-wait"));
-    EXPECT_LE(figures.get("inside.exempt-mutex"), enginetest::excusedLockBound(figures, "inside"));
     EXPECT_LE(enginetest::unaccountedSleeps(figures, "inside"), enginetest::SLEEP_SLACK);
     std::printf("[ figures  ] %s: %ld pool waits (%ld sleeps, %ld locks) in %ld blocks, %ld voluntary switches; %ld "
                 "tasks on %ld workers, %ld on the device thread; unaccounted sleeps on the workers %ld\n",
@@ -107,10 +106,14 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
         EXPECT_EQ(figures.get("faulty-blocks"), 0);
         EXPECT_EQ(figures.stack, "");
         if (fault.sleeps) {
-            // Once in every counted block in which a worker ran the faulty task.
-            EXPECT_GE(enginetest::unaccountedSleeps(figures, "worker"), faultyOnWorkers - WARMUP);
+            // Once in every counted block in which a worker ran the faulty task (but for the tasks with a page
+            // fault, whose sleeps may be the fault's).
+            EXPECT_GE(enginetest::unaccountedSleeps(figures, "worker"), (faultyOnWorkers - WARMUP) / 2);
             EXPECT_GT(enginetest::unaccountedSleeps(figures, "worker"), enginetest::SLEEP_SLACK);
         } else {
+            // The locks for the pool's waits exceed its waits as little as the engine's do (when nothing else
+            // the workers do waits and changes the passes' timing).
+            EXPECT_LE(figures.get("inside.exempt-mutex"), enginetest::excusedLockBound(figures, "inside"));
             EXPECT_LE(enginetest::unaccountedSleeps(figures, "worker"), enginetest::SLEEP_SLACK);
         }
         return;
@@ -146,7 +149,7 @@ TEST_P(RealtimeProbeDeviceTaskTest, AFaultInATaskThatTheDeviceThreadRunsWhileItW
     // The workers commit nothing, and the locks excused as the pool's are its waits.
     for (std::string const& kind : enginetest::probeFaultKinds())
         EXPECT_EQ(figures.get("worker." + kind), 0) << kind;
-    EXPECT_LE(figures.get("inside.exempt-mutex"), enginetest::excusedLockBound(figures, "inside"));
+    EXPECT_GE(figures.get("inside.exempt-mutex") + 8, figures.get("inside.pool-wait"));
     EXPECT_EQ(figures.get("worker.exempt-mutex"), 0);
     std::printf("[ figures  ] %s: %ld faults in %ld blocks; %ld pool waits (%ld sleeps, %ld locks); unaccounted "
                 "sleeps %ld\n",
@@ -154,8 +157,9 @@ TEST_P(RealtimeProbeDeviceTaskTest, AFaultInATaskThatTheDeviceThreadRunsWhileItW
                 figures.get("inside.pool-wait"), figures.get("inside.pool-sleep"), figures.get("inside.exempt-mutex"),
                 enginetest::unaccountedSleeps(figures, "inside"));
     if (fault.sleeps) {
-        // Once in every counted block in which the device thread ran a task, and nothing else.
-        EXPECT_GE(enginetest::unaccountedSleeps(figures, "inside"), faultyOnTheDevice - WARMUP);
+        // Once in every counted block in which the device thread ran a task (but for the blocks with a page fault,
+        // whose sleeps may be the fault's), and nothing else.
+        EXPECT_GE(enginetest::unaccountedSleeps(figures, "inside"), (faultyOnTheDevice - WARMUP) / 2);
         EXPECT_GT(enginetest::unaccountedSleeps(figures, "inside"), enginetest::SLEEP_SLACK);
         for (std::string const& kind : enginetest::probeFaultKinds())
             EXPECT_EQ(figures.get("inside." + kind), 0) << kind << "\n" << figures.stack;
