@@ -727,7 +727,8 @@ auto countedWait(Kind kind, Wait wait) {
     int rule = 0;
     while (rule < RULES && WAIT_RULES[rule].wait != counted && WAIT_RULES[rule].lock != counted)
         ++rule;
-    if (rule == RULES || !switchesCounted(at))
+    // (An uncounted call, KINDS, is none of the waits, though a rule that excuses no lock has KINDS for its lock.)
+    if (counted == KINDS || rule == RULES || !switchesCounted(at))
         return wait();
     long const before = voluntarySwitches();
     auto const result = wait();
