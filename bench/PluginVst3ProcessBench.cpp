@@ -138,7 +138,7 @@ void BM_Vst3DirectProcess(benchmark::State& state) {
     data.numSamples = frames;
     auto* events = new Vst3EventList;
     for (int i = 0; i < context->getNumInputEvents(); ++i)
-        instance->addHostEvent(*events, context->getInputEvents()[i]);
+        instance->addHostEvent(*events, context->getInputEvents()[i], static_cast<unsigned>(frames));
     auto* changes = new Vst3ParameterChanges;
     for (int i = 0; i < context->getNumAutomationEvents(); ++i) {
         PluginAutomationEvent const& a = context->getAutomationEvents()[i];

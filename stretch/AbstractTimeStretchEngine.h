@@ -24,7 +24,8 @@ public:
         int64_t getNextTransient(int64_t sourcePosition, int64_t threshold, int blockOffset) override;
         void skip(int64_t frames) override { position += frames; }
 
-        // A fresh state for a new segment; the buffers are made on first use, off the audio thread.
+        // A fresh state for a new segment; the buffers are made on first use, off the audio thread (the
+        // background engine resets its reader once as it is built, so that its tasks never make them).
         void reset(engine::SampleStream* s, bool reversed, int64_t startFrame, int32_t rate);
         // The transients of the segment, relative to its start frame; the list keeps its capacity.
         std::vector<int64_t>& getTransients() { return transients; }

@@ -2,7 +2,9 @@
 
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
+#include "src/main/cpp/core/RealtimeTaskScope.h"
 #include "src/main/cpp/io/MediaManager.h"
+#include "src/main/cpp/io/MediaQueue.h"
 #include "src/main/cpp/io/SampleStream.h"
 #include "src/main/cpp/io/SimpleSamplePrimeLocation.h"
 #include "src/main/model-cpp/timeline/EventNode.h"
@@ -117,6 +119,13 @@ public:
     ~StretchTask() override = default;
 
     void run() override {
+        engine::StretchTaskScope const scope;
+        // A thread of the "Audio Task" pool takes the media layer's real-time paths, as the device thread does
+        // (pooled jobs for the prime location's wishes, a full queue refusing them for the next block to post
+        // again); the mark stays, the pool running stretch tasks only. A task run at once inside its
+        // submission (offline) keeps its thread's paths.
+        if (tSubmittingEngine != mEngine.get())
+            engine::MediaQueue::markRealtimeThread(true);
         switch (mKind) {
         case SEGMENT:
             mEngine->mCompletedDeadline.exchange(int64_t(getDeadline()), std::memory_order_relaxed);
@@ -236,6 +245,8 @@ BackgroundProcessingTimeStretchEngine::BackgroundProcessingTimeStretchEngine()
     for (OnsetSlot& slot : mOnsetSlots)
         slot.positions.reserve(ONSET_CAPACITY);
     mReader.transients.reserve(ONSET_CAPACITY);
+    // The reader's buffers, with the engine: a segment task allocates nothing but its worker.
+    mReader.reset(nullptr, false, 0, 0);
 }
 
 BackgroundProcessingTimeStretchEngine::~BackgroundProcessingTimeStretchEngine() {
@@ -579,13 +590,7 @@ void BackgroundProcessingTimeStretchEngine::runSegment(SegmentRecord const& reco
     engine::SampleStream* const stream = record.stream;
     if (!mWorker || mWorkerWarpMode != record.warpMode) {
         mWorkerWarpMode = record.warpMode;
-        std::unique_ptr<TimeStretchWorker> worker;
-        if (stream != nullptr)
-            worker = createWorker(record.warpMode, int32_t(stream->getNumChannels()), int32_t(stream->getSampleRate()),
-                                  int32_t(std::lround(mEngineSampleRate)), record.stopPosition - record.startPosition,
-                                  record.fadeLength, record.grainSize, record.preserveTransients, record.onsetFlag,
-                                  record.formantEnvelopeResolution);
-        mWorker = std::move(worker);
+        replaceWorker(&record);
     }
     mPrimeLocation->assignStream(stream);
     if (stream != nullptr)
@@ -637,8 +642,19 @@ void BackgroundProcessingTimeStretchEngine::runBlock(BlockRecord const& record, 
     stream->unlockData();
 }
 
+void BackgroundProcessingTimeStretchEngine::replaceWorker(SegmentRecord const* record) {
+    std::unique_ptr<TimeStretchWorker> worker;
+    engine::SampleStream* const stream = record != nullptr ? record->stream : nullptr;
+    if (stream != nullptr)
+        worker = createWorker(record->warpMode, int32_t(stream->getNumChannels()), int32_t(stream->getSampleRate()),
+                              int32_t(std::lround(mEngineSampleRate)), record->stopPosition - record->startPosition,
+                              record->fadeLength, record->grainSize, record->preserveTransients, record->onsetFlag,
+                              record->formantEnvelopeResolution);
+    mWorker = std::move(worker);
+}
+
 void BackgroundProcessingTimeStretchEngine::runStop() {
-    mWorker.reset();
+    replaceWorker(nullptr);
     mWorkerWarpMode = -1;
     mReader.reset(nullptr, false, 0, 0);
     mPrimeLocation->assignStream(nullptr);

@@ -122,6 +122,11 @@ private:
     // ring's only user.
     void runBlock(BlockRecord const& record, bool plainRing);
     void runStop();
+    // The segment task's worker for its record's warp mode (none without a stream or without a record, as
+    // the stop task asks), the old one destroyed: the only heap memory the tasks make and free. Never
+    // inlined: the real-time test's probe allows the allocations made under this function, by its name,
+    // and no others.
+    __attribute__((noinline)) void replaceWorker(SegmentRecord const* record);
     void primeAround(int64_t position, bool reverse);
 
     engine::SimpleSamplePrimeLocation* mPrimeLocation;

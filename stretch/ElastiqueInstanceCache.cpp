@@ -178,8 +178,7 @@ void ElastiqueInstanceCache::reportMisses(std::ostream& out) {
     if (count == 0 || mMissesReported)
         return;
     mMissesReported = true;
-    out << "Real-time: élastique instance misses " << count
-        << ": kit instances were made on a stretch task, none being made ahead\n";
+    out << MISSES_LINE << count << ": kit instances were made on a stretch task, none being made ahead\n";
     out.flush();
 }
 

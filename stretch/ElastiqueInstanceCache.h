@@ -131,6 +131,8 @@ public:
 
     // Every pool's misses.
     int64_t misses() const;
+    // How the line of reportMisses begins, the count following.
+    static constexpr char MISSES_LINE[] = "Real-time: élastique instance misses ";
     // Once, when there are misses: a line that a stretch task found no instance made ahead (and made one,
     // 12 to 49 ms of its deadline). Object-manager thread (the idle work).
     void reportMisses(std::ostream& out);

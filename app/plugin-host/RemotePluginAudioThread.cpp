@@ -81,51 +81,83 @@ void RemotePluginAudioThread::run() {
     fpu.restore();
 }
 
-PluginAudioContext* RemotePluginAudioThread::readAudioContext() {
+void RemotePluginAudioThread::readTarget(int32_t& slot, int32_t& instanceId) {
     base::core::InputStream* in = mInput.load(std::memory_order_relaxed);
-    int32_t const slot = in->readInt32();
-    int32_t const instanceId = in->readInt32();
-    // The engine's words are not trusted to index anything: an instance that is gone or a slot beyond the
-    // shared memory is a command without effect.
-    PluginAudioThreadContextManager const* memory = PluginAudioThreadContextManager::getInstance();
-    if (slot < 0 || memory == nullptr || slot >= memory->getSlotCount())
-        return nullptr;
-    PluginInstance const* instance = mHost->getPluginInstance(instanceId);
-    PluginAudioContext* context = instance != nullptr ? instance->getAudioContext() : nullptr;
-    if (context != nullptr)
-        context->beginCallsFromAudioThread(slot);
-    return context;
+    slot = in->readInt32();
+    instanceId = in->readInt32();
 }
 
-void RemotePluginAudioThread::startProcessing() {
-    if (PluginAudioContext* context = readAudioContext()) {
-        context->doStartProcessing();
-        context->endCallsFromAudioThread();
+namespace {
+
+// One command's call (audio thread): the instance entered for it, so that the main thread's destroy or
+// restart of the instance waits until the call is over, and its context bound to the command's slot; both
+// given up at the end of the scope. The engine's words are not trusted to index anything: an instance that
+// is gone or barred, or a slot beyond the shared memory, makes a call without a context, and the command
+// has no effect.
+class InstanceCall {
+public:
+    InstanceCall(PluginHost* host, int32_t slot, int32_t instanceId) noexcept {
+        PluginAudioThreadContextManager const* memory = PluginAudioThreadContextManager::getInstance();
+        if (slot < 0 || memory == nullptr || slot >= memory->getSlotCount())
+            return;
+        mInstance = host->enterPluginInstance(instanceId);
+        if (mInstance == nullptr)
+            return;
+        mContext = mInstance->getAudioContext();
+        if (mContext != nullptr)
+            mContext->beginCallsFromAudioThread(slot);
     }
+    ~InstanceCall() {
+        if (mContext != nullptr)
+            mContext->endCallsFromAudioThread();
+        if (mInstance != nullptr)
+            mInstance->leaveFromWorker();
+    }
+    InstanceCall(InstanceCall const&) = delete;
+    InstanceCall& operator=(InstanceCall const&) = delete;
+
+    PluginAudioContext* context() const noexcept { return mContext; }
+
+private:
+    PluginInstance* mInstance = nullptr;
+    PluginAudioContext* mContext = nullptr;
+};
+
+} // namespace
+
+void RemotePluginAudioThread::startProcessing() {
+    int32_t slot = 0;
+    int32_t instanceId = 0;
+    readTarget(slot, instanceId);
+    InstanceCall const call(mHost, slot, instanceId);
+    if (PluginAudioContext* context = call.context())
+        context->doStartProcessing();
 }
 
 void RemotePluginAudioThread::stopProcessing() {
-    if (PluginAudioContext* context = readAudioContext()) {
+    int32_t slot = 0;
+    int32_t instanceId = 0;
+    readTarget(slot, instanceId);
+    InstanceCall const call(mHost, slot, instanceId);
+    if (PluginAudioContext* context = call.context())
         context->doStopProcessing();
-        context->endCallsFromAudioThread();
-    }
 }
 
 void RemotePluginAudioThread::process() {
-    PluginAudioContext* context = readAudioContext();
+    int32_t slot = 0;
+    int32_t instanceId = 0;
+    readTarget(slot, instanceId);
     base::core::InputStream* in = mInput.load(std::memory_order_relaxed);
     int32_t const frames = in->readInt32();
     bool const reset = in->readByte() != 0;
     bool const realtime = in->readByte() != 0;
     int32_t result = 0;
-    // More frames than the context's buffers hold would run the plug-in past the slot's channels.
-    if (context != nullptr && (frames < 0 || frames > context->getBufferLength())) {
-        context->endCallsFromAudioThread();
-        context = nullptr;
-    }
-    if (context != nullptr) {
-        result = context->doProcessAudio(static_cast<unsigned>(frames), reset, realtime);
-        context->endCallsFromAudioThread();
+    {
+        InstanceCall const call(mHost, slot, instanceId);
+        PluginAudioContext* context = call.context();
+        // More frames than the context's buffers hold would run the plug-in past the slot's channels.
+        if (context != nullptr && frames >= 0 && frames <= context->getBufferLength())
+            result = context->doProcessAudio(static_cast<unsigned>(frames), reset, realtime);
     }
     // The engine's audio thread waits for this word, also after a command that named nothing.
     base::core::OutputStream* out = mOutput.load(std::memory_order_relaxed);

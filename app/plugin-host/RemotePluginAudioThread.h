@@ -6,7 +6,8 @@
 // index, instance id; no answer), 2 process (index, instance id, frames, reset flag, real-time flag;
 // answered with the int32 result, flushed), 3 end (the thread ends). Any other byte is skipped. The audio
 // and the events lie in the engine thread's slot of the shared plug-in audio memory, which the instance's
-// context binds before each call.
+// context binds before each call. The worker enters the instance for the call (PluginHost::enterPluginInstance),
+// so that a destroy or restart on the main thread waits until the call is over.
 //
 // Threads: "audio-<k+1>" at real-time priority 1 with denormals flushed, the only user of its pipe's
 // streams but for shutdown, which closes them after setting the stop flag. Life: started on the main
@@ -48,9 +49,8 @@ public:
     int getIndex() const noexcept { return mIndex; }
 
 private:
-    // Reads the engine thread index and the instance id; the bound context of a live instance in a valid
-    // slot, else null (the command's fields are read all the same).
-    PluginAudioContext* readAudioContext();
+    // Reads a command's engine thread index and instance id.
+    void readTarget(int32_t& slot, int32_t& instanceId);
     void startProcessing();
     void stopProcessing();
     void process();

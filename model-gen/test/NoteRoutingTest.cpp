@@ -84,6 +84,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -1043,7 +1044,14 @@ TEST_F(NoteToMidiTest, NotesLeaveWithTheirVelocityBytesAndASecondNoteOnRetrigger
     struct {
         float velocity;
         int byte;
-    } const cases[] = {{0.5f, 64}, {0.0f, 1}, {1.0f, 127}, {-0.5f, 1}, {2.0f, 127}};
+    } const cases[] = {{0.5f, 64},
+                       {0.0f, 1},
+                       {1.0f, 127},
+                       {-0.5f, 1},
+                       {2.0f, 127},
+                       {std::numeric_limits<float>::quiet_NaN(), 1},
+                       {std::numeric_limits<float>::infinity(), 127},
+                       {-std::numeric_limits<float>::infinity(), 1}};
     for (auto const& c : cases)
         EXPECT_EQ(c.byte, mvr::core::NoteToMidiHardwareConverter::velocityByte(c.velocity)) << c.velocity;
 }

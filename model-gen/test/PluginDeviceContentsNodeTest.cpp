@@ -53,6 +53,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <sys/mman.h>
@@ -991,6 +992,141 @@ TEST_F(PluginDeviceContentsNodeTest, TheOutputEventCountAHostWritesIsBoundedByTh
             EXPECT_FLOAT_EQ(out(0, frame), 0.5f);
             EXPECT_FLOAT_EQ(out(1, frame), 0.5f);
         }
+    }
+}
+
+PluginHostEvent noteRecord(uint16_t kind, int channel, int key, float value, uint8_t expression = 0) {
+    PluginHostEvent record{};
+    record.kind = kind;
+    record.data.note = {int16_t(channel), int16_t(key), value, expression};
+    return record;
+}
+
+std::vector<engine::NoteEvent> noteEventsOf(core::PluginDeviceContentsNode& node) {
+    auto const* buffer = static_cast<engine::EventBuffer<engine::NoteEvent> const*>(
+        static_cast<engine::EventOutport*>(node.getOutport(1))->getEventBuffer());
+    std::vector<engine::NoteEvent> events;
+    for (unsigned i = 0; i < buffer->getCount(); ++i)
+        events.push_back(*buffer->getEvent(i));
+    return events;
+}
+
+// A plug-in's velocities and pressures are its own (a VST 3 plug-in may report velocities in 0..127, a
+// host write anything): each reaches the note events in [0, 1], NaN as 0, and every note it started is
+// ended. Six note-ons on keys 60 to 65 with the table's values, pressures on keys 60 and 61, then the
+// note-offs with the same values, then the chunks in which the pressures' ramp ends fall due.
+TEST_F(PluginDeviceContentsNodeTest, ThePluginsNoteValuesReachTheNoteEventsInZeroToOne) {
+    float const nan = std::numeric_limits<float>::quiet_NaN();
+    float const inf = std::numeric_limits<float>::infinity();
+    struct Value {
+        float written;
+        float seen;
+    };
+    Value const velocities[] = {{0.5f, 0.5f}, {2.0f, 1.0f}, {127.0f, 1.0f}, {-1.0f, 0.0f}, {inf, 1.0f}, {nan, 0.0f}};
+    Value const pressures[] = {{nan, 0.0f}, {3.0f, 1.0f}};
+    ScriptedContext* plugin = plugIn(2, 2, true);
+    activate();
+    std::vector<PluginHostEvent> ons, offs;
+    for (int i = 0; i < 6; ++i) {
+        ons.push_back(noteRecord(PluginHostEvent::NOTE_ON, 0, 60 + i, velocities[i].written));
+        offs.push_back(noteRecord(PluginHostEvent::NOTE_OFF, 0, 60 + i, velocities[i].written));
+    }
+    for (int i = 0; i < 2; ++i)
+        ons.push_back(
+            noteRecord(PluginHostEvent::NOTE_EXPRESSION, 0, 60 + i, pressures[i].written, PluginHostEvent::PRESSURE));
+    std::vector<engine::NoteEvent> events;
+    // 20 ms of ramp are 960 samples: the ramp ends are out by the tenth chunk of 128.
+    for (int c = 0; c < 10; ++c) {
+        plugin->outputEvents = c == 0 ? ons : c == 1 ? offs : std::vector<PluginHostEvent>{};
+        chunk();
+        for (engine::NoteEvent const& e : noteEventsOf(*node))
+            events.push_back(e);
+    }
+    int started[128] = {}, ended[128] = {}, pressured[128] = {};
+    for (engine::NoteEvent const& e : events) {
+        SCOPED_TRACE(::testing::Message() << "type " << e.type << ", key " << e.key);
+        ASSERT_TRUE(e.key >= 60 && e.key < 66);
+        float const value = e.transition.value;
+        EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << value;
+        int const i = e.key - 60;
+        if (e.type == engine::NoteEvent::NOTE_ON) {
+            ++started[e.key];
+            EXPECT_EQ(value, velocities[i].seen);
+        } else if (e.type == engine::NoteEvent::NOTE_OFF) {
+            ++ended[e.key];
+            EXPECT_EQ(value, velocities[i].seen);
+        } else {
+            ASSERT_EQ(e.type, engine::NoteEvent::PRESSURE);
+            ASSERT_LT(i, 2);
+            ++pressured[e.key];
+            EXPECT_EQ(value, pressures[i].seen);
+        }
+    }
+    for (int key = 60; key < 66; ++key) {
+        EXPECT_EQ(started[key], 1) << key;
+        EXPECT_EQ(ended[key], 1) << key;
+    }
+    // Each pressure and its ramp end.
+    EXPECT_EQ(pressured[60], 2);
+    EXPECT_EQ(pressured[61], 2);
+}
+
+// The note outport has room, made before the audio thread uses it, for every note event a chunk's 256
+// output records can make: nothing is allocated or freed on the chunk's thread, and nothing is lost of
+// the notes. 256 note-ons on held keys make 512 events (the end of each held note and its new start).
+// Pressures on a key held on all 16 channels make 16 updates each, far beyond the room: they go on only
+// while the room for the notes after them is kept, so the 16 note-offs behind them all arrive.
+TEST_F(PluginDeviceContentsNodeTest, AChunksNoteOutputAllocatesNothingAndLosesNoNote) {
+    struct Case {
+        char const* what;
+        std::vector<PluginHostEvent> held;  // the first chunk's records
+        std::vector<PluginHostEvent> chunk; // the counted chunk's
+        unsigned events;                    // what the counted chunk makes, 0 for not checked
+        int ends;                           // its note-offs
+    };
+    std::vector<PluginHostEvent> onEveryKey, pressuresThenEnds, onKey60;
+    for (int i = 0; i < 256; ++i)
+        onEveryKey.push_back(noteRecord(PluginHostEvent::NOTE_ON, i / 128, i % 128, 0.5f));
+    for (int channel = 0; channel < 16; ++channel)
+        onKey60.push_back(noteRecord(PluginHostEvent::NOTE_ON, channel, 60, 0.5f));
+    for (int i = 0; i < 240; ++i)
+        pressuresThenEnds.push_back(
+            noteRecord(PluginHostEvent::NOTE_EXPRESSION, i % 16, 60, float(i) / 240.0f, PluginHostEvent::PRESSURE));
+    for (int channel = 0; channel < 16; ++channel)
+        pressuresThenEnds.push_back(noteRecord(PluginHostEvent::NOTE_OFF, channel, 60, 0.5f));
+    Case const cases[] = {
+        {"256 note-ons on held keys", onEveryKey, onEveryKey, 512, 256},
+        {"240 pressures on a key held on 16 channels, then its 16 ends", onKey60, pressuresThenEnds, 0, 16},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        node.reset(new core::PluginDeviceContentsNode(contents.get()));
+        ScriptedContext* plugin = plugIn(2, 2, true);
+        activate();
+        plugin->outputEvents = c.held;
+        chunk();
+        ASSERT_EQ(noteEventsOf(*node).size(), c.held.size());
+        plugin->outputEvents = c.chunk;
+        enginetest::startCountingAllocationsOnThisThread();
+        chunk();
+        long const allocations = enginetest::stopCountingAllocations();
+        long const frees = enginetest::countedFrees();
+        EXPECT_EQ(allocations, 0);
+        EXPECT_EQ(frees, 0);
+        std::vector<engine::NoteEvent> const events = noteEventsOf(*node);
+        if (c.events != 0) {
+            ASSERT_EQ(events.size(), c.events);
+        }
+        int ends = 0;
+        for (size_t i = 0; i < events.size(); ++i) {
+            ends += events[i].type == engine::NoteEvent::NOTE_OFF ? 1 : 0;
+            if (c.events != 0) {
+                // Per record: the held note's end, then the new start, of the record's key.
+                EXPECT_EQ(events[i].type, i % 2 == 0 ? engine::NoteEvent::NOTE_OFF : engine::NoteEvent::NOTE_ON) << i;
+                EXPECT_EQ(events[i].channel * 128 + events[i].key, int(i / 2)) << i;
+            }
+        }
+        EXPECT_EQ(ends, c.ends);
     }
 }
 

@@ -30,6 +30,7 @@
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentTestSupport.h"
 #include "model-gen/test/PluginHostTestSupport.h"
+#include "src/main/cpp/test/plugins/Vst2HoldControlFile.h"
 #include "pindra/client/Client.h"
 #include "pindra/core/ByteArrayType.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
@@ -72,6 +73,7 @@
 #include "base/core/NamedPipe.h"
 #include "base/core/SharedResourceName.h"
 #include "base/core/StringBuilder.h"
+#include "base/test/HangBound.h"
 #include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
 
 #include <gtest/gtest.h>
@@ -1790,6 +1792,8 @@ protected:
         if (mRoute) {
             if (mKeptOpen >= 0)
                 ::close(mKeptOpen);
+            if (mKeptRequestsOpen >= 0)
+                ::close(mKeptRequestsOpen);
             contents = nullptr;
             for (int i = 0; i < 3; ++i) {
                 runActions();
@@ -1835,18 +1839,25 @@ protected:
     // Opens the engine's end of the host's "async-replies" once more, for writing: while it is open the
     // reply reader does not see the host end, so only a request that cannot be written finds the death.
     void keepTheRepliesPipeOpen(RemotePluginHostProxy const* remote) {
+        mKeptOpen = reopenEngineEnd(remote, "/async-replies", "-from-client", O_WRONLY);
+    }
+    // Opens the host's end of "main" once more, for reading: while it is open a request can still be
+    // written after the host has ended.
+    void keepTheRequestsPipeOpen(RemotePluginHostProxy const* remote) {
+        mKeptRequestsOpen = reopenEngineEnd(remote, "/main", "-to-client", O_RDONLY);
+    }
+    static int reopenEngineEnd(RemotePluginHostProxy const* remote, char const* pipe, char const* end, int mode) {
         std::string const name =
             base::core::getSharedResourceName(String(base::core::StringBuilder(RemotePluginHostProxy::getPipePrefix()) +
-                                                     remote->getBaseName() + "/async-replies")) +
-            "-from-client";
+                                                     remote->getBaseName() + pipe)) +
+            end;
         for (auto const& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
             std::error_code error;
             std::string const target = std::filesystem::read_symlink(entry.path(), error).string();
-            if (!error && target.find(name) != std::string::npos) {
-                mKeptOpen = ::open(entry.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                return;
-            }
+            if (!error && target.find(name) != std::string::npos)
+                return ::open(entry.path().c_str(), mode | O_NONBLOCK | O_CLOEXEC);
         }
+        return -1;
     }
     // Until the process has ended, ten seconds at most: its first thread a zombie and no other thread left
     // (the others hold the process's descriptors, and so its pipe ends, until they are gone too).
@@ -1881,6 +1892,81 @@ protected:
     plugin_host_test::QueueingObjectManager mQueue;
     std::unique_ptr<core::NodeManager> mRoute;
     int mKeptOpen = -1;
+    int mKeptRequestsOpen = -1;
+};
+
+// Until the condition holds, polling; false when it has not after the hang bound.
+bool waitUntil(std::function<bool()> const& condition) {
+    auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::HANG_SECONDS);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The answers to the application's requests among the lines (the rest of a load's reports left out).
+Lines requestAnswers(Lines const& lines) {
+    Lines answers;
+    for (std::string const& line : lines)
+        for (char const* name :
+             {"engine_loaded_preset ", "engine_failed_to_load_preset ", "engine_saved_plugin_state ",
+              "engine_failed_to_save_plugin_state ", "engine_loaded_plugin ", "engine_failed_to_load_plugin ",
+              "engine_unloaded_plugin ", "engine_failed_to_unload_plugin ", "plugin_host_crashed "})
+            if (line.rfind(name, 0) == 0)
+                answers.push_back(line);
+    return answers;
+}
+
+// Until the process is stopped by a signal (at most the hang bound).
+bool waitUntilStopped(pid_t pid) {
+    return waitUntil([pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string const text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        size_t const close = text.rfind(')');
+        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T';
+    });
+}
+
+// Two plug-in devices' loads into one host process, of the holding test plug-in: the second device's
+// contents beside the fixture's, and the lines each sends to the application.
+class TwoLoadsInOneHostTest : public HostProcessPluginDeviceContentsTest {
+protected:
+    void SetUp() override {
+        HostProcessPluginDeviceContentsTest::SetUp();
+        if (IsSkipped())
+            return;
+        mHoldPlugin = std::string(std::getenv("QUENDA_TEST_BINARY_DIR")) + "/test-plugins/vst2_hold.so";
+        if (!std::filesystem::exists(mHoldPlugin))
+            GTEST_SKIP() << "the holding test plug-in is not built";
+        ASSERT_NE(nullptr, mControl.get());
+        second = modeltest::withDefaults<core::Vst2PluginDeviceContents>(
+            core::Vst2PluginDeviceContentsClass::getInstance(), 21);
+    }
+    void TearDown() override {
+        if (mControl.get() != nullptr)
+            mControl->loadHold.store(0);
+        second = nullptr;
+        runActions();
+        HostProcessPluginDeviceContentsTest::TearDown();
+    }
+
+    void askToLoad(core::PluginDeviceContents* device, int32_t requestId) {
+        device->askEngineToLoadPlugin(requestId, String(mHoldPlugin.c_str()), true, false, String(), String("contents"),
+                                      false);
+    }
+    // The lines of the fixture's contents and of the second while `act` runs.
+    std::pair<Lines, Lines> sentByBoth(std::function<void()> const& act) {
+        Lines ofSecond;
+        Lines const ofFirst =
+            sent([&] { ofSecond = invocationsBy(second.get(), core::PluginDeviceContentsClass::getInstance(), act); });
+        return {requestAnswers(ofFirst), requestAnswers(ofSecond)};
+    }
+
+    Vst2HoldControlFile mControl;
+    std::string mHoldPlugin;
+    SmartPtr<core::Vst2PluginDeviceContents> second;
 };
 
 } // namespace
@@ -1967,6 +2053,203 @@ TEST_F(HostProcessPluginDeviceContentsTest, AHostKilledWhileAnUnloadWaitsIsRepor
               }),
               Lines{});
     node.reset();
+}
+
+// The first of two plug-ins of one host process is held in its load, and the second load waits for its
+// worker pipe, which the host opens only when it begins the second create. The host ends, found by the
+// object-manager thread: killed while the second load waits for that pipe; ended before the second load,
+// whose worker pipe is then given up at once; or ended before a second load whose request cannot be
+// written. With no instance of that host loaded, the loads' references to its proxy are the last ones: the
+// proxy outlives its own death's handling, and each load gets its one answer with the death's cause.
+TEST_F(TwoLoadsInOneHostTest, AHostEndingDuringASecondLoadAnswersEachLoadOnceWithTheCause) {
+    enum class Ending { WHILE_WAITING, BEFORE, BEFORE_UNWRITABLE };
+    struct Case {
+        char const* name;
+        Ending ending;
+        // The death's message, after the worker pipe's name when empty.
+        char const* cause;
+    };
+    Case const cases[] = {
+        {"killed while the second load waits for its worker pipe", Ending::WHILE_WAITING, ""},
+        {"ended before the second load", Ending::BEFORE, ""},
+        {"ended before a second load whose request cannot be written", Ending::BEFORE_UNWRITABLE,
+         "Error sending request to plug-in host: Error writing to named pipe: Broken pipe"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        mControl->loadHold.store(1);
+        askToLoad(contents.get(), 11);
+        ASSERT_TRUE(waitUntil([&] { return mControl->loadHeld.load() != 0; }));
+        RemotePluginHostProxy* remote = host();
+        ASSERT_NE(nullptr, remote);
+        pid_t const pid = remote->getProcessId();
+        String const worker(base::core::StringBuilder(RemotePluginHostProxy::getPipePrefix()) + remote->getBaseName() +
+                            "/worker1");
+        std::string const workerPath = base::core::NamedPipe::getServerToClientPath(worker).getStdString();
+        // The reply reader does not see the end; the second create can still be written, unless that is
+        // the case.
+        keepTheRepliesPipeOpen(remote);
+        ASSERT_GE(mKeptOpen, 0);
+        if (c.ending != Ending::BEFORE_UNWRITABLE) {
+            keepTheRequestsPipeOpen(remote);
+            ASSERT_GE(mKeptRequestsOpen, 0);
+        }
+        remote = nullptr;
+        runActions();
+        ASSERT_EQ(0u, mQueue.count());
+        if (c.ending != Ending::WHILE_WAITING) {
+            ::kill(pid, SIGKILL);
+            waitUntilEnded(pid);
+        }
+        // Once the death's two answers are posted, the reader may see the end too: the proxy's end waits for
+        // the reader.
+        std::thread killer([&] {
+            if (c.ending == Ending::WHILE_WAITING && waitUntil([&] { return std::filesystem::exists(workerPath); }))
+                ::kill(pid, SIGKILL);
+            waitUntil([&] { return mQueue.count() >= 2; });
+            ::close(std::exchange(mKeptOpen, -1));
+        });
+        testing::internal::CaptureStdout();
+        auto const [first, next] = sentByBoth([&] { askToLoad(second.get(), 12); });
+        testing::internal::GetCapturedStdout();
+        killer.join();
+        if (mKeptRequestsOpen >= 0)
+            ::close(std::exchange(mKeptRequestsOpen, -1));
+        std::string const died =
+            " Plugin host died: " +
+            (*c.cause != 0 ? std::string(c.cause)
+                           : "Error creating plugin audio thread proxy: Plugin host process exited before it "
+                             "connected to pipe " +
+                                 worker.getStdString());
+        EXPECT_EQ(first, (Lines{"engine_failed_to_load_plugin 11" + died}));
+        EXPECT_EQ(next, (Lines{"engine_failed_to_load_plugin 12" + died}));
+        EXPECT_EQ(sentByBoth([&] { runActions(); }), (std::pair<Lines, Lines>{})) << "each answer went once";
+        EXPECT_EQ(0u, PluginManager::getInstance()->getRemoteProviderCount());
+    }
+}
+
+// The first of two plug-ins of one host process takes 11 s to load, longer than the host is given to open
+// "main" and "async-replies"; the host opens the second's worker pipe only when it begins that load. Both
+// load, and no death is reported.
+TEST_F(TwoLoadsInOneHostTest, ASecondLoadWaitsForItsWorkerPipeHoweverLongTheFirstLoadTakes) {
+    mControl->loadHold.store(1);
+    askToLoad(contents.get(), 11);
+    ASSERT_TRUE(waitUntil([&] { return mControl->loadHeld.load() != 0; }));
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(11));
+        mControl->loadHold.store(0);
+    });
+    auto const [first, next] = sentByBoth([&] {
+        askToLoad(second.get(), 12);
+        EXPECT_TRUE(waitUntil([&] {
+            runActions();
+            // Loaded, or failed (which lets go of the host).
+            auto const answered = [](core::PluginDeviceContents const* device) {
+                return device->isPluginLoaded() || device->getHostProxy() == nullptr;
+            };
+            return answered(contents.get()) && answered(second.get());
+        }));
+    });
+    release.join();
+    EXPECT_EQ(first, (Lines{"engine_loaded_plugin 11"}));
+    EXPECT_EQ(next, (Lines{"engine_loaded_plugin 12"}));
+}
+
+// A preset load or a state save is pending, its reply held by the host (stopped), when the instance goes:
+// an unload, a second load (into another host process), or the device's removal. Each request gets its one
+// answer, its failure, before the unload's or the new load's answer; the host's reply, released afterwards,
+// adds nothing; a removed device answers nothing.
+TEST_F(HostProcessPluginDeviceContentsTest, APresetOrStateRequestPendingWhenItsInstanceGoesGetsItsOneAnswer) {
+    enum class End { UNLOAD, SECOND_LOAD, REMOVAL };
+    std::string const savePath =
+        (std::filesystem::temp_directory_path() / ("quenda-contents-state-" + std::to_string(getpid()) + ".fxp"))
+            .string();
+    struct Case {
+        char const* name;
+        End end;
+        bool save;
+        Lines answers;
+    };
+    Case const cases[] = {
+        {"unload, preset load",
+         End::UNLOAD,
+         false,
+         {"engine_failed_to_load_preset 3 No plugin instance", "engine_unloaded_plugin 12"}},
+        {"unload, state save",
+         End::UNLOAD,
+         true,
+         {"engine_failed_to_save_plugin_state 3 No plugin instance", "engine_unloaded_plugin 12"}},
+        {"second load, preset load",
+         End::SECOND_LOAD,
+         false,
+         {"engine_failed_to_load_preset 3 No plugin instance", "engine_loaded_plugin 13"}},
+        {"second load, state save",
+         End::SECOND_LOAD,
+         true,
+         {"engine_failed_to_save_plugin_state 3 No plugin instance", "engine_loaded_plugin 13"}},
+        {"removal, preset load", End::REMOVAL, false, {}},
+        {"removal, state save", End::REMOVAL, true, {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        contents = modeltest::withDefaults<core::Vst2PluginDeviceContents>(
+            core::Vst2PluginDeviceContentsClass::getInstance(), 20);
+        std::unique_ptr<core::EngineObjectNode> node;
+        change([&] { node.reset(contents->createEngineObjectNode()); });
+        loadEcho();
+        ASSERT_TRUE(contents->isPluginLoaded());
+        SmartPtr<RemotePluginHostProxy> const first(host());
+        ASSERT_NE(nullptr, first.get());
+        pid_t const pid = first->getProcessId();
+        ::kill(pid, SIGSTOP);
+        ASSERT_TRUE(waitUntilStopped(pid));
+        SmartPtr<core::MavroDocument> document(new core::MavroDocument);
+        testing::internal::CaptureStdout();
+        Lines const answers = requestAnswers(sent([&] {
+            if (c.save)
+                contents->askEngineToSavePluginState(3, String(savePath.c_str()));
+            else
+                contents->askEngineToLoadPluginPreset(3, String("/tmp/none.fxp"));
+            // The node may be inside the instance: it goes once the node has let go of it.
+            change([&] {
+                switch (c.end) {
+                case End::UNLOAD:
+                    contents->askEngineToUnloadPlugin(12);
+                    break;
+                case End::SECOND_LOAD:
+                    contents->askEngineToLoadPlugin(13, String(mPlugin.c_str()), true, false, String(),
+                                                    String("contents-b"), false);
+                    break;
+                case End::REMOVAL:
+                    contents->aboutToRemoveFromAncestor(document.get(), true);
+                    break;
+                }
+            });
+            // The node lets go of the instance: the unload goes to the host, still stopped.
+            if (c.end == End::UNLOAD)
+                settle();
+            ::kill(pid, SIGCONT);
+            // The host's replies (to the request, and to the unload) are read.
+            EXPECT_TRUE(waitUntil([&] {
+                runActions();
+                return first->getAsyncReplyTables().getPendingCount() == 0;
+            }));
+            EXPECT_TRUE(waitUntil([&] {
+                runActions();
+                settle();
+                return (c.end != End::UNLOAD || first->isDead()) &&
+                       (c.end != End::SECOND_LOAD || contents->isPluginLoaded());
+            }));
+            runActions();
+            settle();
+        }));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(answers, c.answers);
+        node.reset();
+        contents = nullptr;
+        runActions();
+        std::filesystem::remove(savePath);
+    }
 }
 
 TEST_F(PluginDeviceContentsTest, TheBusesChannelsReachTheNodeAndOnlyASecondInputBusTouchesTheSidechain) {

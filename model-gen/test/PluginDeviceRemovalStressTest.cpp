@@ -13,6 +13,7 @@
 // test holds while the load arrives, and which records, in a block the test shares with it, every close that came
 // while it was processing, before the node had let go of it, or twice.
 #include "base/core/NamedPipe.h"
+#include "base/test/HangBound.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
@@ -29,7 +30,7 @@
 #include "src/main/cpp/plugin/RemotePluginHostProxy.h"
 #include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
 #include "src/main/cpp/plugin/test/QueueingObjectManager.h"
-#include "src/main/cpp/test/plugins/Vst2HoldControl.h"
+#include "src/main/cpp/test/plugins/Vst2HoldControlFile.h"
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
 #include "src/main/model-cpp/device/PluginDeviceHostProxies.h"
 #include "src/main/model-cpp/device/Vst2PluginDeviceContents.h"
@@ -38,17 +39,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <sys/mman.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -400,44 +399,6 @@ std::string testBinary(char const* path) {
     return dir != nullptr ? std::string(dir) + path : std::string();
 }
 
-// The holding plug-in's block in a file of this test's own, which the plug-in finds through the
-// environment (a host process started afterwards inherits it).
-class HoldControlFile {
-public:
-    HoldControlFile() {
-        mPath = (std::filesystem::temp_directory_path() /
-                 ("quenda-hold-" + std::to_string(getpid()) + "-" + std::to_string(mNext++)))
-                    .string();
-        int const fd = ::open(mPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0 || ::ftruncate(fd, sizeof(Vst2HoldControl)) != 0) {
-            if (fd >= 0)
-                ::close(fd);
-            return;
-        }
-        void* block = ::mmap(nullptr, sizeof(Vst2HoldControl), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        ::close(fd);
-        if (block != MAP_FAILED)
-            mControl = static_cast<Vst2HoldControl*>(block);
-        setenv("QUENDA_VST2_HOLD_CONTROL", mPath.c_str(), 1);
-    }
-    ~HoldControlFile() {
-        unsetenv("QUENDA_VST2_HOLD_CONTROL");
-        if (mControl != nullptr)
-            ::munmap(mControl, sizeof(Vst2HoldControl));
-        ::unlink(mPath.c_str());
-    }
-    HoldControlFile(HoldControlFile const&) = delete;
-    HoldControlFile& operator=(HoldControlFile const&) = delete;
-
-    Vst2HoldControl* get() const noexcept { return mControl; }
-    Vst2HoldControl* operator->() const noexcept { return mControl; }
-
-private:
-    static inline int mNext = 0;
-    std::string mPath;
-    Vst2HoldControl* mControl = nullptr;
-};
-
 // The object-manager thread's queue, which the test waits on.
 class WaitedQueue : public plugin_host_test::QueueingObjectManager {
 public:
@@ -461,10 +422,16 @@ private:
     size_t mSeen = 0;
 };
 
+// False when the condition still does not hold after the hang bound.
 template <typename Condition>
-void waitUntil(Condition const& condition) {
-    while (!condition())
+bool waitUntil(Condition const& condition) {
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::HANG_SECONDS);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         std::this_thread::yield();
+    }
+    return true;
 }
 
 // Second loads into a playing device through the plug-in manager, its providers and the device-side proxy
@@ -547,28 +514,6 @@ protected:
         return current;
     }
 
-    // The node's stop command to a host process has no answer, and the host's worker thread may still be
-    // finishing it when a destroy request arrives on the host's main thread, which frees the instance under
-    // it (the host program does not guard against that). A process command on the same worker pipe, for no
-    // instance, is answered only once the worker has finished every command before it: the destroy the
-    // node's release leads to is sent after it. Nothing to wait for in the engine's own host, where the stop
-    // is a call on the audio thread.
-    void workerBarrier(bool inEngine) {
-        if (inEngine)
-            return;
-        auto* provider = static_cast<MultiDevicePluginHostProxyProvider*>(
-            PluginManager::getInstance()->getRemotePluginHostProxyProvider(HOST_PROCESS_64_BIT, false, String(GROUP)));
-        auto* remote = dynamic_cast<RemotePluginHostProxy*>(provider->getProxy());
-        ASSERT_NE(nullptr, remote);
-        SmartPtr<PluginIOState> io(new PluginIOState);
-        SmartPtr<PluginAudioContext> nothing = remote->createClientAudioContext(-1, io.get());
-        // The audio thread's slot: the node, which has let go of its instance, makes no call meanwhile.
-        nothing->beginCallsFromAudioThread(0);
-        nothing->doProcessAudio(FRAMES, false, true);
-        nothing->endCallsFromAudioThread();
-        ASSERT_FALSE(nothing->hasFailed());
-    }
-
     // ROUNDS second loads into the playing device, `ping` waiting until the host has run every request sent
     // so far. Half of the rounds replace an instance whose unload waits for the node. Runs on the thread
     // that plays the object-manager thread.
@@ -641,8 +586,10 @@ protected:
             ASSERT_EQ(0, effect(old).closes.load()) << "round " << round << ": closed while the node was inside it";
             control->hold.store(0);
             waitUntil([&] { return log.releasedInChunk.load() >= 0; });
-            workerBarrier(inEngine);
-            ASSERT_GT(effect(old).stops.load(), 0) << "round " << round << ": the node stopped the plug-in";
+            // In a host process the stop is a command without an answer: the destroy that follows the node's
+            // release may reach the host's main thread while the host's worker is still inside the stop.
+            ASSERT_TRUE(waitUntil([&] { return effect(old).stops.load() > 0; }))
+                << "round " << round << ": the node stopped the plug-in";
             waitForChunks();
             idle();
             expected.push_back("loaded " + std::to_string(requestId));
@@ -662,7 +609,6 @@ protected:
         commit([&] { contents = nullptr; });
         waitUntil([&] { return running.load() == nullptr; });
         waitForChunks();
-        workerBarrier(inEngine);
         idle();
         // The host process ends with its last device, after the requests sent before.
         if (inEngine)
@@ -679,7 +625,7 @@ protected:
     }
 
     std::unique_ptr<plugin_host_test::PrivateAudioMemoryName> mName;
-    HoldControlFile control;
+    Vst2HoldControlFile control;
     CallLog log;
     std::atomic<WatchedNode*> running{nullptr};
     WaitedQueue queue;

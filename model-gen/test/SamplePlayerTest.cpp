@@ -209,6 +209,31 @@ protected:
         }
         return node ? node->getData() : nullptr;
     }
+    // A multisample of one zone per file, the zones sharing the keys out in the files' order; the files'
+    // streams in streams.
+    mvr::core::SamplerResourceData* keyZones(std::vector<std::string> const& names,
+                                             std::vector<engine::SampleStream*>& streams) {
+        multi =
+            modeltest::withDefaults<mvr::core::MultisampleResource>(mvr::core::MultisampleResourceClass::getInstance());
+        auto* node = dynamic_cast<mvr::core::MultiSampleResourceNode*>(multi->createEngineObjectNodeHierarchy());
+        int const count = int(names.size());
+        for (int i = 0; i < count; ++i) {
+            auto zone =
+                modeltest::withDefaults<mvr::core::MultisampleZone>(mvr::core::MultisampleZoneClass::getInstance());
+            mvr::core::SingleSampleResourceData* data = sample(names[size_t(i)]);
+            if (data == nullptr || data->getMediaRef() == nullptr)
+                return nullptr;
+            streams.push_back(data->getMediaRef()->getItem()->getSampleStream());
+            change([&] {
+                zone->doSetLowKey(128 * i / count);
+                zone->doSetHighKey(128 * (i + 1) / count - 1);
+                zone->doSetResource(samples.back().get());
+                multi->doAddZone(zone.get(), multi->getZoneCount());
+            });
+            zones.push_back(zone);
+        }
+        return node ? node->getData() : nullptr;
+    }
     static double rms(std::vector<float> const& stereo, unsigned channel, size_t from, size_t to) {
         double sum = 0.0;
         for (size_t i = from; i < to; ++i)
@@ -625,10 +650,12 @@ TEST_F(SamplePlayerTest, ReverseAndPingPongPlayTheFileFramesInTheirOrder) {
 
 } // namespace
 
+#include "base/test/HangBound.h"
 #include "src/main/cpp/io/MediaManager.h"
 #include "src/main/cpp/io/SampleStream.h"
 #include "src/main/cpp/io/SimpleSamplePrimeLocation.h"
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -671,73 +698,162 @@ struct RealtimeMediaQueue {
     bool held = false;
 };
 
-// A voice whose notes alternate between the zones of two files changes stream at every note-on, on the
-// audio thread. With the media queue full the leaves are kept (nothing ends the program), the voice plays
-// every note of either sample, and nothing is allocated or freed; once the queue has room the next block
-// posts the kept leave, and every pooled job comes back.
-TEST_F(SamplePlayerTest, AVoiceAlternatingBetweenTwoSamplesWhileTheMediaQueueIsFullPlaysEveryNote) {
-    sox("-r 44100 -c 1 -n -b 24 " + file("low.wav") + " synth 44100s sine 500");
-    multi = modeltest::withDefaults<mvr::core::MultisampleResource>(mvr::core::MultisampleResourceClass::getInstance());
-    auto* node = dynamic_cast<mvr::core::MultiSampleResourceNode*>(multi->createEngineObjectNodeHierarchy());
-    ASSERT_NE(node, nullptr);
-    engine::SampleStream* streams[2] = {};
-    for (int i = 0; i < 2; ++i) {
-        auto zone = modeltest::withDefaults<mvr::core::MultisampleZone>(mvr::core::MultisampleZoneClass::getInstance());
-        mvr::core::SingleSampleResourceData* data = sample(i == 0 ? "low.wav" : "sine.wav");
-        ASSERT_NE(data, nullptr);
-        streams[i] = data->getMediaRef()->getItem()->getSampleStream();
-        change([&] {
-            zone->doSetLowKey(i == 0 ? 0 : 64);
-            zone->doSetHighKey(i == 0 ? 63 : 127);
-            zone->doSetResource(samples.back().get());
-            multi->doAddZone(zone.get(), multi->getZoneCount());
-        });
-        zones.push_back(zone);
+// One block as Voice::block runs it, read in place (a copy would allocate on this thread): the left
+// channel's level.
+double playBlockInPlace(Voice& voice) {
+    engine::Context context = engine::test::makeContext(FRAMES, RATE);
+    voice.processor->process(&context);
+    voice.triggers.nextChunk();
+    voice.sound.nextChunk();
+    engine::AudioBuffer const* audio = engine::test::audioOf(voice.processor.get(), P::AUDIO);
+    if (audio->isCompressed())
+        return std::fabs(audio->data()[0]);
+    double sum = 0.0;
+    for (unsigned i = 0; i < FRAMES; ++i)
+        sum += double(audio->data()[2 * i]) * audio->data()[2 * i];
+    return std::sqrt(sum / FRAMES);
+}
+
+// Until the media thread has run every job of the stream posted so far; false when a job never came back.
+bool waitForJobsOf(engine::SampleStream* stream) {
+    auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::HANG_SECONDS);
+    while (stream->getIdleUpdateJobCount() != engine::SampleStream::UPDATE_JOB_POOL_SIZE) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::yield();
     }
-    voice->play(node->getData());
-    // Both samples' first blocks primed while the queue runs its jobs at once.
-    voice->note(0, true, 70);
+    return true;
+}
+
+// Whether some entry of the stream wants the block, read as the media thread writes the entries.
+bool wanted(engine::SampleStream* stream, int block) {
+    base::core::SpinLockGuard guard(stream->getMutex());
+    return stream->calculateDesiredState(block);
+}
+
+// A voice whose notes go through the zones of several files in turn changes stream at every note-on, on
+// the audio thread. With the media queue full the leaves are kept (nothing ends the program), however
+// many wait at once, the voice plays every note, and nothing is allocated or freed; once the queue has
+// room the next block posts the kept leaves, and every pooled job comes back.
+TEST_F(SamplePlayerTest, AVoiceGoingThroughTheZonesOfSeveralFilesWhileTheMediaQueueIsFullPlaysEveryNote) {
+    sox("-r 44100 -c 1 -n -b 24 " + file("low.wav") + " synth 44100s sine 500");
+    sox("-r 44100 -c 1 -n -b 24 " + file("high.wav") + " synth 44100s sine 1500");
+    struct Case {
+        std::vector<std::string> files;
+        std::vector<int> keys;
+    } const cases[] = {{{"low.wav", "sine.wav"}, {50, 70}}, {{"low.wav", "sine.wav", "high.wav"}, {30, 60, 100}}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.files.size());
+        voice = std::make_unique<Voice>();
+        std::vector<engine::SampleStream*> streams;
+        mvr::core::SamplerResourceData* data = keyZones(c.files, streams);
+        ASSERT_NE(data, nullptr);
+        voice->play(data);
+        // Every sample's first blocks primed while the queue runs its jobs at once; the voice ends on the
+        // last zone.
+        for (int key : c.keys) {
+            voice->note(0, true, key);
+            voice->block();
+        }
+        ASSERT_EQ(voice->processor->zonePlayer(0).stream(), streams.back());
+        engine::SimpleSamplePrimeLocation* location = voice->processor->zonePlayer(0).primeLocation;
+
+        RealtimeMediaQueue queue;
+        engine::MediaQueue::markRealtimeThread(true);
+        queue.fill();
+        double quietest = 1.0;
+        size_t const notes = 3 * c.keys.size();
+        enginetest::startCountingAllocationsOnThisThread();
+        for (size_t n = 0; n < notes; ++n) {
+            voice->note(0, true, c.keys[n % c.keys.size()]);
+            quietest = std::min(quietest, playBlockInPlace(*voice));
+            EXPECT_EQ(voice->processor->zonePlayer(0).stream(), streams[n % streams.size()]) << n;
+            EXPECT_TRUE(location->hasPendingLeave()) << n;
+        }
+        long const allocations = enginetest::stopCountingAllocations();
+        long const frees = enginetest::countedFrees();
+        EXPECT_EQ(allocations, 0);
+        EXPECT_EQ(frees, 0);
+        EXPECT_GT(quietest, 0.1) << "every note sounds";
+        uint64_t refused = 0;
+        for (engine::SampleStream* stream : streams)
+            refused += stream->getRefusedLeaveCount();
+        EXPECT_GT(refused, 0u);
+
+        queue.release();
+        voice->block();
+        EXPECT_FALSE(location->hasPendingLeave()) << "the next block posts the kept leaves";
+        engine::MediaQueue::markRealtimeThread(false);
+        // Until the media thread has run them: the streams it left have every pooled job back.
+        for (engine::SampleStream* stream : streams)
+            ASSERT_TRUE(waitForJobsOf(stream));
+        EXPECT_EQ(voice->processor->zonePlayer(0).stream(), streams[(notes - 1) % streams.size()]);
+        voice.reset();
+        change([&] {
+            samples.clear();
+            multi = nullptr;
+            zones.clear();
+        });
+    }
+}
+
+// A voice that joins a stream while the queue is full has its entry refused. The block it then plays
+// wants the same blocks as the range before, which posts nothing new, yet the wishes reach the stream
+// once the queue has room.
+TEST_F(SamplePlayerTest, AJoinTheFullQueueRefusedReachesTheStreamAtANextRangeOfTheSameBlocks) {
+    sox("-r 44100 -c 1 -n -b 24 " + file("low.wav") + " synth 44100s sine 500");
+    std::vector<engine::SampleStream*> streams;
+    mvr::core::SamplerResourceData* data = keyZones({"low.wav", "sine.wav"}, streams);
+    ASSERT_NE(data, nullptr);
+    voice->play(data);
+    voice->note(0, true, 30);
     voice->block();
-    voice->note(0, true, 50);
-    voice->block();
-    ASSERT_EQ(voice->processor->zonePlayer(0).stream(), streams[0]);
-    engine::SimpleSamplePrimeLocation* location = voice->processor->zonePlayer(0).primeLocation;
+    engine::SampleStream* const joined = streams[1];
+    ASSERT_FALSE(wanted(joined, 0));
 
     RealtimeMediaQueue queue;
     engine::MediaQueue::markRealtimeThread(true);
     queue.fill();
-    double quietest = 1.0;
-    enginetest::startCountingAllocationsOnThisThread();
-    for (int n = 0; n < 6; ++n) {
-        voice->note(0, true, n % 2 == 0 ? 70 : 50);
-        // The block as Voice::block runs it, read in place (a copy would allocate on this thread).
-        engine::Context context = engine::test::makeContext(FRAMES, RATE);
-        voice->processor->process(&context);
-        voice->triggers.nextChunk();
-        voice->sound.nextChunk();
-        engine::AudioBuffer const* audio = engine::test::audioOf(voice->processor.get(), P::AUDIO);
-        double sum = 0.0;
-        for (unsigned i = 0; i < FRAMES; ++i)
-            sum += double(audio->data()[2 * i]) * audio->data()[2 * i];
-        quietest = std::min(quietest, audio->isCompressed() ? 0.0 : std::sqrt(sum / FRAMES));
-        EXPECT_EQ(voice->processor->zonePlayer(0).stream(), streams[n % 2 == 0 ? 1 : 0]) << n;
-        EXPECT_TRUE(location->hasPendingLeave()) << n;
-    }
-    long const allocations = enginetest::stopCountingAllocations();
-    long const frees = enginetest::countedFrees();
-    EXPECT_EQ(allocations, 0);
-    EXPECT_EQ(frees, 0);
-    EXPECT_GT(quietest, 0.1) << "every note sounds";
-    EXPECT_GT(streams[1]->getRefusedLeaveCount() + streams[0]->getRefusedLeaveCount(), 0u);
-
+    voice->note(0, true, 100);
+    playBlockInPlace(*voice);
+    ASSERT_EQ(voice->processor->zonePlayer(0).stream(), joined);
+    EXPECT_GT(joined->getRefusedUpdateCount(), 0u) << "the join was refused";
     queue.release();
-    voice->block();
-    EXPECT_FALSE(location->hasPendingLeave()) << "the next block posts the kept leave";
+    // The range moves within the same blocks 0 and 1.
+    playBlockInPlace(*voice);
     engine::MediaQueue::markRealtimeThread(false);
-    // Until the media thread has run it: the stream it left has every pooled job back.
-    while (streams[1]->getIdleUpdateJobCount() != engine::SampleStream::UPDATE_JOB_POOL_SIZE)
-        std::this_thread::yield();
-    EXPECT_EQ(voice->processor->zonePlayer(0).stream(), streams[0]);
+    ASSERT_TRUE(waitForJobsOf(joined));
+    EXPECT_TRUE(wanted(joined, 0)) << "the voice's wishes reached the stream it plays";
+}
+
+// A voice whose resource is cleared while the queue is full unbinds its zone player, whose leave is kept.
+// Nothing renders afterwards (no resource, no note), so only the player's own retry at the start of each
+// block posts that leave once there is room.
+TEST_F(SamplePlayerTest, AZonePlayerUnboundWhileTheMediaQueueIsFullLeavesItsStreamAtABlockWithoutANote) {
+    mvr::core::SingleSampleResourceData* data = sample("sine.wav");
+    ASSERT_NE(data, nullptr);
+    engine::SampleStream* const stream = data->getMediaRef()->getItem()->getSampleStream();
+    voice->play(data);
+    voice->note(0, true, 60);
+    voice->block();
+    engine::SimpleSamplePrimeLocation* location = voice->processor->zonePlayer(0).primeLocation;
+    ASSERT_EQ(location->getSampleStream(), stream);
+    ASSERT_TRUE(wanted(stream, 0));
+
+    RealtimeMediaQueue queue;
+    engine::MediaQueue::markRealtimeThread(true);
+    queue.fill();
+    voice->play(nullptr);
+    playBlockInPlace(*voice);
+    EXPECT_EQ(location->getSampleStream(), nullptr);
+    EXPECT_TRUE(location->hasPendingLeave());
+    queue.release();
+    voice->play(nullptr);
+    playBlockInPlace(*voice);
+    ASSERT_FALSE(location->hasPendingLeave()) << "the block's retry posted the kept leave";
+    engine::MediaQueue::markRealtimeThread(false);
+    ASSERT_TRUE(waitForJobsOf(stream));
+    EXPECT_FALSE(wanted(stream, 0)) << "the entry went";
 }
 
 } // namespace

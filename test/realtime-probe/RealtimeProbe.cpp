@@ -33,6 +33,13 @@
 // page faults ("major-faults", which waited for the disk, and "minor-faults") apart: a sleep the probe hooks no
 // call of (nanosleep, a futex, a blocking read) is a switch that no wait above accounts for.
 //
+// The tasks of a time-stretch engine (segment, block and stop tasks on the "Audio Task" pool) tell it of
+// themselves through the hook quenda_realtime_probe_stretch (StretchTaskScope): the threads other than the
+// device's are counted while they run one, apart from the chunk's parallel work ("stretch.*"), with the tasks
+// and the threads that ran them. An allocation or a free in such a task with one of the functions named in
+// QUENDA_PROBE_STRETCH_ALLOW anywhere on its stack (the engine's making and destroying of its stretch worker
+// object) is counted as "stretch-allowed.<kind>", not as a fault; every other counted call is one.
+//
 // A program that serves the engine's audio from another process (the plug-in host program) has no block
 // hook: with QUENDA_PROBE_FOLLOW the probe counts its tasks from the moment that file appears (the test makes
 // it once the engine's probe counts). With QUENDA_PROBE_PLUGINS_APART, a counted call whose caller (as
@@ -261,6 +268,10 @@ std::atomic<long> gOutside[KINDS];
 std::atomic<long> gOutsidePending[KINDS];
 // Inside the tasks of a chunk's parallel work that other threads than the device's run.
 std::atomic<long> gWorker[KINDS];
+// Inside a time-stretch engine's tasks on the other threads than the device's: the faults, and the allocations
+// and frees made under a function of QUENDA_PROBE_STRETCH_ALLOW.
+std::atomic<long> gStretch[KINDS];
+std::atomic<long> gStretchAllowed[KINDS];
 // Inside a plug-in's own code, on a counted thread (QUENDA_PROBE_PLUGINS_APART).
 std::atomic<long> gPlugin[KINDS];
 bool gPluginsApart = false;
@@ -321,6 +332,12 @@ PROBE_THREAD_LOCAL Usage tBlockStart{};
 PROBE_THREAD_LOCAL bool tPlayedCounted = false;
 // Inside one of the probe's allocator functions: the sanitizer's hooks then see a call already counted.
 PROBE_THREAD_LOCAL int tInAllocator = 0;
+// The time-stretch engines' tasks, counted once armed, on the other threads than the device's, and how many
+// threads ran one; the stretch tasks running on this thread.
+std::atomic<long> gStretchTasks{0};
+std::atomic<int> gStretchThreadCount{0};
+PROBE_THREAD_LOCAL int tStretchDepth = 0;
+PROBE_THREAD_LOCAL bool tStretchListed = false;
 
 constexpr int MAX_FRAMES = 48;
 void* gStack[MAX_FRAMES];
@@ -328,6 +345,7 @@ std::atomic<int> gStackDepth{0};
 std::atomic<int> gStackKind{-1};
 std::atomic<bool> gStackTaken{false};
 std::atomic<bool> gStackOnWorker{false};
+std::atomic<bool> gStackInStretch{false};
 std::atomic<long> gStackBlock{0};
 char gStackThread[16];
 
@@ -412,7 +430,7 @@ constexpr int MAX_CHAIN = 4;
 int gChainLength[RULES];
 
 // The program's functions, sorted by address, with what the probe needs to know of each.
-enum FunctionFlag : uint32_t { LIBRARY = 1 };
+enum FunctionFlag : uint32_t { LIBRARY = 1, STRETCH_ALLOWED_FUNCTION = 2 };
 struct Function {
     uintptr_t start;
     uintptr_t end;
@@ -421,6 +439,7 @@ struct Function {
 };
 Function* gFunctions = nullptr;
 size_t gFunctionCount = 0;
+char const* gStretchAllowNames = ""; // QUENDA_PROBE_STRETCH_ALLOW
 
 // Whether a mangled name is one of the C++ library's: std:: (St, or the abbreviations Sa, Sb, Ss, Si, So, Sd),
 // __gnu_cxx:: or the gthread layer, also as a local entity of such a function.
@@ -515,7 +534,8 @@ void readProgramFunctions() {
                     Function& function = gFunctions[count];
                     function.start = base + symbols[k].st_value;
                     function.end = function.start + symbols[k].st_size;
-                    function.flags = isLibraryName(name) ? LIBRARY : 0u;
+                    function.flags = (isLibraryName(name) ? LIBRARY : 0u) |
+                                     (findName(gStretchAllowNames, name) >= 0 ? STRETCH_ALLOWED_FUNCTION : 0u);
                     for (int r = 0; r < RULES; ++r) {
                         int const chain = findName(chains[r], name);
                         function.chainIndex[r] = int8_t(chain < MAX_CHAIN ? chain : -1);
@@ -604,14 +624,36 @@ int findCaller(Kind kind) {
     return OWN;
 }
 
+bool isAllocation(Kind kind) {
+    return kind == MALLOC || kind == CALLOC || kind == REALLOC || kind == FREE || kind == ALIGNED || kind == NEW ||
+           kind == DELETE;
+}
+
+// Whether one of the functions of QUENDA_PROBE_STRETCH_ALLOW is on the calling thread's stack.
+bool calledByAllowedStretchFunction() {
+    constexpr int DEPTH = 64;
+    void* frames[DEPTH];
+    int const depth = backtrace(frames, DEPTH);
+    for (int f = 0; f < depth; ++f) {
+        uintptr_t const address = reinterpret_cast<uintptr_t>(frames[f]) - 1;
+        ObjectRange const* object = findObject(address);
+        if (object == nullptr || object->kind != PROGRAM)
+            continue;
+        Function const* function = findFunction(address);
+        if (function != nullptr && (function->flags & STRETCH_ALLOWED_FUNCTION) != 0)
+            return true;
+    }
+    return false;
+}
+
 bool onAudioThread() {
     return gHaveAudioThread.load(std::memory_order_acquire) &&
            pthread_equal(gAudioThread.load(std::memory_order_relaxed), pthread_self());
 }
 
 // Where the calling thread's calls are counted: not at all, on the device thread inside a block or between two,
-// or on another thread inside a task of a chunk's parallel work.
-enum Place { NOWHERE, DEVICE_INSIDE, DEVICE_BETWEEN, WORKER };
+// on another thread inside a task of a chunk's parallel work, or inside a time-stretch engine's task.
+enum Place { NOWHERE, DEVICE_INSIDE, DEVICE_BETWEEN, WORKER, STRETCH };
 
 Place place() {
     if (!gArmed.load(std::memory_order_relaxed))
@@ -620,11 +662,13 @@ Place place() {
         return DEVICE_INSIDE;
     if (onAudioThread())
         return DEVICE_BETWEEN;
-    return tTaskDepth > 0 ? WORKER : NOWHERE;
+    if (tTaskDepth > 0)
+        return WORKER;
+    return tStretchDepth > 0 ? STRETCH : NOWHERE;
 }
 
 std::atomic<long>* counters(Place at) {
-    return at == DEVICE_INSIDE ? gInside : at == DEVICE_BETWEEN ? gOutsidePending : gWorker;
+    return at == DEVICE_INSIDE ? gInside : at == DEVICE_BETWEEN ? gOutsidePending : at == STRETCH ? gStretch : gWorker;
 }
 
 // Whether the thread's voluntary context switches are counted where it is (a counted block or task), and with
@@ -695,6 +739,10 @@ Kind note(Kind kind, Place* where = nullptr) {
         gPlugin[kind].fetch_add(1, std::memory_order_relaxed);
         return kind;
     }
+    if (at == STRETCH && isAllocation(kind) && calledByAllowedStretchFunction()) {
+        gStretchAllowed[kind].fetch_add(1, std::memory_order_relaxed);
+        return kind;
+    }
     counters(at)[kind].fetch_add(1, std::memory_order_relaxed);
     if (at == DEVICE_BETWEEN || isExempt(kind))
         return kind;
@@ -704,7 +752,8 @@ Kind note(Kind kind, Place* where = nullptr) {
     // backtrace() allocates nothing once its unwinder is loaded (the probe's constructor loads it).
     if (!gStackTaken.exchange(true)) {
         gStackKind.store(kind);
-        gStackOnWorker.store(at == WORKER);
+        gStackOnWorker.store(at == WORKER || at == STRETCH);
+        gStackInStretch.store(at == STRETCH);
         gStackBlock.store(block);
         char name[sizeof gStackThread] = {};
         pthread_getname_np(pthread_self(), name, sizeof name);
@@ -800,6 +849,11 @@ void writeReport() {
                            name, usage.switches.load(), name, usage.probeSwitches.load(), name,
                            usage.majorFaults.load(), name, usage.minorFaults.load(), name, usage.faultSwitches.load());
     }
+    length += snprintf(text + length, sizeof text - size_t(length), "stretch-tasks %ld\nstretch-threads %d\n",
+                       gStretchTasks.load(), gStretchThreadCount.load());
+    for (int k = 0; k < KINDS; ++k)
+        length += snprintf(text + length, sizeof text - size_t(length), "stretch.%s %ld\nstretch-allowed.%s %ld\n",
+                           KIND_NAMES[k], gStretch[k].load(), KIND_NAMES[k], gStretchAllowed[k].load());
     int const depth = gStackDepth.load();
     int const fd = open(gReportTemporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -812,9 +866,9 @@ void writeReport() {
         thread[sizeof thread - 1] = '\0';
         void* frames[MAX_FRAMES];
         copyQuietly(frames, gStack, sizeof(void*) * size_t(depth));
+        char const* const where = gStackInStretch.load() ? "stretch" : gStackOnWorker.load() ? "worker" : "device";
         length = snprintf(text, sizeof text, "first %s on the %s thread \"%s\" in block %ld\n",
-                          kind >= 0 ? KIND_NAMES[kind] : "?", gStackOnWorker.load() ? "worker" : "device", thread,
-                          gStackBlock.load());
+                          kind >= 0 ? KIND_NAMES[kind] : "?", where, thread, gStackBlock.load());
         (void)!write(fd, text, size_t(length));
         backtrace_symbols_fd(frames, depth, fd);
     }
@@ -849,6 +903,8 @@ __attribute__((constructor)) void start() {
         gWarmup = atol(warmup);
     bool first = true;
     dl_iterate_phdr(listObject, &first);
+    if (char const* stretchAllowed = getenv("QUENDA_PROBE_STRETCH_ALLOW"))
+        gStretchAllowNames = stretchAllowed;
     readProgramFunctions();
     using MallocHook = void (*)(void const volatile*, size_t);
     using FreeHook = void (*)(void const volatile*);
@@ -940,6 +996,22 @@ __attribute__((visibility("default"))) void quenda_realtime_probe_task(int phase
     }
     tTaskCounted = true;
     tTaskStart = threadUsage();
+}
+
+// Any thread: phase 0 as it starts a task of a time-stretch engine, 1 as it ends it. On the device thread (a
+// task run at once offline) its calls are the device thread's.
+__attribute__((visibility("default"))) void quenda_realtime_probe_stretch(int phase) {
+    if (phase != 0) {
+        --tStretchDepth;
+        return;
+    }
+    if (tStretchDepth++ > 0 || !gArmed.load(std::memory_order_relaxed) || tInBlock || onAudioThread())
+        return;
+    gStretchTasks.fetch_add(1, std::memory_order_relaxed);
+    if (!tStretchListed) {
+        tStretchListed = true;
+        gStretchThreadCount.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 void* malloc(size_t size) {

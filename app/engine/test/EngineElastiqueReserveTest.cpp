@@ -12,6 +12,7 @@
 // track's output and another the metronome beside it, so the recordings tell where each voice starts and
 // where the beats fell.
 #include "app/engine/test/EngineRunner.h"
+#include "stretch/ElastiqueInstanceCache.h"
 #include "stretch/test/RenderTestSupport.h"
 #include "test/standin/StandIn.h"
 
@@ -222,7 +223,7 @@ void EngineElastiqueReserveTest::playTheVoices() {
     }
     // Every voice found its instance made ahead.
     for (std::string const& line : enginetest::lines(engine.err()))
-        EXPECT_NE(line.rfind("Real-time: élastique instance misses", 0), 0u) << line;
+        EXPECT_NE(line.rfind(mvr::core::ElastiqueInstanceCache::MISSES_LINE, 0), 0u) << line;
     int rate = 0;
     std::vector<float> const voices = enginetest::firstChannelOf(mDirectory + "/project/recordings/Voices-1.wav", rate);
     EXPECT_EQ(RATE, rate);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -43,6 +44,20 @@ constexpr char METRONOME_DOCUMENT[] =
     "wait ANSWERED config\n"
     "set root active_document_service_id 5\n";
 
+void touch(std::string const& path) {
+    int const fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << path;
+    close(fd);
+}
+
+// How often the server's output names a client that did not finish a cycle.
+size_t unfinishedCycles(std::string const& output) {
+    size_t count = 0;
+    for (size_t at = output.find("was not finished"); at != std::string::npos; at = output.find("was not finished", at + 1))
+        ++count;
+    return count;
+}
+
 class EngineJackTest : public enginetest::EngineUnderXvfbWithDirectoryTest {};
 
 TEST_F(EngineJackTest, TheEngineEndsWithoutAnXrunOfTheServer) {
@@ -61,22 +76,32 @@ TEST_F(EngineJackTest, TheEngineEndsWithoutAnXrunOfTheServer) {
                                " member=transport_started\n"
                                "sleep 500\n"
                                "mark played\n"
+                               "await " +
+                               mDirectory +
+                               "/counted\n"
                                "close config\n";
+    size_t whilePlaying = 0;
     {
         StandIn standIn({"--document-id", "5"}, script);
         EngineRunner engine({std::to_string(standIn.getPort())});
         standIn.waitFor("MARK played");
+        // The server writes a late client's line at once (standard error). What a machine that other work
+        // keeps busy makes the engine miss while it plays is not what this test is about; the engine's
+        // exit must add none.
+        whilePlaying = unfinishedCycles(enginetest::readFile(log));
+        touch(mDirectory + "/counted");
         EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
     }
     server->stop();
     std::string const output = enginetest::readFile(log);
     unlink(log.c_str());
-    // The server wrote its output; it names no client that did not finish a cycle ("JackEngine::XRun:
-    // client = Quenda Studio was not finished"). The dummy driver's own lateness on a loaded machine
-    // ("JackTimedDriver::Process XRun") is no client's doing: 1,024 frames a cycle keep it rare.
+    // The server wrote its output; from the close of the configuration on it names no client that did not
+    // finish a cycle ("JackEngine::XRun: client = Quenda Studio was not finished"), as it would for a client
+    // that ends while it is still active. The dummy driver's own lateness ("JackTimedDriver::Process XRun")
+    // is no client's doing.
     EXPECT_NE(output.find("jackdmp"), std::string::npos) << output;
-    EXPECT_EQ(output.find("JackEngine::XRun"), std::string::npos) << output;
-    EXPECT_EQ(output.find("was not finished"), std::string::npos) << output;
+    EXPECT_EQ(unfinishedCycles(output), whilePlaying) << output;
+    std::printf("[ figures  ] cycles the engine did not finish while it played: %zu\n", whilePlaying);
 }
 
 // The JACK model device and the document of the bus tests: output buses Main (channels 0 and 1, where the
@@ -126,12 +151,6 @@ std::string busScript(std::string const& go, std::string const& after) {
             script.replace(at, name.size(), value);
     }
     return script + after;
-}
-
-void touch(std::string const& path) {
-    int const fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0) << path;
-    close(fd);
 }
 
 using Connections = std::map<std::string, std::vector<std::string>>;

@@ -593,7 +593,6 @@ std::string tracksBounceScript(std::string const& document, int endBeat, int dev
            CONNECTED +
            "\n"
            "invoke document:5 ask_engine_to_process_render_queue\n"
-           "timeout 120000\n"
            "wait " +
            QUEUE_DONE + "\nclose config\n";
 }

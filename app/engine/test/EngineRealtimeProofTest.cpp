@@ -6,13 +6,16 @@
 // modular instrument of oscillator, filter and envelope playing the notes of the MIDI provider's input,
 // and the sampler, each recorded by an armed track of its own), on the dummy device and on a JACK server (jackd with
 // its dummy driver, started here), with the probe library (test/realtime-probe) preloaded. The track group runs its
-// tracks on the engine's "audio" pool, whose workers the probe counts while they run a task of a chunk's parallel work.
+// tracks on the engine's "audio" pool, whose workers the probe counts while they run a task of a chunk's parallel work,
+// and the "Audio Task" pool's threads while they run a time-stretch engine's task, apart.
 // Once the transport plays and 200 device blocks have passed, neither the device's audio thread nor a worker may call
 // an allocator function (malloc, calloc, realloc, free, the aligned forms, operator new and delete), lock a pthread
 // mutex or wait on a condition variable or a semaphore for at least 2,000 blocks (the device thread's sleep on the
 // pool's condition variable while the last tasks of a pass end, bounded by the sleeps the kernel saw, and a voice
 // section's wait for its voices are counted apart; nor may plugin-host64's audio threads, under the probe too, while
-// they serve the engine's commands, the plug-in's own calls reported apart), while the second track's volume and a MIDI
+// they serve the engine's commands, the plug-in's own calls reported apart; nor may a stretch task, but for the
+// allocations and frees of the segment and stop tasks' making and destroying of the stretch worker object, which are
+// listed), while the second track's volume and a MIDI
 // controller of it move under automation (the fourth track, armed, records the second's notes and with them the
 // controller), the application launches a launcher clip on the third track and stops it, changes the send's gain, the
 // master's volume and the instrument tracks' volumes, plays keys on the MIDI provider's input that the third track and
@@ -763,8 +766,11 @@ void EngineRealtimeProofTest::playTheDocument() {
     // The application goes away: its connections close and the engine ends.
     standIn.reset();
     EXPECT_EQ(engine.waitForExit(60), 0) << engine.err();
-    // Every converter the patch's connections needed came from a stock: the idle tick reported no miss.
-    EXPECT_EQ(engine.err().find("converter stock misses"), std::string::npos) << engine.err();
+    // The idle tick reported no miss of the real-time paths' stocks: every converter the patch's connections
+    // needed came from a stock, every message argument from the pool, every élastique voice found its kit
+    // instance made ahead.
+    for (std::string const& line : enginetest::lines(engine.err()))
+        EXPECT_FALSE(line.rfind("Real-time: ", 0) == 0 && line.find(" misses ") != std::string::npos) << line;
     // The probe writes its figures at exit as well.
     ProbeReport const figures = ProbeReport::read(report);
 
@@ -775,6 +781,19 @@ void EngineRealtimeProofTest::playTheDocument() {
         EXPECT_EQ(figures.get("outside." + kind), 0) << kind << " between blocks";
         EXPECT_EQ(figures.get("worker." + kind), 0) << kind << " on a worker\n" << symbolized(figures.stack);
     }
+    // The time-stretch engines' tasks on the "Audio Task" pool took no lock and waited on nothing, and
+    // allocated and freed only while the segment and stop tasks made and destroyed the stretch worker object.
+    for (std::string const& kind : enginetest::probeFaultKinds())
+        EXPECT_EQ(figures.get("stretch." + kind), 0) << kind << " in a stretch task\n" << symbolized(figures.stack);
+    for (char const* kind : {"exempt-mutex", "pool-wait", "voice-wait"})
+        EXPECT_EQ(figures.get(std::string("stretch.") + kind), 0) << kind << " in a stretch task";
+    // Two stretched voices, a block task each in every block while the transport rolls (it stands still a
+    // while in between): 1,749 to 3,980 in these runs.
+    EXPECT_GE(figures.get("stretch-tasks"), COUNTED_BLOCKS / 2);
+    // The transport's stop and restart inside the counted blocks: the stop tasks destroyed the workers, the
+    // next segment tasks made new ones.
+    EXPECT_GT(figures.get("stretch-allowed.new"), 0);
+    EXPECT_GT(figures.get("stretch-allowed.delete"), 0);
     EXPECT_EQ(figures.get("faulty-blocks"), 0);
     // The pool spread the tracks (and the voices of the modular instruments) over its workers.
     EXPECT_GT(figures.get("worker-tasks"), COUNTED_BLOCKS)
@@ -789,6 +808,13 @@ void EngineRealtimeProofTest::playTheDocument() {
                 figures.get("worker.malloc") + figures.get("worker.calloc") + figures.get("worker.realloc") +
                     figures.get("worker.free") + figures.get("worker.aligned") + figures.get("worker.new") +
                     figures.get("worker.delete") + figures.get("worker.mutex") + figures.get("worker.condwait"));
+    std::printf("[ figures  ] %s: %ld stretch tasks on %ld threads; making and destroying their workers: malloc %ld "
+                "calloc %ld realloc %ld free %ld aligned %ld new %ld delete %ld\n",
+                c.name, figures.get("stretch-tasks"), figures.get("stretch-threads"),
+                figures.get("stretch-allowed.malloc"), figures.get("stretch-allowed.calloc"),
+                figures.get("stretch-allowed.realloc"), figures.get("stretch-allowed.free"),
+                figures.get("stretch-allowed.aligned"), figures.get("stretch-allowed.new"),
+                figures.get("stretch-allowed.delete"));
     std::printf(
         "[ figures  ] %s: %ld tasks on %ld workers, %ld on the device thread; the device thread waited on the "
         "pool's condition variable %ld times (%ld locks for it), slept %ld times in them, %ld voluntary context "

@@ -3,8 +3,10 @@
 // "worker.<kind>" for those of the other threads inside a task of a chunk's parallel work, "plugin.<kind>"
 // for those inside a plug-in's own code where the probe counts them apart, the pool's and the voice
 // sections' waits in which the thread slept ("inside.pool-sleep", "worker.voice-sleep", ...), the device
-// thread's voluntary context switches inside the counted blocks, the tasks and the workers that ran them),
-// then "first <kind> on the <device|worker> thread ..." and the stack of the first offending call.
+// thread's voluntary context switches inside the counted blocks, the tasks and the workers that ran them,
+// "stretch.<kind>" for the calls inside a time-stretch engine's tasks and "stretch-allowed.<kind>" for the
+// allocations and frees there that making or destroying its stretch worker object made),
+// then "first <kind> on the <device|worker|stretch> thread ..." and the stack of the first offending call.
 #pragma once
 
 #include "app/engine/test/EngineRunner.h"
@@ -65,6 +67,12 @@ constexpr char REMOTE_SEND_FUNCTIONS[] =
 constexpr char REMOTE_WAIT_FUNCTIONS[] =
     "QUENDA_PROBE_REMOTE_WAIT=_ZN4base4core20NamedPipeInputStream12tryReadFullyEPhm,"
     "_ZN22PluginAudioThreadProxy12processAudioEiiibbRi";
+// What a time-stretch engine's tasks may allocate and free: the segment task's stretch worker object, made
+// and the old one destroyed, and the stop task's destroying of it (BackgroundProcessingTimeStretchEngine::
+// replaceWorker, anywhere on the call's stack).
+constexpr char STRETCH_ALLOWED_FUNCTIONS[] =
+    "QUENDA_PROBE_STRETCH_ALLOW=_ZN3mvr4core37BackgroundProcessingTimeStretchEngine13replaceWorkerEPKNS1_"
+    "13SegmentRecordE";
 
 // The probe preloaded, reporting into `report` after `warmup` blocks, counted from the first block.
 inline std::vector<std::string> probeEnvironment(std::string const& report, long warmup) {
@@ -75,6 +83,7 @@ inline std::vector<std::string> probeEnvironment(std::string const& report, long
             VOICE_WAIT_FUNCTIONS,
             REMOTE_WAIT_FUNCTIONS,
             REMOTE_SEND_FUNCTIONS,
+            STRETCH_ALLOWED_FUNCTIONS,
             "QUENDA_PROBE_REPORT=" + report,
             "QUENDA_PROBE_WARMUP=" + std::to_string(warmup)};
 }

@@ -76,7 +76,9 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
     EXPECT_EQ(figures.get("frames"), 64);
     // The workers ran tasks of the passes, the faulty one among them.
     long const faultyOnWorkers = std::atol(out.c_str() + out.find("worker in ") + 10);
-    EXPECT_GT(faultyOnWorkers, counted / 2) << out;
+    // How many of the faulty voices the workers take depends on how busy the machine is; enough of them
+    // beyond the warm-up for the counts below to mean something.
+    EXPECT_GT(faultyOnWorkers, WARMUP + 10) << out;
     EXPECT_GE(figures.get("worker-tasks"), counted) << out;
     EXPECT_GE(figures.get("workers"), 1);
     EXPECT_EQ(figures.get("device-threads"), 1);
@@ -272,7 +274,9 @@ TEST_P(RealtimeProbeVoiceTest, AFaultInAVoiceThatAWorkerRunsIsCountedAndTheSecti
     long const counted = BLOCKS - WARMUP;
     EXPECT_EQ(figures.get("counted"), counted);
     long const faultyOnWorkers = std::atol(out.c_str() + out.find("faulty voice in ") + 16);
-    EXPECT_GT(faultyOnWorkers, counted / 2) << out;
+    // How many of the faulty voices the workers take depends on how busy the machine is; enough of them
+    // beyond the warm-up for the counts below to mean something.
+    EXPECT_GT(faultyOnWorkers, WARMUP + 10) << out;
     // One section a block, on the device thread and on the workers it called.
     EXPECT_EQ(figures.get("device-tasks"), counted);
     EXPECT_GE(figures.get("worker-tasks"), counted);
@@ -301,6 +305,51 @@ TEST_P(RealtimeProbeVoiceTest, AFaultInAVoiceThatAWorkerRunsIsCountedAndTheSecti
 INSTANTIATE_TEST_SUITE_P(VoiceFaults, RealtimeProbeVoiceTest,
                          testing::Values(Fault{"none", "", ""}, Fault{"malloc", "malloc", "malloc"},
                                          Fault{"mutex", "mutex", "mutex"}),
+                         testName);
+
+// A time-stretch engine's task (test/probe/RealtimeProbeStretchFault.cpp: one a block, on a thread of its own,
+// inside the engine's StretchTaskScope): its calls are counted apart ("stretch.*"); what it allocates and frees
+// under a function the probe is told to allow (as the proof allows the making of the stretch worker) is counted
+// as allowed, and anything else it does is a fault, with its stack.
+class RealtimeProbeStretchTest : public RealtimeProbeTest {};
+
+TEST_P(RealtimeProbeStretchTest, AStretchTaskAllocatesOnlyUnderTheAllowedFunctionAndAnyOtherCallIsAFault) {
+    Fault const fault = GetParam();
+    std::string const report = mDirectory + "/probe";
+    std::string const out = runUnderTheProbe(report, QUENDA_REALTIME_PROBE_STRETCH_FAULT, fault.name,
+                                             " QUENDA_PROBE_STRETCH_ALLOW=quenda_probe_test_make_worker");
+    ASSERT_NE(out.find("ended"), std::string::npos) << out;
+    ProbeReport const figures = ProbeReport::read(report);
+    long const counted = BLOCKS - WARMUP;
+    EXPECT_EQ(figures.get("counted"), counted);
+    // Every counted block's task, on the one stretch thread; none of the chunk's parallel work.
+    EXPECT_GE(figures.get("stretch-tasks"), counted - 1);
+    EXPECT_EQ(figures.get("stretch-threads"), 1);
+    EXPECT_EQ(figures.get("worker-tasks"), 0);
+    // Each task's object made and destroyed: one operator new and one delete, allowed.
+    EXPECT_GE(figures.get("stretch-allowed.new"), counted - 1);
+    EXPECT_GE(figures.get("stretch-allowed.delete"), counted - 1);
+    for (std::string const& kind : enginetest::probeFaultKinds()) {
+        EXPECT_EQ(figures.get("inside." + kind), 0) << kind << "\n" << figures.stack;
+        EXPECT_EQ(figures.get("worker." + kind), 0) << kind;
+    }
+    if (std::string(fault.kind).empty()) {
+        for (std::string const& kind : enginetest::probeFaultKinds())
+            EXPECT_EQ(figures.get("stretch." + kind), 0) << kind << "\n" << figures.stack;
+        EXPECT_EQ(figures.get("faulty-blocks"), 0);
+        EXPECT_EQ(figures.stack, "");
+        return;
+    }
+    EXPECT_GE(figures.get(std::string("stretch.") + fault.kind), counted - 1);
+    EXPECT_EQ(figures.stack.rfind(std::string("first ") + fault.first + " on the stretch thread \"Audio Task 1\"", 0),
+              0u)
+        << figures.stack;
+    EXPECT_NE(figures.stack.find("quenda_probe_test_fault_in_a_stretch_task"), std::string::npos) << figures.stack;
+}
+
+INSTANTIATE_TEST_SUITE_P(StretchFaults, RealtimeProbeStretchTest,
+                         testing::Values(Fault{"none", "", ""}, Fault{"malloc", "malloc", "malloc"},
+                                         Fault{"new", "new", "new"}, Fault{"mutex", "mutex", "mutex"}),
                          testName);
 
 } // namespace

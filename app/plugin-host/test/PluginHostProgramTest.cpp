@@ -5,13 +5,16 @@
 #include "app/plugin-host/PluginHostEntry.h"
 #include "app/plugin-host/RemotePluginHostProxyHandler.h"
 #include "app/plugin-host/test/HostProcessTestSupport.h"
+#include "base/core/Exception.h"
 #include "base/core/NamedPipe.h"
 #include "base/core/Process.h"
 #include "base/core/TextEncoding.h"
+#include "base/test/HangBound.h"
 #include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
 #include "src/main/cpp/plugin/PluginHostReplies.h"
 #include "src/main/cpp/plugin/PluginHostRequests.h"
 #include "src/main/cpp/plugin/PluginNotifications.h"
+#include "src/main/cpp/test/plugins/Vst2HoldControlFile.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +264,16 @@ protected:
         mName = std::make_unique<plugin_host_test::PrivateAudioMemoryName>("program");
     }
     void TearDown() override {
+        closeHost();
+        if (mName) {
+            std::error_code ignored;
+            std::filesystem::remove(NamedPipe::getPipeDirectory().getStdString(), ignored);
+        }
+        mName.reset();
+    }
+
+    // The pipes, the child and the audio memory of the last startHost.
+    void closeHost() {
         mWorkerPipes.clear();
         mWorkers.clear();
         mMain = nullptr;
@@ -268,12 +281,9 @@ protected:
         mMainServer = nullptr;
         mAsyncServer = nullptr;
         mChild.reset();
+        mBatches = 0;
+        mNotified.clear();
         PluginAudioThreadContextManager::shutdown();
-        if (mName) {
-            std::error_code ignored;
-            std::filesystem::remove(NamedPipe::getPipeDirectory().getStdString(), ignored);
-        }
-        mName.reset();
     }
 
     // Creates the audio memory and the pipes as the engine does and starts the program on them; returns
@@ -337,27 +347,45 @@ protected:
 
     // Creates an instance of our i386 recorder and reads its reply (batches before it are skipped);
     // returns the reply's status byte.
-    int createRecorder(int32_t instanceId, int32_t requestId) {
-        SmartPtr<CreatePluginInstanceRequest> request(new CreatePluginInstanceRequest(
-            instanceId, PluginApiType::Vst2, String(RECORDER32.c_str()), String(""), String(""), nullptr));
-        request->setRequestId(requestId);
+    int createRecorder(int32_t instanceId, int32_t requestId) { return create(instanceId, requestId, RECORDER32); }
+    int create(int32_t instanceId, int32_t requestId, std::string const& plugin) {
+        SmartPtr<CreatePluginInstanceRequest> request = createRequest(instanceId, requestId, plugin);
         send(request.get());
+        return readAnswer(request.get());
+    }
+    static SmartPtr<CreatePluginInstanceRequest> createRequest(int32_t instanceId, int32_t requestId,
+                                                               std::string const& plugin) {
+        SmartPtr<CreatePluginInstanceRequest> request(new CreatePluginInstanceRequest(
+            instanceId, PluginApiType::Vst2, String(plugin.c_str()), String(""), String(""), nullptr));
+        request->setRequestId(requestId);
+        return request;
+    }
+
+    // Reads the asynchronous pipe up to the next answer, which must be the one to `request`; returns its
+    // status byte. The notifications of the batches before it are noted in mNotified.
+    int readAnswer(PluginHostRequest* request) {
         base::core::InputStream* in = mAsync->getInputStream();
         for (;;) {
             int32_t const id = in->readInt32();
             if (id == 0) {
-                SmartPtr<PluginNotifications> batch(new PluginNotifications(in));
-                ++mBatches;
+                readBatch();
                 continue;
             }
-            EXPECT_EQ(requestId, id);
+            EXPECT_EQ(request->getRequestId(), id);
             uint8_t const status = in->readByte();
             if (status == 1)
-                SmartPtr<PluginHostReply>(CreatePluginInstanceReply::read(in));
+                SmartPtr<PluginHostReply>(request->readReply(in));
             else
                 in->readBinaryString();
             return status;
         }
+    }
+    // After the batch's leading zero word.
+    void readBatch() {
+        SmartPtr<PluginNotifications> batch(new PluginNotifications(mAsync->getInputStream()));
+        ++mBatches;
+        for (SmartPtr<PluginHostNotification> const& notification : batch->getNotifications())
+            mNotified.push_back(notification->getNotificationType());
     }
 
     void shutdownHost() {
@@ -376,6 +404,7 @@ protected:
     std::vector<SmartPtr<NamedPipe>> mWorkerPipes;
     std::unique_ptr<Child> mChild;
     int mBatches = 0;
+    std::vector<uint8_t> mNotified;
 };
 
 TEST_F(PluginHostProgramTest, ProcessNameIsThePrefixAndGroupCutAtFifteenBytes) {
@@ -606,6 +635,170 @@ TEST_F(PluginHostProgramTest, WorkerCommandsDriveThePluginThroughTheSharedSlot) 
     shutdownHost();
     EXPECT_EQ(0, mChild->wait());
     EXPECT_EQ(std::string::npos, mChild->err().find("Lost connection on audio thread")) << mChild->err();
+}
+
+// ---- a stop still running on the worker ---------------------------------------------------------------
+
+std::string const HOLD64 = std::string(QUENDA_TEST_PLUGIN_DIR) + "vst2_hold.so";
+
+std::vector<int32_t> callOrder(Vst2HoldControl::CallOrder const& order) {
+    std::vector<int32_t> calls;
+    int32_t const count = std::min(order.count.load(), Vst2HoldControl::ORDER_LENGTH);
+    for (int32_t i = 0; i < count; ++i)
+        calls.push_back(order.calls[i].load());
+    return calls;
+}
+
+// What the engine sends while its stop of the plug-in (worker command 1, which has no answer) still runs on
+// the host's worker: the unload of the device (message 14's request), a second load (the new instance's
+// create, then the destroy of the old one once the node let go of it), and a restart of processing after the
+// plug-in reported new buses (message 12's ready-to-restart). The test's plug-in holds its stop until the
+// host's main thread waits for it, or until the plug-in sees another call during the stop.
+TEST_F(PluginHostProgramTest, WhatComesWhileAStopRunsOnTheWorkerWaitsUntilTheStopReturned) {
+    using Call = Vst2HoldControl::Call;
+    enum Kind { UNLOAD, SECOND_LOAD, RESTART };
+    struct Case {
+        char const* what;
+        Kind kind;
+        int32_t requestId;
+        // The old instance's calls, those after the case's end included.
+        std::vector<int32_t> order;
+    };
+    std::vector<int32_t> const before = {Call::RESUME, Call::RESUME,     Call::IO,
+                                         Call::START,  Call::STOP_BEGIN, Call::STOP_END};
+    auto then = [&before](std::vector<int32_t> const& rest) {
+        std::vector<int32_t> all = before;
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
+    Case const cases[] = {
+        {"unload", UNLOAD, 31, then({Call::SUSPEND, Call::CLOSE})},
+        {"second load", SECOND_LOAD, 32, then({Call::SUSPEND, Call::CLOSE})},
+        {"restart", RESTART, 33, then({Call::SUSPEND, Call::RESUME, Call::IO, Call::START})},
+    };
+    std::string const waiting = "PluginHost: Waiting for the audio thread to leave plugin with id 1\n";
+    auto run = [&](Case const& c, Vst2HoldControlFile& control) {
+        ASSERT_TRUE(startHost(1, "", HOST64));
+        prepareWorker(0);
+        ASSERT_EQ(1, create(1, 11, HOLD64));
+        SmartPtr<NamedPipe> worker = connectWorker(0);
+        ASSERT_TRUE(worker);
+        base::core::OutputStream* out = worker->getOutputStream();
+        auto command = [out](uint8_t byte, int32_t instance) {
+            out->writeByte(byte);
+            out->writeInt32(0);
+            out->writeInt32(instance);
+            out->flush();
+        };
+        auto process = [&](int32_t instance) {
+            command(2, instance);
+            out->writeInt32(64);
+            out->writeByte(0);
+            out->writeByte(1);
+            out->flush();
+            return worker->getInputStream()->readInt32();
+        };
+        float* outputs =
+            reinterpret_cast<float*>(PluginAudioThreadContext::get(0) + PluginAudioThreadContext::OUTPUT_AUDIO_OFFSET);
+        command(0, 1);
+        if (c.kind == RESTART) {
+            // The plug-in reports new buses from its process call; the host asks the engine for a restart.
+            control->reportIoChange.store(1);
+            process(1);
+            while (std::find(mNotified.begin(), mNotified.end(), PluginHostNotification::REQUEST_RESTART_PROCESSING) ==
+                   mNotified.end()) {
+                ASSERT_EQ(0, mAsync->getInputStream()->readInt32()) << "only batches before the restart request";
+                readBatch();
+            }
+        } else {
+            process(1);
+        }
+        ASSERT_EQ(1, control->effects[0].processCalls.load());
+
+        control->holdStop.store(1);
+        command(1, 1);
+        auto const bound = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::HANG_SECONDS);
+        while (control->stopHeld.load() != 1) {
+            ASSERT_LT(std::chrono::steady_clock::now(), bound) << "the worker's stop reached the plug-in";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        SmartPtr<PluginHostRequest> answered;
+        switch (c.kind) {
+        case UNLOAD:
+            answered = new UnloadPluginRequest(1);
+            break;
+        case SECOND_LOAD:
+            answered = createRequest(2, c.requestId, HOLD64);
+            break;
+        case RESTART:
+            answered = new ReadyToRestartProcessingRequest(1);
+            break;
+        }
+        answered->setRequestId(c.requestId);
+        send(answered.get());
+        if (c.kind == SECOND_LOAD) {
+            SmartPtr<DestroyPluginInstanceRequest> destroy(new DestroyPluginInstanceRequest(1));
+            send(destroy.get());
+        }
+        Vst2HoldControl::CallOrder const& order = control->orders[0];
+        while (mChild->out().find(waiting) == std::string::npos && order.callsDuringStop.load() == 0) {
+            ASSERT_LT(std::chrono::steady_clock::now(), bound) << "the host's main thread took the request";
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        control->holdStop.store(0);
+
+        EXPECT_EQ(1, readAnswer(answered.get())) << "the request's one answer";
+        sendByte(PluginHostRequest::PING);
+        EXPECT_EQ(1, mMain->getInputStream()->readByte()) << "the host's main thread goes on";
+        EXPECT_EQ(0, order.callsDuringStop.load()) << "no call of the plug-in while its stop ran";
+        if (c.kind == RESTART) {
+            // The engine starts the instance again in its new context.
+            command(0, 1);
+            outputs[0] = 0.0f;
+            process(1);
+            EXPECT_FLOAT_EQ(0.25f, outputs[0]) << "the restarted instance plays";
+        } else {
+            outputs[0] = 0.0f;
+            EXPECT_EQ(0, process(1)) << "the old instance is gone";
+            EXPECT_FLOAT_EQ(0.0f, outputs[0]);
+        }
+        if (c.kind == SECOND_LOAD) {
+            command(0, 2);
+            process(2);
+            EXPECT_FLOAT_EQ(0.25f, outputs[0]) << "the new instance plays";
+            EXPECT_EQ(std::vector<int32_t>({Call::RESUME, Call::RESUME, Call::IO, Call::START}),
+                      callOrder(control->orders[1]));
+        }
+        EXPECT_EQ(c.order, callOrder(order));
+        EXPECT_EQ(0, control->effects[0].callsAfterClose.load());
+        // The engine ends its workers before it asks the host to shut down.
+        out->writeByte(3);
+        out->flush();
+        shutdownHost();
+        // Up to the host's end the asynchronous pipe carries batches alone: no request had a second answer.
+        try {
+            for (;;) {
+                ASSERT_EQ(0, mAsync->getInputStream()->readInt32()) << "an answer after the request's one";
+                readBatch();
+            }
+        } catch (base::core::IOException const&) {
+            // The host closed it.
+        }
+        EXPECT_EQ(0, mChild->wait()) << mChild->err();
+        EXPECT_EQ(std::string::npos, mChild->err().find("AddressSanitizer")) << mChild->err();
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vst2HoldControlFile control;
+        ASSERT_NE(nullptr, control.get());
+        try {
+            run(c, control);
+        } catch (base::core::Exception const& e) {
+            // A host that ended under the test: its pipes break.
+            ADD_FAILURE() << e.getMessage().getStdString() << "\n" << (mChild ? mChild->err() : std::string());
+        }
+        closeHost();
+    }
 }
 
 } // namespace

@@ -40,6 +40,8 @@ BlockProbe const gBlockProbe = reinterpret_cast<BlockProbe>(dlsym(RTLD_DEFAULT, 
 
 RealtimeTaskProbe const gRealtimeTaskProbe =
     reinterpret_cast<RealtimeTaskProbe>(dlsym(RTLD_DEFAULT, "quenda_realtime_probe_task"));
+RealtimeTaskProbe const gStretchTaskProbe =
+    reinterpret_cast<RealtimeTaskProbe>(dlsym(RTLD_DEFAULT, "quenda_realtime_probe_stretch"));
 
 namespace core {
 

@@ -34,4 +34,26 @@ public:
     RealtimeTaskScope& operator=(RealtimeTaskScope const&) = delete;
 };
 
+// Looked up once, before main: the probe's hook quenda_realtime_probe_stretch.
+extern RealtimeTaskProbe const gStretchTaskProbe;
+
+// The scope of one task of a time-stretch engine (its segment, block or stop task, on an "Audio Task" pool
+// thread, or at once on the rendering thread offline): tells the real-time test's probe, when it is
+// preloaded, that the thread runs one (phase 0 as it starts, 1 as it ends), so that the stretch tasks are
+// counted apart from the chunk's parallel work. It marks nothing itself (the task marks a pool thread for
+// the media queue). Without the probe a scope costs a load and a branch on each side. Real-time safe.
+class StretchTaskScope {
+public:
+    StretchTaskScope() noexcept {
+        if (gStretchTaskProbe != nullptr)
+            gStretchTaskProbe(0);
+    }
+    ~StretchTaskScope() {
+        if (gStretchTaskProbe != nullptr)
+            gStretchTaskProbe(1);
+    }
+    StretchTaskScope(StretchTaskScope const&) = delete;
+    StretchTaskScope& operator=(StretchTaskScope const&) = delete;
+};
+
 } // namespace engine

@@ -36,6 +36,8 @@ public:
 
     SampleStream* stream() const { return mStream; }
     uint32_t capacity() const { return mCapacity; }
+    // The next of a location's kept leaves, chained through their jobs.
+    PooledReferrerJob* nextKept = nullptr;
     // Any thread: the entry of the location's wishes over count blocks (at most the capacity), or none.
     void prepare(SamplePrimeLocation* l, uint32_t count) {
         mEntry = l != nullptr ? SamplePrimeLocationEntry::createIn(mStorage, l, count) : nullptr;
@@ -84,6 +86,7 @@ public:
         SampleStream* stream = mStream;
         mEntry = nullptr;
         mLeaving = nullptr;
+        nextKept = nullptr;
         stream->mIdleUpdateJobs.fetch_add(1, std::memory_order_relaxed);
         stream->mUpdateJobPool.push(this);
         stream->decrementRefCount();
@@ -197,18 +200,18 @@ SamplePrimeLocationEntry* SampleStream::makeEntry(SamplePrimeLocation* l) {
     return SamplePrimeLocationEntry::create(l, getBlockCount());
 }
 
-void SampleStream::addReferrer(SamplePrimeLocation* l) {
+bool SampleStream::addReferrer(SamplePrimeLocation* l) {
     // A real-time thread (a sampler's voice starting a zone) takes a pooled job, as an update does: the
-    // media thread adds a location that the stream does not list yet. A refused entry is dropped: the
-    // location's next update brings its wishes.
-    if (MediaQueue::isRealtimeThread()) {
-        updateReferrerWithPooledJob(l);
-        return;
-    }
+    // media thread adds a location that the stream does not list yet. A refused entry is the location's
+    // to post again.
+    if (MediaQueue::isRealtimeThread())
+        return updateReferrerWithPooledJob(l);
     MediaManager::AddReferrerJob* job = new MediaManager::AddReferrerJob(this, makeEntry(l));
-    if (!MediaManager::addJob(job))
+    bool const posted = MediaManager::addJob(job);
+    if (!posted)
         delete job;
     markSamplePrimingDirty();
+    return posted;
 }
 
 bool SampleStream::updateReferrer(SamplePrimeLocation* l) {
@@ -304,6 +307,14 @@ void SampleStream::cancelLeaveJob(PooledReferrerJob* job) {
 
 SampleStream* SampleStream::streamOfLeaveJob(PooledReferrerJob const* job) {
     return job->stream();
+}
+
+SampleStream::PooledReferrerJob* SampleStream::nextKeptLeave(PooledReferrerJob const* job) {
+    return job->nextKept;
+}
+
+void SampleStream::setNextKeptLeave(PooledReferrerJob* job, PooledReferrerJob* next) {
+    job->nextKept = next;
 }
 
 void SampleStream::markSamplePrimingDirty() {

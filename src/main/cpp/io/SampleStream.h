@@ -87,7 +87,8 @@ public:
 
     // ---- referrers (any thread) ----
 
-    void addReferrer(SamplePrimeLocation* l);
+    // False as updateReferrer is: the new entry was refused on a real-time thread.
+    bool addReferrer(SamplePrimeLocation* l);
     // False when the new entry was refused on a real-time thread (the wish is then dropped): a full
     // queue, no pooled job left, or a pooled job too small for the stream's blocks (it then goes to the
     // media thread to grow the pool's jobs).
@@ -113,6 +114,10 @@ public:
     // the job goes back to its pool without running. The caller holds the stream.
     static void cancelLeaveJob(PooledReferrerJob* job);
     static SampleStream* streamOfLeaveJob(PooledReferrerJob const* job);
+    // A location chains the leave jobs it keeps through the jobs themselves (no allocation); a job that
+    // is posted or called off leaves the chain first.
+    static PooledReferrerJob* nextKeptLeave(PooledReferrerJob const* job);
+    static void setNextKeptLeave(PooledReferrerJob* job, PooledReferrerJob* next);
     // The leaves refused on real-time threads, for want of a pooled job or of room in the queue.
     uint64_t getRefusedLeaveCount() const { return mRefusedLeaves.load(std::memory_order_relaxed); }
     // The blocks' wanted states are to be evaluated again (at once when the queue is not real-time).

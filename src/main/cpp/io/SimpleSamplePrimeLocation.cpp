@@ -35,8 +35,9 @@ void SimpleSamplePrimeLocation::setSampleDataRange(SampleRange r, bool reversed,
         return;
     mFirstBlock = first;
     mLastBlock = lastBlock;
-    // A wish that a full queue refused is posted again by the next call, whatever it asks.
-    mUpdateRefused = !postUpdate();
+    // A wish that a full queue refused (this range's, or the join's) is posted again by the next call,
+    // whatever it asks.
+    postUpdate();
 }
 
 void SimpleSamplePrimeLocation::deleteOnMediaManagerThread() {

@@ -16,7 +16,8 @@ public:
     // As the base; without a stream the range is unset.
     bool assignStream(SampleStream* s) override;
     // Reversed mirrors r over the stream's length L to (L - 1 - r.end, L - 1 - r.start) (needs a stream).
-    // Posts the new wishes only when the flags or the blocks change; a refused leave is posted again first.
+    // Posts the new wishes only when the flags or the blocks change, or when the last entry posted was
+    // refused (a join's too); kept leaves are posted first.
     void setSampleDataRange(SampleRange r, bool reversed, unsigned flags);
     // Leaves the stream and deletes this location on the media thread, after its removal has run. The
     // location must not be used afterwards.
@@ -32,7 +33,6 @@ private:
     SampleRange mRange;
     int32_t mFirstBlock = -1;
     int32_t mLastBlock = -1;
-    bool mUpdateRefused = false;
 };
 
 } // namespace engine

@@ -17,6 +17,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,18 @@ struct __attribute__((packed)) PluginAutomationEvent {
     uint16_t sampleOffsetAndFlags;
 };
 static_assert(sizeof(PluginAutomationEvent) == PluginAudioThreadContext::AUTOMATION_EVENT_SIZE);
+
+// A record of the slot copied out in one read. Any process that maps the block can write the record while
+// it is being read: what a reader checks of the copy stays as checked, which a field read again from the
+// slot would not.
+template <typename Record>
+Record copyFromSlot(Record const& record) noexcept {
+    Record copy;
+    std::memcpy(&copy, &record, sizeof copy);
+    // The copy is the one read: the compiler may not go back to the slot for a field of it.
+    asm volatile("" : : "r"(&copy) : "memory");
+    return copy;
+}
 
 struct __attribute__((packed)) PluginTransportInfo {
     enum Flags : int32_t {

@@ -420,6 +420,10 @@ void PluginHost::runEndOfEventRunnables() {
     }
 }
 
+PluginInstance* PluginHost::enterPluginInstance(int id) const noexcept {
+    return mInstances.enterObject(id, [](PluginInstance& instance) { return instance.tryEnterFromWorker(); });
+}
+
 PluginInstance* PluginHost::getPluginInstanceForWindowHandle(uint32_t window) const {
     for (PluginInstance* instance : mInstances.getAllObjects()) {
         PluginWindow* pluginWindow = instance->getWindow();

@@ -140,6 +140,9 @@ public:
     // Instances. getPluginInstance is safe from any thread; the rest is main thread only.
     PluginObjectRegistry<PluginInstance>& getPluginInstanceRegistry() noexcept { return mInstances; }
     PluginInstance* getPluginInstance(int id) const { return mInstances.getObject(id); }
+    // A worker thread's call: the instance of id, entered (PluginInstance::tryEnterFromWorker), or null when
+    // it is not registered or its workers are barred. The caller leaves it (leaveFromWorker) when done.
+    PluginInstance* enterPluginInstance(int id) const noexcept;
     PluginInstance* getPluginInstanceForWindowHandle(uint32_t window) const;
     void destroyPluginInstance(PluginInstance* instance);
     void showAllGUIs();

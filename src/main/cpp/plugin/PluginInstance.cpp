@@ -10,6 +10,7 @@
 #include "base/core/StringBuilder.h"
 #include "base/core/TemporaryAllocator.h"
 #include "base/core/TextEncoding.h"
+#include "base/core/Thread.h"
 #include "base/core/Time.h"
 
 #include <algorithm>
@@ -116,8 +117,55 @@ void PluginInstance::init() {
     mAcquaQuirk = vendor.compareToIgnoreCase("Acqua") == 0;
 }
 
+namespace {
+
+// Bars the workers for a scope, and lets them in again at its end, also when an exception passes.
+class WorkerBar {
+public:
+    explicit WorkerBar(PluginInstance& instance) : mInstance(instance) { mInstance.barWorkers(); }
+    ~WorkerBar() { mInstance.admitWorkers(); }
+    WorkerBar(WorkerBar const&) = delete;
+    WorkerBar& operator=(WorkerBar const&) = delete;
+
+private:
+    PluginInstance& mInstance;
+};
+
+} // namespace
+
+bool PluginInstance::tryEnterFromWorker() noexcept {
+    int32_t calls = mWorkerCalls.load(std::memory_order_relaxed);
+    do {
+        if ((calls & WORKERS_BARRED) != 0)
+            return false;
+    } while (
+        !mWorkerCalls.compare_exchange_weak(calls, calls + 1, std::memory_order_acquire, std::memory_order_relaxed));
+    return true;
+}
+
+void PluginInstance::leaveFromWorker() noexcept {
+    mWorkerCalls.fetch_sub(1, std::memory_order_release);
+}
+
+void PluginInstance::barWorkers() {
+    int32_t calls = mWorkerCalls.fetch_or(WORKERS_BARRED, std::memory_order_acquire) & ~WORKERS_BARRED;
+    if (calls == 0)
+        return;
+    base::core::getOut()->writeLine(
+        String(StringBuilder("PluginHost: Waiting for the audio thread to leave plugin with id ") + mId));
+    // A plug-in's stop may take a while (large buffers, sample streaming); the engine does not wait for it.
+    while ((mWorkerCalls.load(std::memory_order_acquire) & ~WORKERS_BARRED) != 0)
+        base::core::Thread::sleepFor(0.0002);
+}
+
+void PluginInstance::admitWorkers() noexcept {
+    mWorkerCalls.fetch_and(~WORKERS_BARRED, std::memory_order_release);
+}
+
 void PluginInstance::destroy() {
     markAsBeingDestroyed();
+    // For good: a worker that comes later finds the instance barred, or no longer registered.
+    barWorkers();
     if (getState() == PROCESSING) {
         checkSimulatedAudioCrash();
         setAudioThread(pthread_self());
@@ -280,6 +328,8 @@ void PluginInstance::requestRestartProcessing() {
 void PluginInstance::readyToRestartProcessing(bool& parametersChanged) {
     FlagScope guard(mProcessingStateChanges);
     base::core::getOut()->writeLine("PluginHost: Ready to restart audio processing");
+    // The engine's stop before this request has no answer: its worker may still be inside the plug-in.
+    WorkerBar const bar(*this);
     bool latency = mLatencyChanged.load();
     bool list = mParameterListChanged.load();
     bool values = mParameterValuesChanged.load();

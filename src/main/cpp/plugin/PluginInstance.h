@@ -13,6 +13,9 @@
 // posted to the main thread in actions from a pre-sized pool (a full pool drops the call and counts it),
 // and a posted call does nothing once the instance is destroyed. The remote-controls builder takes no
 // lock: one description is built from one thread at a time.
+// A host process's workers enter the instance for each audio call; destroy and readyToRestartProcessing bar
+// them and wait for the call inside (a stop has no answer), so nothing closes, suspends, resumes or re-states
+// the plug-in under it. Only the main thread waits.
 // Life: created (0) -> open (1, the adapter's open) <-> processing (2) -> destroyed (3, destroy).
 // Readiness starts once the reply to the creation request has been sent; before it notifications are
 // dropped, misbehaviour messages and the remote controls wait and follow the reply.
@@ -299,6 +302,14 @@ public:
     bool hasAcquaQuirk() const noexcept { return mAcquaQuirk; }
     bool isRestartRequested() const noexcept { return mRestartRequested; }
 
+    // A worker thread's call into the instance. tryEnterFromWorker (any thread, under the registry's lock, see
+    // PluginHost::enterPluginInstance) is false while the workers are barred; leaveFromWorker ends the call.
+    bool tryEnterFromWorker() noexcept;
+    void leaveFromWorker() noexcept;
+    // Main thread: no worker enters from now on; returns once no worker is inside.
+    void barWorkers();
+    void admitWorkers() noexcept;
+
     // The thread that is inside an audio call, recorded by whoever makes the call.
     void setAudioThread(pthread_t thread) noexcept {
         mAudioThread.store(thread, std::memory_order_release);
@@ -329,6 +340,9 @@ private:
     PluginHostProxyHandler* mHandler = nullptr;
 
     std::atomic<State> mState{CREATED};
+    // The worker calls inside the instance, with WORKERS_BARRED added while they are barred.
+    static constexpr int32_t WORKERS_BARRED = 1 << 30;
+    std::atomic<int32_t> mWorkerCalls{0};
     bool mBeingDestroyed = false;
     bool mInitialised = false;
 

@@ -5,7 +5,9 @@
 // any thread, audio threads included: a reader takes its reference to the current array under a short
 // spin lock that the replacement of the array also takes, so an array is never freed under a reader;
 // a replaced array lives on until its last reader releases it. Each registered object holds one reference
-// of the registry.
+// of the registry. enterObject lets a reader take a hold of the object itself (its own count, which the main
+// thread waits for before it removes the object) under the lock that also clears a slot, so that the
+// object it is handed cannot be removed and freed between the lookup and the hold.
 #pragma once
 
 #include "base/core/Assert.h"
@@ -83,6 +85,18 @@ public:
         return object;
     }
 
+    // Any thread. The object of id when enter(object) takes it, else null; enter runs under the lock of the
+    // slots, with the object still registered. No allocation: a real-time thread may call it.
+    template <typename Enter>
+    T* enterObject(int id, Enter const& enter) const noexcept {
+        lock();
+        T* object = mArray.load(std::memory_order_acquire)->get(id);
+        if (object != nullptr && !enter(*object))
+            object = nullptr;
+        unlock();
+        return object;
+    }
+
     // Main thread only. An id that is not registered changes nothing.
     void removeObject(int id) {
         QUENDA_ASSERT(isMainThread(), "plug-in objects are removed on the host's main thread");
@@ -90,7 +104,10 @@ public:
         T* object = current->get(id);
         if (object == nullptr)
             return;
+        // Under the lock: an enterObject that found the object has finished with it.
+        lock();
         current->set(id, nullptr);
+        unlock();
         auto position = std::find(mObjects.begin(), mObjects.end(), object);
         if (position != mObjects.end()) {
             mObjects.erase(position);

@@ -321,10 +321,10 @@ void RemotePluginHostProxy::init(RemotePluginHostProxyManager* manager, String c
     std::unique_ptr<base::core::Environment> environment = buildEnvironment();
     mChild->launch(arguments, environment.get());
 
-    mMainConnection = waitForHost(mMainPipe.get(), mainName, true, true);
+    mMainConnection = waitForHost(mMainPipe.get(), mainName, true, true, true);
     mMainInput = mMainConnection->getInputStream();
     mMainOutput = mMainConnection->getOutputStream();
-    mAsyncConnection = waitForHost(mAsyncPipe.get(), asyncName, true, false);
+    mAsyncConnection = waitForHost(mAsyncPipe.get(), asyncName, true, false, true);
     mAsyncInput = mAsyncConnection->getInputStream();
 
     mReaderThread = new AsyncReplyThread(this);
@@ -333,7 +333,7 @@ void RemotePluginHostProxy::init(RemotePluginHostProxyManager* manager, String c
 }
 
 SmartPtr<NamedPipe> RemotePluginHostProxy::waitForHost(NamedServerPipe* pipe, String const& name, bool fromHost,
-                                                       bool toHost) {
+                                                       bool toHost, bool bounded) {
     // The open of a FIFO blocks until the peer opens its end and has no time-out: it runs on a helper
     // thread while this one watches the child. When the child is gone or late, this process opens the
     // client ends itself so that the helper's open returns, and the connection is thrown away.
@@ -373,7 +373,7 @@ SmartPtr<NamedPipe> RemotePluginHostProxy::waitForHost(NamedServerPipe* pipe, St
                 abandoned = "Plugin host process exited before it connected to pipe ";
                 break;
             }
-            if (std::chrono::steady_clock::now() >= deadline) {
+            if (bounded && std::chrono::steady_clock::now() >= deadline) {
                 abandoned = "Plugin host process did not connect in time to pipe ";
                 break;
             }
@@ -410,6 +410,9 @@ int32_t RemotePluginHostProxy::createPluginInstance(PluginApiType api, String co
                                                     String const& initialStatePath,
                                                     PluginHostAsyncReplyHandler* handler,
                                                     PluginNotificationsHandler* notificationsHandler) {
+    // A death found here (the request, or the worker pipe) lets go of the provider's and the loads'
+    // references; with no instance of this host loaded they were the last.
+    SmartPtr<RemotePluginHostProxy> const self(this);
     ++mLiveInstances;
     int const created = mCreatedWorkers.load(std::memory_order_acquire);
     SmartPtr<NamedServerPipe> workerPipe;
@@ -423,7 +426,7 @@ int32_t RemotePluginHostProxy::createPluginInstance(PluginApiType api, String co
     if (workerPipe && !isDead()) {
         writeLine(String(StringBuilder("Creating plugin audio thread proxy ") + created));
         try {
-            SmartPtr<NamedPipe> connection = waitForHost(workerPipe.get(), workerName, true, true);
+            SmartPtr<NamedPipe> connection = waitForHost(workerPipe.get(), workerName, true, true, false);
             mAudioThreads[static_cast<size_t>(created)] =
                 new PluginAudioThreadProxy(workerPipe.get(), created, connection.get());
             mCreatedWorkers.store(created + 1, std::memory_order_release);
@@ -533,6 +536,10 @@ String RemotePluginHostProxy::workerFailureMessage() const {
 }
 
 void RemotePluginHostProxy::pluginHostDied(String const& reported, bool onObjectManagerThread) {
+    // Telling the manager on the object-manager thread lets go of the references of the provider and its
+    // users, which may be the last ones. Not on the reader thread: the last reference must not go there
+    // (the proxy's end joins that thread), and whatever lets go of the proxy elsewhere joins it first.
+    SmartPtr<RemotePluginHostProxy> const self(onObjectManagerThread ? this : nullptr);
     // A failed worker command came first (it ended the process): its text is the death's.
     String const worker = isDead() ? String() : workerFailureMessage();
     String const& message = worker.getLength() == 0 ? reported : worker;

@@ -7,7 +7,9 @@
 // Pipes: the engine is the server of every pipe, under the resource name "quenda/engine/plugin" + the
 // base name ("<engine pid>-<n>", n counting the host processes of this engine from 1) + "/" + the pipe
 // name ("main", "async-replies", "worker<k>"). Every wait for the host to open a pipe watches the child
-// and gives up with an IOException (and SIGKILL) when it exits or does not connect in time.
+// and gives up with an IOException (and SIGKILL) when it exits; "main" and "async-replies" also when the
+// host does not open them in time. A worker pipe has no time limit: the host opens worker k only when it
+// begins create k, after every earlier create, however long those plug-ins take to load.
 //
 // Threads: requests go out from one thread (the object-manager thread); the "Plugin async reply" thread
 // is the only reader of "async-replies" and calls reply and notification handlers on itself; engine
@@ -117,7 +119,8 @@ class RemotePluginHostProxy : public PluginHostProxy {
 public:
     // The pipes' resource names begin with this (the base name follows without a separator).
     static base::core::String const& getPipePrefix();
-    // How long the host may take to open a pipe, and to exit after the shutdown request.
+    // How long the host may take to open "main" and "async-replies", and to exit after the shutdown
+    // request.
     static constexpr int CONNECT_TIMEOUT_MILLISECONDS = 10000;
     static constexpr int EXIT_TIMEOUT_MILLISECONDS = 5000;
 
@@ -182,7 +185,8 @@ public:
     // The reader thread's step; false ends it.
     bool readAsyncReply();
     // Any thread: reports the death to every pending request, then, once, tells the manager and kills
-    // the process.
+    // the process. On the object-manager thread the manager's and its users' references may be the last
+    // ones: the proxy keeps itself for the call.
     void pluginHostDied(base::core::String const& message, bool onObjectManagerThread);
     void notifyAsyncReplyHandlersOfDeath(base::core::String const& message);
 
@@ -200,9 +204,11 @@ private:
 
     // The resource name of one of this host's pipes.
     base::core::String getPipeName(base::core::String const& pipe) const;
-    // Waits for the host to open the pipe, watching the child (see the file's comment).
+    // Waits for the host to open the pipe, watching the child (see the file's comment); `bounded`: at
+    // most CONNECT_TIMEOUT_MILLISECONDS, else until the host opens it or has ended.
     base::core::SmartPtr<base::core::NamedPipe> waitForHost(base::core::NamedServerPipe* pipe,
-                                                            base::core::String const& name, bool fromHost, bool toHost);
+                                                            base::core::String const& name, bool fromHost, bool toHost,
+                                                            bool bounded);
     void waitForExitWithLimit();
 
     RemotePluginHostProxyManager* mManager = nullptr;

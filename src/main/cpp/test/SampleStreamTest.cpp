@@ -761,8 +761,7 @@ TEST_F(RealtimeLeaveTest, ALeaveThatFindsThePoolEmptyKeepsTheStreamUntilAJobIsBa
 
 // A voice alternating between two samples while the queue is full: back on the first stream before its
 // leave was posted, the leave is called off and the entry stays; its leave of the second stream is kept
-// and posted once there is room. A further leave while one is still kept is refused (the location stays
-// where it is), and a refused detach is done by the next retry.
+// and posted once there is room. A further leave while one is still kept is kept as well.
 TEST_F(RealtimeLeaveTest, AVoiceAlternatingBetweenTwoStreamsWhileTheQueueIsFullEndsInTheStreamItLastJoined) {
     SampleStream* a = open(3 * 65536, 1);
     std::unique_ptr<MediaRef> refA = std::move(ref);
@@ -790,7 +789,7 @@ TEST_F(RealtimeLeaveTest, AVoiceAlternatingBetweenTwoStreamsWhileTheQueueIsFullE
     EXPECT_EQ(b->getIdleUpdateJobCount(), SampleStream::UPDATE_JOB_POOL_SIZE);
 
     // With room the voice moves to b, whose entry arrives; then, the queue full again, a second leave
-    // while b's is kept is refused and the location keeps its stream.
+    // while b's is kept is kept too.
     onAudioThread([&] {
         l->assignStream(b);
         l->setSampleDataRange(SampleRange(65536, 65546), false, SimpleSamplePrimeLocation::PRIME_RANGE);
@@ -800,14 +799,14 @@ TEST_F(RealtimeLeaveTest, AVoiceAlternatingBetweenTwoStreamsWhileTheQueueIsFullE
     ASSERT_TRUE(b->calculateDesiredState(1));
     FullQueue again;
     counts = onAudioThread([&] {
-        EXPECT_TRUE(l->assignStream(a)); // b's leave kept
-        EXPECT_FALSE(l->assignStream(nullptr));
-        EXPECT_EQ(l->getSampleStream(), a);
+        EXPECT_TRUE(l->assignStream(a));       // b's leave kept
+        EXPECT_TRUE(l->assignStream(nullptr)); // a's leave kept
+        EXPECT_EQ(l->getSampleStream(), nullptr);
     });
     EXPECT_EQ(counts.allocations, 0);
     EXPECT_EQ(counts.frees, 0);
     again.makeRoom();
-    // The next retry posts b's leave, then leaves a.
+    // The next retry posts both leaves.
     onAudioThread([&] { l->retryPendingLeave(); });
     EXPECT_EQ(l->getSampleStream(), nullptr);
     EXPECT_FALSE(l->hasPendingLeave());
@@ -819,6 +818,78 @@ TEST_F(RealtimeLeaveTest, AVoiceAlternatingBetweenTwoStreamsWhileTheQueueIsFullE
     l->deleteOnMediaManagerThread();
     locations.clear();
     refA.reset();
+}
+
+// A voice of an instrument of several samples (velocity layers, round robins) passes through several
+// streams while the media thread is held up: each leave is kept, however many there are, and a return
+// to a stream whose leave waits calls that leave off. Once there is room one retry posts every kept leave
+// and the entry of the stream the location is in, whose join the queue had refused.
+TEST_F(RealtimeLeaveTest, ALocationPassingThroughFourStreamsWhileTheMediaThreadWaitsKeepsEveryLeave) {
+    enum class HeldUp { QUEUE_FULL, POOL_EMPTY };
+    struct Case {
+        char const* name;
+        HeldUp heldUp;
+    };
+    Case const cases[] = {{"the queue full", HeldUp::QUEUE_FULL}, {"every stream's pool empty", HeldUp::POOL_EMPTY}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MediaRef> refs[4];
+        SampleStream* streams[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            streams[i] = open(3 * 65536 + uint64_t(i), 1);
+            refs[i] = std::move(ref);
+        }
+        SampleStream* const a = streams[0];
+        SampleStream* const b = streams[1];
+        SimpleSamplePrimeLocation* l = location(a);
+        l->setSampleDataRange(SampleRange(0, 10), false, SimpleSamplePrimeLocation::PRIME_RANGE);
+        ASSERT_TRUE(a->calculateDesiredState(0));
+        int32_t references[4];
+        for (int i = 0; i < 4; ++i)
+            references[i] = streams[i]->getRefCount();
+        RealtimeQueue queue;
+        queue.drain();
+        std::unique_ptr<FullQueue> full;
+        // Every idle job of every stream taken (and never posted), as a held-up media thread keeps them.
+        std::vector<SampleStream::PooledReferrerJob*> taken;
+        if (c.heldUp == HeldUp::QUEUE_FULL) {
+            full = std::make_unique<FullQueue>();
+        } else {
+            for (SampleStream* s : streams)
+                while (SampleStream::PooledReferrerJob* job = s->takeLeaveJob(l))
+                    taken.push_back(job);
+            ASSERT_EQ(taken.size(), size_t(4 * SampleStream::UPDATE_JOB_POOL_SIZE));
+        }
+        AudioThreadCounts counts = onAudioThread([&] {
+            for (int i : {1, 2, 3, 1}) {
+                EXPECT_TRUE(l->assignStream(streams[i])) << i;
+                EXPECT_EQ(l->getSampleStream(), streams[i]) << i;
+            }
+            EXPECT_TRUE(l->hasPendingLeave());
+        });
+        EXPECT_EQ(counts.allocations, 0);
+        EXPECT_EQ(counts.frees, 0);
+        EXPECT_TRUE(a->calculateDesiredState(0)) << "a's leave waits";
+
+        // Room again, then one retry.
+        if (full)
+            full->makeRoom();
+        for (SampleStream::PooledReferrerJob* job : taken)
+            SampleStream::cancelLeaveJob(job);
+        counts = onAudioThread([&] { l->retryPendingLeave(); });
+        EXPECT_EQ(counts.allocations, 0);
+        EXPECT_EQ(counts.frees, 0);
+        EXPECT_FALSE(l->hasPendingLeave());
+        queue.drain();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(streams[i]->calculateDesiredState(0), streams[i] == b) << "only b's entry is left: " << i;
+            EXPECT_EQ(streams[i]->getRefCount(), references[i] + (i == 1) - (i == 0)) << i;
+            EXPECT_EQ(streams[i]->getIdleUpdateJobCount(), SampleStream::UPDATE_JOB_POOL_SIZE) << i;
+        }
+        full.reset();
+        l->deleteOnMediaManagerThread();
+        locations.clear();
+    }
 }
 
 } // namespace

@@ -759,29 +759,33 @@ void Vst2PluginInstance::vstProcessAutomationEvents(unsigned) noexcept {
     PluginAutomationEvent const* events = context->getAutomationEvents();
     // The records lie in the shared slot: an index the plug-in does not have goes nowhere.
     int const parameters = mEffect != nullptr ? mEffect->numParams : 0;
+    // Each record is read once, so that the index checked is the index used.
     for (int i = 0; i < count && i < PluginAudioContext::MAX_AUTOMATION_EVENTS; ++i)
-        if (events[i].parameterIndex < parameters)
-            vstSetParameterNormalizedValue(events[i].parameterIndex, events[i].value);
+        if (PluginAutomationEvent const event = copyFromSlot(events[i]); event.parameterIndex < parameters)
+            vstSetParameterNormalizedValue(event.parameterIndex, event.value);
 }
 
-void Vst2PluginInstance::vstProcessInputEvents(unsigned) noexcept {
+void Vst2PluginInstance::vstProcessInputEvents(unsigned frames) noexcept {
     PluginAudioContext* context = getAudioContext();
     if (context == nullptr || !mEventList || !mEventRecords)
         return;
     int const count = std::min(context->getNumInputEvents(), PluginAudioContext::MAX_INPUT_EVENTS);
     PluginHostEvent* records = context->getInputEvents();
     auto* area = reinterpret_cast<unsigned char*>(mEventRecords.get());
+    // The records lie in the shared slot: each is read once, and its offset falls inside this block.
+    int const last = std::max(0, static_cast<int>(frames) - 1);
     size_t used = 0;
     int listed = 0;
     for (int i = 0; i < count && listed < MAX_EVENTS; ++i) {
-        PluginHostEvent& record = records[i];
+        PluginHostEvent const record = copyFromSlot(records[i]);
+        int const offset = std::min<int>(record.sampleOffset, last);
         if (record.kind == PluginHostEvent::MIDI) {
             if (used + sizeof(VstMidiEvent) > EVENT_RECORD_BYTES)
                 break;
             auto* event = new (area + used) VstMidiEvent{};
             event->type = kVstMidiType;
             event->byteSize = sizeof(VstMidiEvent);
-            event->deltaFrames = record.sampleOffset;
+            event->deltaFrames = offset;
             event->midiData[0] = static_cast<char>(record.data.midi[0]);
             event->midiData[1] = static_cast<char>(record.data.midi[1]);
             event->midiData[2] = static_cast<char>(record.data.midi[2]);
@@ -793,11 +797,11 @@ void Vst2PluginInstance::vstProcessInputEvents(unsigned) noexcept {
             auto* event = new (area + used) VstMidiSysexEvent{};
             event->type = kVstSysExType;
             event->byteSize = sizeof(VstMidiSysexEvent);
-            event->deltaFrames = record.sampleOffset;
+            event->deltaFrames = offset;
             // Never more than the record holds, whatever its size byte says.
             event->dumpBytes = std::min<int>(record.sysexSize, PluginHostEvent::MAX_SYSEX_BYTES);
             // The bytes stay in the shared record: nothing is copied on the audio thread.
-            event->sysexDump = reinterpret_cast<char*>(record.data.sysex);
+            event->sysexDump = reinterpret_cast<char*>(records[i].data.sysex);
             mEventList->events[listed++] = reinterpret_cast<VstEvent*>(event);
             used += sizeof(VstMidiSysexEvent);
         }

@@ -197,8 +197,9 @@ public:
     void preProcessAutomation(unsigned frames);
     void postProcessAutomation();
     void notifyRecordListener();
-    // One input record of the audio context as at most one event of `list`.
-    void addHostEvent(Vst3EventList& list, PluginHostEvent const& event);
+    // One input record of the audio context (in the shared slot) as at most one event of `list`, at an
+    // offset inside a block of `frames`.
+    void addHostEvent(Vst3EventList& list, PluginHostEvent const& slotRecord, unsigned frames);
     Vst3EventList& getInputEventList() noexcept { return mInputEvents; }
     Vst3EventList& getOutputEventList() noexcept { return mOutputEvents; }
 

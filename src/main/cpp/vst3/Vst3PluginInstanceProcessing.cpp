@@ -56,7 +56,7 @@ int Vst3PluginInstance::doProcess(unsigned frames, bool inputHasData, bool realt
                 PluginHostEvent const* events = context->getInputEvents();
                 int count = context->getNumInputEvents();
                 for (int i = 0; i < count; ++i)
-                    addHostEvent(mInputEvents, events[i]);
+                    addHostEvent(mInputEvents, events[i], frames);
             }
         }
         if (ioState->hasNoteOutput())
@@ -74,7 +74,8 @@ int Vst3PluginInstance::doProcess(unsigned frames, bool inputHasData, bool realt
                 c.cycleEndMusic = t->loopEndInQuarterNotes;
             }
             c.tempo = t->tempo;
-            if (c.tempo < 1.0) {
+            // A tempo below 1, or NaN, is the fallback's.
+            if (!(c.tempo >= 1.0)) {
                 c.tempo = DEFAULT_TEMPO;
                 state &= ~static_cast<uint32>(Vst::ProcessContext::kTempoValid);
             }
@@ -178,7 +179,7 @@ void Vst3PluginInstance::notifyRecordListener() {
         (void)mRecordListener->recordingStateChanged(false, t->recordingStopSample);
 }
 
-void Vst3PluginInstance::preProcessAutomation(unsigned) {
+void Vst3PluginInstance::preProcessAutomation(unsigned frames) {
     PluginAudioContext* context = getAudioContext();
     if (context == nullptr)
         return;
@@ -191,8 +192,10 @@ void Vst3PluginInstance::preProcessAutomation(unsigned) {
     Vst::IParamValueQueue* queue = nullptr;
     Vst::ParamID queueId = 0;
     size_t const known = mParameterIds.size();
+    int const last = std::max(0, static_cast<int>(frames) - 1);
     for (int i = 0; i < count; ++i) {
-        PluginAutomationEvent const& record = records[i];
+        // Read once from the shared slot; its offset falls inside this block.
+        PluginAutomationEvent const record = copyFromSlot(records[i]);
         int const index = record.parameterIndex;
         // The engine writes only indexes of listed parameters; anything else is not ours to send.
         if (static_cast<size_t>(index) >= known)
@@ -207,8 +210,8 @@ void Vst3PluginInstance::preProcessAutomation(unsigned) {
         }
         double const value = record.value;
         int32 pointIndex = 0;
-        (void)queue->addPoint(record.sampleOffsetAndFlags & PluginAutomationEvent::SAMPLE_OFFSET_MASK, value,
-                              pointIndex);
+        int32 const offset = std::min(record.sampleOffsetAndFlags & PluginAutomationEvent::SAMPLE_OFFSET_MASK, last);
+        (void)queue->addPoint(offset, value, pointIndex);
         if ((record.sampleOffsetAndFlags & PluginAutomationEvent::NOT_FOR_EDITOR) == 0 &&
             getParameterWithPluginParamIndex(index) != nullptr)
             sendValueFromProcessorToEditController(index, value);
@@ -245,11 +248,14 @@ void Vst3PluginInstance::addMidiParameterPoint(Vst::ParamID id, int offset, doub
         sendValueFromProcessorToEditController(index, value);
 }
 
-void Vst3PluginInstance::addHostEvent(Vst3EventList& list, PluginHostEvent const& record) {
+void Vst3PluginInstance::addHostEvent(Vst3EventList& list, PluginHostEvent const& slotRecord, unsigned frames) {
+    // The record lies in the shared slot: it is read once, and its offset falls inside this block.
+    PluginHostEvent const record = copyFromSlot(slotRecord);
+    int32 const offset = std::min<int32>(record.sampleOffset, std::max(0, static_cast<int32>(frames) - 1));
     Vst::Event e;
     std::memset(&e, 0, sizeof e);
     e.busIndex = 0;
-    e.sampleOffset = record.sampleOffset;
+    e.sampleOffset = offset;
     e.ppqPosition = record.songPosition;
     e.flags = 0;
     switch (record.kind) {
@@ -275,18 +281,18 @@ void Vst3PluginInstance::addHostEvent(Vst3EventList& list, PluginHostEvent const
             break;
         case 0xB0:
             if (getMidiCCParamId(channel, d1 & 0x7F, id))
-                addMidiParameterPoint(id, record.sampleOffset, (d2 & 0x7F) / 127.0);
+                addMidiParameterPoint(id, offset, (d2 & 0x7F) / 127.0);
             return;
         case 0xD0:
             if (getMidiChannelPressureParamId(channel, id))
-                addMidiParameterPoint(id, record.sampleOffset, (d1 & 0x7F) / 127.0);
+                addMidiParameterPoint(id, offset, (d1 & 0x7F) / 127.0);
             return;
         case 0xE0:
             if (getMidiPitchBendParamId(channel, id))
-                addMidiParameterPoint(id, record.sampleOffset, ((d1 & 0x7F) + ((d2 << 7) & 0x3F80)) / 16383.0);
+                addMidiParameterPoint(id, offset, ((d1 & 0x7F) + ((d2 << 7) & 0x3F80)) / 16383.0);
             return;
         case 0xC0:
-            setCurrentProgramOnAudioThread(d1 & 0x7F, record.sampleOffset);
+            setCurrentProgramOnAudioThread(d1 & 0x7F, offset);
             return;
         default:
             return;
@@ -298,11 +304,16 @@ void Vst3PluginInstance::addHostEvent(Vst3EventList& list, PluginHostEvent const
         // Never more than the record holds, whatever its size byte says.
         e.data.size = std::min<uint32>(record.sysexSize, PluginHostEvent::MAX_SYSEX_BYTES);
         e.data.type = Vst::DataEvent::kMidiSysEx;
-        e.data.bytes = record.data.sysex;
+        // The bytes stay in the shared record, as the plug-in reads them during its process call.
+        e.data.bytes = slotRecord.data.sysex;
         break;
     case PluginHostEvent::NOTE_EXPRESSION: {
         int16 const channel = record.data.note.channel;
         int16 const key = record.data.note.key;
+        // A channel or key outside MIDI's names none of the plug-in's notes: skipped, as the device node
+        // skips such records of a plug-in's output.
+        if (channel < 0 || channel > 15 || key < 0 || key > 127)
+            return;
         double const v = record.data.note.value;
         int32 const noteId = channel * 256 + key;
         e.type = Vst::Event::kNoteExpressionValueEvent;

@@ -59,7 +59,9 @@ PluginDeviceHostProxyProvider* PluginDeviceContents::getHostProxyProvider() {
 PluginDeviceContents::~PluginDeviceContents() {
     // Destruction waits until the node came back from the audio thread (or there never was an audio
     // thread): only now can no call of the node be inside the instance. It must not stay behind in the
-    // host, and no answer can reach a contents that is gone.
+    // host, and no answer can reach a contents that is gone: the destroys below hand it what its proxies
+    // still owed, which it drops as a removed one does.
+    mRemoved = true;
     if (mHostProxy != nullptr && mCreatedInstanceId >= 0)
         mHostProxy->destroyPluginInstance(mCreatedInstanceId, -1);
     dropPendingUnloads();
@@ -502,20 +504,25 @@ void PluginDeviceContents::pluginInstanceNotDestroyed(int32_t requestId, base::c
     settleAwaitedUnload(requestId);
 }
 
+// A removed contents answers nothing (its proxies still hand it what was owed when it stops hearing them).
 void PluginDeviceContents::presetLoaded(int32_t requestId, base::core::String const& path) {
-    engineLoadedPreset(requestId, path);
+    if (!mRemoved)
+        engineLoadedPreset(requestId, path);
 }
 
 void PluginDeviceContents::presetNotLoaded(int32_t requestId, base::core::String const& error) {
-    engineFailedToLoadPreset(requestId, error);
+    if (!mRemoved)
+        engineFailedToLoadPreset(requestId, error);
 }
 
 void PluginDeviceContents::stateSaved(int32_t requestId, base::core::String const& path) {
-    engineSavedPluginState(requestId, path);
+    if (!mRemoved)
+        engineSavedPluginState(requestId, path);
 }
 
 void PluginDeviceContents::stateNotSaved(int32_t requestId, base::core::String const& error) {
-    engineFailedToSavePluginState(requestId, error);
+    if (!mRemoved)
+        engineFailedToSavePluginState(requestId, error);
 }
 
 void PluginDeviceContents::textComputed(int32_t parameterIndex, int32_t requestId, base::core::String const& text) {

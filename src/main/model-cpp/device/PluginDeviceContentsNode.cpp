@@ -39,6 +39,20 @@ void printLine(char const* text) {
     base::core::getOut()->writeLine(base::core::String(text));
 }
 
+// A note value of the plug-in's in [0, 1]; NaN is 0.
+float unitValue(float value) {
+    return value > 0.0f ? std::min(value, 1.0f) : 0.0f;
+}
+
+// A pressure record: the only kind whose note events are not bounded by two (the converter updates the
+// key on every channel that holds it, and pending ramp ends fall due on the way).
+bool isPressure(PluginHostEvent const& event) {
+    if (event.kind == PluginHostEvent::MIDI)
+        return (event.data.midi[0] & 0xF0) == 0xA0;
+    return event.kind == PluginHostEvent::NOTE_EXPRESSION &&
+           event.data.note.expressionType == PluginHostEvent::PRESSURE;
+}
+
 // The node of one of the contents' parts, built here when the part had none; null without the part.
 template <typename Node>
 Node* partNode(pindra::core::ModelObject* part, bool& owned) {
@@ -707,20 +721,29 @@ void PluginDeviceContentsNode::takeNoteOutput(engine::Context const* context) {
     buffer->clear();
     mNoteOutputConverter.beforeProcess(context, mNoteOut);
     // The host writes the count into its slot: never more records than the slot's array holds (the
-    // context bounds it by the output maximum), and each record's offset, channel and key are checked.
+    // context bounds it by the output maximum). Each record is copied out of the slot once and only the
+    // copy is checked and used: its offset, channel and key, and its velocity or pressure, which reaches
+    // the note events in [0, 1] (NaN as 0) whatever the plug-in wrote.
     int const count = std::min(mAudioContext->getNumOutputEvents(), mAudioContext->getMaxOutputEvents());
     PluginHostEvent const* events = mAudioContext->getOutputEvents();
     int const last = std::max(0, int(context->getLen()) - 1);
     int previous = 0;
     for (int i = 0; i < count && events != nullptr; ++i) {
-        PluginHostEvent const& event = events[i];
+        PluginHostEvent const event = copyFromSlot(events[i]);
         int const offset = std::max(previous, std::min(int(event.sampleOffset), last));
         previous = offset;
         engine::time_fx1616 const time = offset << 8;
         int const channel = event.data.note.channel;
         int const key = event.data.note.key;
+        float const value = unitValue(event.data.note.value);
         // Channels and keys outside MIDI's are the plug-in's fault: skipped, never thrown for.
         bool const noteFits = channel >= 0 && channel < 16 && key >= 0 && key < 128;
+        // The outport never grows here: a pressure goes on only while the room left keeps that of the
+        // note starts and ends of the records after it, and of the chunk's last ramp ends.
+        int const room = int(buffer->getCapacity()) - int(buffer->getCount());
+        int const keptForLater = MOST_EVENTS_OF_A_NOTE * (count - 1 - i) + MOST_RAMP_ENDS_AT_THE_END;
+        if (isPressure(event) && room < MOST_EVENTS_OF_A_PRESSURE + keptForLater)
+            continue;
         switch (event.kind) {
         case PluginHostEvent::MIDI: {
             engine::MidiEvent midi;
@@ -731,18 +754,15 @@ void PluginDeviceContentsNode::takeNoteOutput(engine::Context const* context) {
         }
         case PluginHostEvent::NOTE_ON:
             if (noteFits)
-                mNoteOutputConverter.processNoteOn(mNoteOut, time, unsigned(channel), unsigned(key),
-                                                   event.data.note.value);
+                mNoteOutputConverter.processNoteOn(mNoteOut, time, unsigned(channel), unsigned(key), value);
             break;
         case PluginHostEvent::NOTE_OFF:
             if (noteFits)
-                mNoteOutputConverter.processNoteOff(mNoteOut, time, unsigned(channel), unsigned(key),
-                                                    event.data.note.value);
+                mNoteOutputConverter.processNoteOff(mNoteOut, time, unsigned(channel), unsigned(key), value);
             break;
         case PluginHostEvent::NOTE_EXPRESSION:
             if (noteFits && event.data.note.expressionType == PluginHostEvent::PRESSURE)
-                mNoteOutputConverter.processNotePressure(mNoteOut, time, unsigned(channel), unsigned(key),
-                                                         event.data.note.value);
+                mNoteOutputConverter.processNotePressure(mNoteOut, time, unsigned(channel), unsigned(key), value);
             break;
         default:
             break;

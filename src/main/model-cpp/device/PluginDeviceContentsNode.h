@@ -10,7 +10,7 @@
 // Built on the object-manager thread; audio thread afterwards (or a worker of the "audio" pool, whose
 // slot of the shared audio memory getEngineThreadId names). Sleeping is the disabled flag: a sleeping
 // node has no process function, and the device node reads silence from it. Nothing here allocates while
-// processing: the child process functions and the pending value lists have fixed room.
+// processing: the child process functions, the pending value lists and the note outport have fixed room.
 #pragma once
 
 #include "src/main/cpp/core/MidiToNoteConverter.h"
@@ -44,7 +44,17 @@ public:
     // Value lists worked off per chunk; further ones wait for the next chunk.
     static constexpr size_t PENDING_LISTS_PER_CHUNK = 10;
     static constexpr size_t PENDING_LIST_ROOM = 32;
-    static constexpr unsigned int NOTE_OUTPORT_CAPACITY = 64;
+    // The note events one chunk's output records make, bounded so that the note outport, made with room
+    // for all of them, never grows on the audio thread: a note record makes at most two (the end of the
+    // key's held note and the new start); a pressure record at most one update per channel holding its key
+    // and the ramp ends due before it, at most one pending per key; the chunk's end adds those due then.
+    static constexpr int MOST_EVENTS_OF_A_NOTE = 2;
+    static constexpr int MOST_RAMP_ENDS_AT_THE_END = 128;
+    static constexpr int MOST_EVENTS_OF_A_PRESSURE = 16 + MOST_RAMP_ENDS_AT_THE_END;
+    // Every note start and end the slot's 256 output records can make, and room for their pressures.
+    static constexpr unsigned int NOTE_OUTPORT_CAPACITY = 1024;
+    static_assert(NOTE_OUTPORT_CAPACITY >= unsigned(MOST_EVENTS_OF_A_NOTE * PluginAudioThreadContext::MAX_EVENTS +
+                                                    MOST_EVENTS_OF_A_PRESSURE + MOST_RAMP_ENDS_AT_THE_END));
     // A peak below this (2^-23) counts as silence.
     static constexpr float SILENCE_PEAK = 1.1920929e-7f;
     // Values of one parameter closer than this to its last queued value are not queued again.

@@ -62,8 +62,12 @@ public:
     using Error = std::function<void(PluginHostProxyListener*, String)>;
     using Answer = std::function<void(PluginHostProxyListener*)>;
 
-    ReplyHandler(HostedPluginHostProxy* proxy, Reply reply, Error error)
-        : mProxy(proxy), mReply(std::move(reply)), mError(std::move(error)) {}
+    ReplyHandler(HostedPluginHostProxy* proxy, Reply reply, Error error, bool owed)
+        : mProxy(proxy), mReply(std::move(reply)), mError(std::move(error)), mOwed(owed) {}
+
+    // An answer the application waits for (a preset load, a state save): when the instance goes first,
+    // it is answered by giveUp.
+    bool isOwed() const noexcept { return mOwed; }
 
     // Called under the host proxy's table lock while the reply thread may be answering: only a flag
     // changes. The contents' side is touched only on the object-manager thread.
@@ -85,6 +89,19 @@ public:
             return {};
         mTaken = true;
         return std::exchange(mAnswer, {});
+    }
+    // Object-manager thread, when the instance goes before its answer was taken: the answer now, once
+    // (the one that arrived, else the error with `message`); whatever arrives later is dropped.
+    Answer giveUp(String const& message) {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (mTaken)
+            return {};
+        mTaken = true;
+        if (mArrived)
+            return std::exchange(mAnswer, {});
+        mArrived = true;
+        Error function = mError;
+        return [message, function](PluginHostProxyListener* listener) { function(listener, message); };
     }
     // Nothing more can come of it: cancelled, or its answer taken.
     bool isSettled() {
@@ -112,6 +129,7 @@ private:
     SmartPtr<HostedPluginHostProxy> const mProxy;
     Reply const mReply;
     Error const mError;
+    bool const mOwed;
     std::atomic<bool> mCanceled{false};
     std::mutex mLock;
     bool mArrived = false;
@@ -267,12 +285,24 @@ HostedPluginHostProxy* HostedPluginHostProxy::obtain(PluginLoadRequest const& re
 
 ::PluginHostAsyncReplyHandler*
 HostedPluginHostProxy::handler(std::function<void(PluginHostProxyListener*, ::PluginHostReply*)> reply,
-                               std::function<void(PluginHostProxyListener*, String)> error) {
+                               std::function<void(PluginHostProxyListener*, String)> error, bool owed) {
     std::erase_if(mAwaiting,
                   [](auto const& awaiting) { return static_cast<ReplyHandler*>(awaiting.get())->isSettled(); });
-    auto* made = new ReplyHandler(this, std::move(reply), std::move(error));
+    auto* made = new ReplyHandler(this, std::move(reply), std::move(error), owed);
     mAwaiting.emplace_back(made);
     return made;
+}
+
+void HostedPluginHostProxy::answerWhatIsOwed() {
+    for (SmartPtr<::PluginHostAsyncReplyHandler> const& awaiting : std::vector(mAwaiting)) {
+        auto* owed = static_cast<ReplyHandler*>(awaiting.get());
+        if (!owed->isOwed())
+            continue;
+        ReplyHandler::Answer const answer = owed->giveUp(String(PluginDeviceContents::NO_PLUGIN_INSTANCE));
+        std::erase_if(mAwaiting, [owed](auto const& entry) { return entry.get() == owed; });
+        if (answer)
+            deliver(answer);
+    }
 }
 
 void HostedPluginHostProxy::answer(::PluginHostAsyncReplyHandler* handler) {
@@ -330,6 +360,8 @@ void HostedPluginHostProxy::destroyPluginInstance(int32_t instanceId, int32_t re
         return;
     if (instanceId == mInstanceId)
         mInstanceId = -1;
+    // Before the instance's pending replies are cancelled, and so before the unload's answer.
+    answerWhatIsOwed();
     if (requestId < 0) {
         mShared->destroyPluginInstance(instanceId);
         return;
@@ -389,7 +421,8 @@ void HostedPluginHostProxy::loadPreset(int32_t instanceId, int32_t requestId, St
         return;
     SmartPtr<::PluginHostAsyncReplyHandler> replies(
         handler([requestId, path](PluginHostProxyListener* l, ::PluginHostReply*) { l->presetLoaded(requestId, path); },
-                [requestId](PluginHostProxyListener* l, String message) { l->presetNotLoaded(requestId, message); }));
+                [requestId](PluginHostProxyListener* l, String message) { l->presetNotLoaded(requestId, message); },
+                true));
     mShared->loadPreset(instanceId, path, replies.get());
 }
 
@@ -398,7 +431,8 @@ void HostedPluginHostProxy::saveState(int32_t instanceId, int32_t requestId, Str
         return;
     SmartPtr<::PluginHostAsyncReplyHandler> replies(
         handler([requestId, path](PluginHostProxyListener* l, ::PluginHostReply*) { l->stateSaved(requestId, path); },
-                [requestId](PluginHostProxyListener* l, String message) { l->stateNotSaved(requestId, message); }));
+                [requestId](PluginHostProxyListener* l, String message) { l->stateNotSaved(requestId, message); },
+                true));
     mShared->savePreset(instanceId, path, replies.get());
 }
 
@@ -474,6 +508,8 @@ void HostedPluginHostProxy::createdContextMenu(int32_t instanceId, ContextMenuIn
 void HostedPluginHostProxy::stopAnswering(PluginHostProxyListener* listener) {
     if (listener != mListener)
         return;
+    // The listener hears the answers it waits for first, as at an unload.
+    answerWhatIsOwed();
     mAnswering = false;
     // A create reply still on its way goes nowhere; the instance it names is the one destroyed later.
     if (mShared && mInstanceId >= 0)

@@ -6,8 +6,9 @@
 //
 // Life: a device-side proxy holds itself while its contents know it; forgetting it (or the host's
 // death, after the contents have been told) cancels its pending replies, destroys an instance left in
-// the host, releases the shared proxy at its provider and lets it go. Object-manager thread, but for the
-// handlers' reply-thread entries, which only post actions.
+// the host, releases the shared proxy at its provider and lets it go. A preset load or state save still
+// unanswered when its instance goes (an unload, the load of another plug-in) is answered then, with its
+// failure. Object-manager thread, but for the handlers' reply-thread entries, which only post actions.
 #pragma once
 
 #include "base/core/Object.h"
@@ -83,9 +84,14 @@ public:
 
 private:
     HostedPluginHostProxy(::PluginHostProxyProvider* provider, base::core::SmartPtr<::PluginHostProxy> shared);
-    // A handler whose answer goes to the listener through an action.
+    // A handler whose answer goes to the listener through an action. `owed`: the application waits for
+    // its answer, which the instance's end gives when the host has not (answerWhatIsOwed).
     ::PluginHostAsyncReplyHandler* handler(std::function<void(PluginHostProxyListener*, ::PluginHostReply*)> reply,
-                                           std::function<void(PluginHostProxyListener*, base::core::String)> error);
+                                           std::function<void(PluginHostProxyListener*, base::core::String)> error,
+                                           bool owed = false);
+    // Every owed request still waiting gets its one answer now: the one that arrived, else its error with
+    // "No plugin instance"; its reply, when the host sends it later, goes nowhere.
+    void answerWhatIsOwed();
     // Gives the shared proxy back to its provider (which may end a host process with it).
     void release();
 

@@ -80,6 +80,9 @@ class PluginHostProxy {
 public:
     virtual ~PluginHostProxy() = default;
     virtual void createPluginInstance(PluginLoadRequest const& request, PluginHostProxyListener* listener) = 0;
+    // A preset load or state save of the instance still unanswered is answered first, with its failure
+    // ("No plugin instance"); the instance's other pending replies are cancelled. With a request id the
+    // unload's answer follows, once the host has unloaded the instance.
     virtual void destroyPluginInstance(int32_t instanceId, int32_t requestId) = 0;
     // The node has stopped the instance for a restart; an error answer is ignored.
     virtual void readyToRestartProcessing(int32_t instanceId) = 0;
@@ -102,9 +105,11 @@ public:
     // The menu the application made for the parameter the plug-in asked about; the host's main thread
     // waits for it, so every such question gets exactly one answer (an empty menu when there is none).
     virtual void createdContextMenu(int32_t instanceId, ContextMenuInfo* menu) = 0;
-    // The listener left the document for good: the pending replies of its instance are cancelled, and no
-    // answer or notification reaches it afterwards, but for the host's death. The instance stays in the
-    // host, since the listener's node may still be inside one of its calls.
+    // The listener is done with this proxy (it left the document for good, or loads another plug-in): a
+    // preset load or state save still unanswered is answered now, as at a destroy, the other pending
+    // replies of its instance are cancelled, and no answer or notification reaches it afterwards, but for
+    // the host's death. The instance stays in the host, since the listener's node may still be inside one
+    // of its calls.
     virtual void stopAnswering(PluginHostProxyListener* listener) = 0;
     // The listener goes away: no answer reaches it afterwards.
     virtual void forgetListener(PluginHostProxyListener* listener) = 0;

@@ -26,9 +26,12 @@ NoteToMidiHardwareConverter::NoteToMidiHardwareConverter(int32_t deviceIndex)
 }
 
 int NoteToMidiHardwareConverter::velocityByte(float velocity) {
-    int const whole = static_cast<int>(std::floor(velocity * 126.0f + 0.5f));
-    if (whole < 0)
+    // NaN and the infinities never reach the conversion to int, which they would leave undefined.
+    if (!(velocity > 0.0f))
         return 1;
+    if (velocity >= 1.0f)
+        return 127;
+    int const whole = static_cast<int>(std::floor(velocity * 126.0f + 0.5f));
     return std::min(whole + 1, 127);
 }
 

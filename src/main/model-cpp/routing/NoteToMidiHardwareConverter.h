@@ -56,7 +56,7 @@ public:
     uint64_t getDroppedNotes() const { return mDroppedNotes; }
     uint64_t getDroppedPressureTargets() const { return mDroppedTargets; }
 
-    // The velocity byte of a note velocity 0 to 1: 1 to 127.
+    // The velocity byte of a note velocity 0 to 1: 1 to 127 (above 1 gives 127; below 0 and NaN give 1).
     static int velocityByte(float velocity);
     // The 7-bit pressure value of 0 to 1 (negative values scale by 128), halves away from zero.
     static int pressureValue(float value);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,6 +149,7 @@ TEST_F(Vst2PluginInstanceTest, TheTimeInfoComesFromTheTransportRecord) {
         {120.0, 4, 4, PluginTransportInfo::RECORDING, 120.0, 4, 4, 0x3780 | kVstTransportRecording},
         {120.0, 4, 4, PluginTransportInfo::WRITING_ARRANGER_AUTOMATION, 120.0, 4, 4, 0x3780 | kVstAutomationWriting},
         {0.0, 7, 8, 0, 110.0, 7, 8, 0x3780 & ~kVstTempoValid},
+        {std::numeric_limits<double>::quiet_NaN(), 7, 8, 0, 110.0, 7, 8, 0x3780 & ~kVstTempoValid},
         {140.0, 0, 8, 0, 140.0, 4, 4, 0x3780 & ~kVstTimeSigValid},
         {140.0, 5, 0, 0, 140.0, 4, 4, 0x3780 & ~kVstTimeSigValid},
     };
@@ -229,9 +231,14 @@ TEST_F(Vst2PluginInstanceTest, InputEventsReachThePlugInInOneListAndSysexOnlyWhe
 }
 
 // The slot's records can be written by any process that maps the shared audio memory: a size byte
-// beyond the record's fifteen bytes gives the plug-in those fifteen, and an automation record of a
-// parameter the plug-in does not have (it has four) reaches none of its parameters.
-TEST_F(Vst2PluginInstanceTest, SlotRecordsBeyondTheRecordOrThePlugInsParametersGoNoFurther) {
+// beyond the record's fifteen bytes gives the plug-in those fifteen, an automation record of a
+// parameter the plug-in does not have (it has four) reaches none of its parameters, and an offset beyond
+// the block (up to 65,535 for an event, 32,767 for automation) reaches the plug-in as the block's last frame.
+TEST_F(Vst2PluginInstanceTest, SlotRecordsBeyondTheRecordTheBlockOrThePlugInsParametersGoNoFurther) {
+    struct Offset {
+        uint16_t written;
+        int32_t seen;
+    } const offsets[] = {{0xFFFF, BLOCK - 1}, {0x7FFF, BLOCK - 1}, {BLOCK, BLOCK - 1}, {BLOCK - 1, BLOCK - 1}, {7, 7}};
     Recorder recorder("parameters");
     recorder.state->canReceiveSysex = 1;
     Vst2PluginInstance* instance = create(recorder.path);
@@ -241,18 +248,32 @@ TEST_F(Vst2PluginInstanceTest, SlotRecordsBeyondTheRecordOrThePlugInsParametersG
         PluginHostEvent* sysex = context.addInputEvent();
         *sysex = PluginHostEvent{};
         sysex->kind = PluginHostEvent::SYSEX;
+        sysex->sampleOffset = 0xFFFF;
         sysex->data.sysex[0] = 0xF0;
         sysex->sysexSize = 200;
+        for (Offset const& o : offsets) {
+            PluginHostEvent* e = context.addInputEvent();
+            *e = PluginHostEvent{};
+            e->kind = PluginHostEvent::MIDI;
+            e->sampleOffset = o.written;
+            e->data.midi[0] = 0x90;
+            e->data.midi[1] = 60;
+            e->data.midi[2] = 100;
+        }
         for (uint16_t index : {uint16_t(4), uint16_t(0xFFFF), uint16_t(1)}) {
             PluginAutomationEvent* a = context.addAutomationInputEvent();
             a->parameterIndex = index;
             a->value = 0.5f;
-            a->sampleOffsetAndFlags = 0;
+            a->sampleOffsetAndFlags = 0x7FFF;
         }
         context.doProcessAudio(BLOCK, false, true);
     });
     EXPECT_EQ(recorder.state->processEventsCalls, 1);
+    EXPECT_EQ(recorder.state->lastEventCount, 1 + static_cast<int32_t>(std::size(offsets)));
     EXPECT_EQ(recorder.state->lastSysex.dumpBytes, PluginHostEvent::MAX_SYSEX_BYTES);
+    EXPECT_EQ(recorder.state->lastSysex.deltaFrames, BLOCK - 1);
+    for (size_t i = 0; i < std::size(offsets); ++i)
+        EXPECT_EQ(recorder.state->lastMidi[i].deltaFrames, offsets[i].seen) << offsets[i].written;
     EXPECT_EQ(recorder.state->params[1], 0.5f);
     for (int index = 4; index < Vst2TestState::MAX_PARAMS; ++index)
         EXPECT_EQ(recorder.state->params[index], 0.0f) << index;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,7 @@ TEST_F(Vst3ProcessingTest, SilenceModeAndTransportReachTheProcessContext) {
         {"playing, recording, loop", T::PLAYING | T::RECORDING | T::LOOP_ACTIVE, 120.0, 3, 8, 0x360E, 120.0, 3, 8},
         {"stopped", 0, 90.0, 4, 4, 0x2600, 90.0, 4, 4},
         {"tempo 0", T::PLAYING, 0.0, 6, 8, 0x2202, 110.0, 6, 8},
+        {"tempo NaN", T::PLAYING, std::numeric_limits<double>::quiet_NaN(), 6, 8, 0x2202, 110.0, 6, 8},
         {"numerator 0", 0, 100.0, 0, 8, 0x0600, 100.0, 4, 4},
         {"denominator 0", 0, 100.0, 7, 0, 0x0600, 100.0, 4, 4},
     };
@@ -144,22 +146,76 @@ TEST_F(Vst3ProcessingTest, SilenceModeAndTransportReachTheProcessContext) {
     }
 }
 
-// A system-exclusive record whose size byte (in the shared slot, which any process mapping the block can
-// write) says more than the record holds reaches the plug-in as the record's fifteen bytes.
-TEST_F(Vst3ProcessingTest, ASysexSizeBeyondTheRecordGivesThePlugInTheRecordsFifteenBytes) {
+// The slot's records can be written by any process that maps the block. A system-exclusive size byte
+// beyond the record gives the plug-in the record's fifteen bytes; an offset beyond the block (an input
+// record's up to 65,535, an automation record's up to 32,767) reaches it as the block's last frame; a note
+// expression of a channel or key outside MIDI's does not reach it.
+TEST_F(Vst3ProcessingTest, SlotRecordsBeyondTheRecordTheBlockOrMidisNotesGoNoFurther) {
+    module.state->parameterCount = 1;
+    module.state->parameters[0] = Vst3TestParameter{100, 1, 0, 0, 0.0, "A"};
+    module.state->mappingCount = 1;
+    module.state->mappings[0] = Vst3TestMapping{0, 1, 7, 301};
     Vst3PluginInstance* instance = start();
     ASSERT_NE(instance, nullptr);
-    process(instance, [](PluginAudioContext& context) {
-        PluginHostEvent* sysex = context.addInputEvent();
-        ASSERT_NE(sysex, nullptr);
-        *sysex = PluginHostEvent{};
-        sysex->kind = PluginHostEvent::SYSEX;
-        sysex->data.sysex[0] = 0xF0;
-        sysex->sysexSize = 200;
-    });
-    ASSERT_EQ(module.state->inputEventCount, 1);
-    EXPECT_EQ(module.state->inputEvents[0].type, Event::kDataEvent);
-    EXPECT_EQ(module.state->inputEvents[0].dataSize, PluginHostEvent::MAX_SYSEX_BYTES);
+    auto sysex = [](uint16_t offset, uint8_t size) {
+        return [=](PluginAudioContext& context) {
+            PluginHostEvent* e = context.addInputEvent();
+            ASSERT_NE(e, nullptr);
+            *e = PluginHostEvent{};
+            e->kind = PluginHostEvent::SYSEX;
+            e->sampleOffset = offset;
+            e->data.sysex[0] = 0xF0;
+            e->sysexSize = size;
+        };
+    };
+    auto noteOn = [](uint16_t offset) { return [=](PluginAudioContext& c) { midi(c, 0x91, 60, 100, offset); }; };
+    auto note = [](uint8_t type, int16_t channel, int16_t key) {
+        return [=](PluginAudioContext& c) { expression(c, type, channel, key, 0.5f); };
+    };
+    constexpr int32_t LAST = FRAMES - 1;
+    constexpr int32_t NO_EVENT = -1;
+    struct Case {
+        char const* what;
+        std::function<void(PluginAudioContext&)> write;
+        int32_t type;       // of the one event the plug-in sees, or NO_EVENT
+        int32_t offset;     // of that event, or of the one queue's last point
+        int32_t detail;     // the event's data size, or its channel
+        uint32_t queue = 0; // the parameter queue the record goes to, 0 for none
+    } const cases[] = {
+        {"a sysex size of 200", sysex(0, 200), Event::kDataEvent, 0, PluginHostEvent::MAX_SYSEX_BYTES},
+        {"a sysex at offset 0xFFFF", sysex(0xFFFF, 3), Event::kDataEvent, LAST, 3},
+        {"a note-on at offset 0xFFFF", noteOn(0xFFFF), Event::kNoteOnEvent, LAST, 1},
+        {"a note-on at offset 0x7FFF", noteOn(0x7FFF), Event::kNoteOnEvent, LAST, 1},
+        {"a note-on at the block's last frame", noteOn(LAST), Event::kNoteOnEvent, LAST, 1},
+        {"a mapped controller at offset 0xFFFF", [](PluginAudioContext& c) { midi(c, 0xB1, 7, 64, 0xFFFF); }, NO_EVENT,
+         LAST, 0, 301},
+        {"automation at offset 0x7FFF", [](PluginAudioContext& c) { automate(c, 0, 0.5f, 0x7FFF); }, NO_EVENT, LAST, 0,
+         100},
+        {"automation at offset 0x7FFF, not for the editor", [](PluginAudioContext& c) { automate(c, 0, 0.5f, 0xFFFF); },
+         NO_EVENT, LAST, 0, 100},
+        {"a tuning of channel 300, key -5", note(PluginHostEvent::TUNING, 300, -5), NO_EVENT, 0, 0},
+        {"a pressure of channel 300, key -5", note(PluginHostEvent::PRESSURE, 300, -5), NO_EVENT, 0, 0},
+        {"a pressure of channel 16", note(PluginHostEvent::PRESSURE, 16, 60), NO_EVENT, 0, 0},
+        {"a pressure of key 128", note(PluginHostEvent::PRESSURE, 0, 128), NO_EVENT, 0, 0},
+        {"a pressure of channel 15, key 127", note(PluginHostEvent::PRESSURE, 15, 127), Event::kPolyPressureEvent, 0,
+         15},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        process(instance, c.write);
+        EXPECT_EQ(module.state->inputEventCount, c.type == NO_EVENT ? 0 : 1);
+        if (c.type != NO_EVENT && module.state->inputEventCount == 1) {
+            Vst3TestEvent const& e = module.state->inputEvents[0];
+            EXPECT_EQ(e.type, c.type);
+            EXPECT_EQ(e.sampleOffset, c.offset);
+            EXPECT_EQ(c.type == Event::kDataEvent ? e.dataSize : e.channel, c.detail);
+        }
+        EXPECT_EQ(module.state->inputQueueCount, c.queue == 0 ? 0 : 1);
+        if (c.queue != 0 && module.state->inputQueueCount == 1) {
+            EXPECT_EQ(module.state->inputQueues[0].id, c.queue);
+            EXPECT_EQ(module.state->inputQueues[0].lastOffset, c.offset);
+        }
+    }
 }
 
 TEST_F(Vst3ProcessingTest, InputEventsBecomeNotesExpressionsAndMappedParameterPoints) {

@@ -37,6 +37,43 @@ struct Vst2HoldControl {
     // Effects made under this block, indexed from 0 in the order the module made them.
     std::atomic<int32_t> created;
     Effect effects[MAX_EFFECTS];
+
+    // ---- a stop that holds, and the order of each effect's calls
+    static constexpr int ORDER_LENGTH = 32;
+    // The calls of an effect that its order records; a run of bus queries is one IO entry.
+    enum Call : int32_t {
+        START = 1,      // effStartProcess
+        STOP_BEGIN = 2, // effStopProcess, as it begins
+        STOP_END = 3,   // effStopProcess, as it returns
+        SUSPEND = 4,    // effMainsChanged(0)
+        RESUME = 5,     // effMainsChanged(1)
+        CLOSE = 6,      // effClose
+        IO = 7,         // effGetInputProperties, effGetOutputProperties
+    };
+    struct CallOrder {
+        // Calls recorded; only the first ORDER_LENGTH are kept.
+        std::atomic<int32_t> count;
+        std::atomic<int32_t> calls[ORDER_LENGTH];
+        // Stops of the effect running now.
+        std::atomic<int32_t> stopping;
+        // Calls of any kind (process included) that reached the effect while a stop of it ran.
+        std::atomic<int32_t> callsDuringStop;
+    };
+    // ---- set by the test: while set, an effStopProcess waits until it is cleared (one that comes while
+    // another stop of the same effect runs does not wait)
+    std::atomic<int32_t> holdStop;
+    // ---- set by the test: the next process call clears it and tells the host its buses changed
+    // (audioMasterIOChanged), which makes the host restart processing
+    std::atomic<int32_t> reportIoChange;
+    // ---- recorded by the plug-in
+    // 1 + the index of the effect whose stop waits now; 0 when none waits.
+    std::atomic<int32_t> stopHeld;
+    CallOrder orders[MAX_EFFECTS];
+    // ---- set by the test: while set, the load of an effect (the module's entry) waits until it is
+    // cleared
+    std::atomic<int32_t> loadHold;
+    // ---- recorded by the plug-in: 1 + the index of the effect whose load waits now; 0 when none waits
+    std::atomic<int32_t> loadHeld;
 };
 
 static_assert(std::atomic<int32_t>::is_always_lock_free, "the block is shared across processes");

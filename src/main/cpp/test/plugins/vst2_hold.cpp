@@ -1,8 +1,11 @@
-// A VST 2 effect for the plug-in device tests whose process call can be held: while the test sets the
-// control block's hold word, a process call marks itself as held and waits, so that a test can act while
-// the engine's audio thread is inside the plug-in. Per effect it records its process calls, stops and
-// closes, a close that comes while a process call runs or before the test marked the effect let go of,
-// and any call after the close. The block is the file named by QUENDA_VST2_HOLD_CONTROL (see
+// A VST 2 effect for the plug-in device tests whose process call and stop can be held: while the test sets
+// the control block's hold word, a process call marks itself as held and waits, so that a test can act while
+// the engine's audio thread is inside the plug-in; the stop-hold word does the same for effStopProcess, and
+// the load-hold word for the load of an effect (a plug-in that takes long to load). Per effect it records its
+// process calls, stops and closes, a close that comes while a process call runs or before the test marked the
+// effect let go of, any call after the close, the order of its start, stop, suspend, resume, close and
+// bus-query calls, and any call that comes while its stop runs. On the test's word a process call reports a
+// change of its buses to the host. The block is the file named by QUENDA_VST2_HOLD_CONTROL (see
 // Vst2HoldControl.h); without it the effect only plays. Two inputs, two outputs; its output is 0.25.
 #include "src/main/cpp/test/plugins/Vst2HoldControl.h"
 #include "src/main/cpp/vst2/Vst2Interface.h"
@@ -31,6 +34,8 @@ struct Record {
 };
 Record records[MAX_EFFECTS];
 int nextSlot = 0;
+// The host's callback, the same for every effect of the module.
+audioMasterCallback hostCallback = nullptr;
 
 // A slot whose effect was closed, or -1 when all are live.
 int takeSlot() {
@@ -72,13 +77,75 @@ Vst2HoldControl::Effect* slotOf(AEffect* effect) {
     return record->control != nullptr ? &record->control->effects[record->index] : nullptr;
 }
 
+Vst2HoldControl::CallOrder* orderOf(AEffect* effect) {
+    auto const* record = static_cast<Record const*>(effect->object);
+    return record->control != nullptr ? &record->control->orders[record->index] : nullptr;
+}
+
 void noteCallAfterClose(Vst2HoldControl::Effect* slot) {
     if (slot != nullptr && slot->closes.load() > 0)
         slot->callsAfterClose.fetch_add(1);
 }
 
+void noteCallDuringStop(Vst2HoldControl::CallOrder* order) {
+    if (order != nullptr && order->stopping.load() > 0)
+        order->callsDuringStop.fetch_add(1);
+}
+
+// Two threads that record at once (only under a host that calls the effect from two threads) may lose an
+// entry; callsDuringStop counts such calls all the same.
+void recordCall(Vst2HoldControl::CallOrder* order, Vst2HoldControl::Call call) {
+    if (order == nullptr)
+        return;
+    int32_t const count = order->count.load();
+    if (call == Vst2HoldControl::IO && count > 0 && count <= Vst2HoldControl::ORDER_LENGTH &&
+        order->calls[count - 1].load() == Vst2HoldControl::IO)
+        return;
+    if (count < Vst2HoldControl::ORDER_LENGTH)
+        order->calls[count].store(call);
+    order->count.store(count + 1);
+}
+
+// effStopProcess, held while the test says so unless another stop of the effect runs.
+void stop(AEffect* effect) {
+    Vst2HoldControl::CallOrder* order = orderOf(effect);
+    if (order == nullptr)
+        return;
+    auto const* record = static_cast<Record const*>(effect->object);
+    recordCall(order, Vst2HoldControl::STOP_BEGIN);
+    bool const alone = order->stopping.fetch_add(1) == 0;
+    if (alone && record->control->holdStop.load() != 0) {
+        record->control->stopHeld.store(record->index + 1);
+        timespec const pause{0, 100000};
+        while (record->control->holdStop.load() != 0)
+            ::nanosleep(&pause, nullptr);
+        record->control->stopHeld.store(0);
+    }
+    recordCall(order, Vst2HoldControl::STOP_END);
+    order->stopping.fetch_sub(1);
+}
+
 VstIntPtr dispatch(AEffect* effect, int32_t opcode, int32_t, VstIntPtr value, void*, float) {
     Vst2HoldControl::Effect* slot = slotOf(effect);
+    Vst2HoldControl::CallOrder* order = orderOf(effect);
+    noteCallDuringStop(order);
+    switch (opcode) {
+    case effStartProcess:
+        recordCall(order, Vst2HoldControl::START);
+        break;
+    case effMainsChanged:
+        recordCall(order, value == 0 ? Vst2HoldControl::SUSPEND : Vst2HoldControl::RESUME);
+        break;
+    case effClose:
+        recordCall(order, Vst2HoldControl::CLOSE);
+        break;
+    case effGetInputProperties:
+    case effGetOutputProperties:
+        recordCall(order, Vst2HoldControl::IO);
+        break;
+    default:
+        break;
+    }
     if (opcode == effClose) {
         static_cast<Record*>(effect->object)->live = false;
         if (slot != nullptr) {
@@ -93,6 +160,8 @@ VstIntPtr dispatch(AEffect* effect, int32_t opcode, int32_t, VstIntPtr value, vo
     noteCallAfterClose(slot);
     if (slot != nullptr && ((opcode == effMainsChanged && value == 0) || opcode == effStopProcess))
         slot->stops.fetch_add(1);
+    if (opcode == effStopProcess)
+        stop(effect);
     // effGetPlugCategory: kPlugCategEffect.
     return opcode == effGetPlugCategory ? 1 : 0;
 }
@@ -103,6 +172,9 @@ void processReplacing(AEffect* effect, float**, float** outputs, int32_t frames)
     Vst2HoldControl::Effect* slot = slotOf(effect);
     if (slot != nullptr) {
         noteCallAfterClose(slot);
+        noteCallDuringStop(orderOf(effect));
+        if (control->reportIoChange.exchange(0) != 0 && hostCallback != nullptr)
+            hostCallback(effect, audioMasterIOChanged, 0, 0, nullptr, 0.0f);
         slot->processing.store(1);
         slot->processCalls.fetch_add(1);
         control->lastProcessed.store(record->index + 1);
@@ -126,6 +198,7 @@ void processReplacing(AEffect* effect, float**, float** outputs, int32_t frames)
 TEST_EXPORT AEffect* VSTPluginMain(audioMasterCallback host) {
     if (host == nullptr || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
         return nullptr;
+    hostCallback = host;
     int const at = takeSlot();
     if (at < 0)
         return nullptr;
@@ -135,6 +208,13 @@ TEST_EXPORT AEffect* VSTPluginMain(audioMasterCallback host) {
         index = control->created.fetch_add(1);
         if (index >= Vst2HoldControl::MAX_EFFECTS)
             return nullptr;
+        if (control->loadHold.load() != 0) {
+            control->loadHeld.store(index + 1);
+            timespec const pause{0, 100000};
+            while (control->loadHold.load() != 0)
+                ::nanosleep(&pause, nullptr);
+            control->loadHeld.store(0);
+        }
     }
     records[at] = Record{control, index, true};
     AEffect* effect = &effects[at];

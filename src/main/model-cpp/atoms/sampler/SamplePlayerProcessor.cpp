@@ -223,7 +223,8 @@ void SamplePlayerProcessor::startZone(mvr::core::SingleSampleResourceData* data,
     engine::MediaRef* ref = data->getMediaRef();
     engine::SampleMediaItem* item = ref ? ref->getItem() : nullptr;
     engine::SampleStream* stream = item ? item->getSampleStream() : nullptr;
-    // A player that cannot leave its old stream yet (the media queue full) sounds nothing for this zone.
+    // A player whose location cannot keep one more leave (several streams with no pooled job left at
+    // once) sounds nothing for this zone.
     if (stream != nullptr && stream->getSampleRate() > 0.0f && engineRate > 0.0 &&
         z.primeLocation->assignStream(stream)) {
         double const rate = stream->getSampleRate();
