@@ -5,8 +5,30 @@
 // wait that is meant to see that nothing comes uses a short bound of its own instead.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 namespace testsupport {
 
 inline constexpr double HANG_SECONDS = 240.0;
+
+// The hang bound from now on.
+inline std::chrono::steady_clock::time_point hangDeadline() {
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(HANG_SECONDS));
+}
+
+// Polls, every `pause`, until the condition holds; false when it still does not at the hang bound.
+inline bool eventually(std::function<bool()> const& condition,
+                       std::chrono::microseconds pause = std::chrono::milliseconds(2)) {
+    auto const deadline = hangDeadline();
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(pause);
+    }
+    return true;
+}
 
 } // namespace testsupport

@@ -5,6 +5,7 @@
 #include "base/core/Semaphore.h"
 #include "base/core/SharedResourceName.h"
 #include "base/core/StringBuilder.h"
+#include "base/test/HangBound.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -171,7 +172,7 @@ TEST(ConditionVariableTest, TimedWaitIsWokenByANotification) {
             LockGuard guard(mutex);
             waiting = true;
             while (!ready) {
-                bool result = condition.timedWait(guard, 60.0);
+                bool result = condition.timedWait(guard, testsupport::HANG_SECONDS);
                 woken = woken || result;
             }
         });
@@ -326,7 +327,8 @@ TEST(SemaphoreTest, TimedWaitsAreWokenByARelease) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             semaphore.release(1);
         });
-        bool taken = absolute ? semaphore.timedWaitUntil(realtimeNanos() + 60000000000) : semaphore.timedWait(60.0);
+        bool taken = absolute ? semaphore.timedWaitUntil(realtimeNanos() + int64_t(testsupport::HANG_SECONDS * 1e9))
+                              : semaphore.timedWait(testsupport::HANG_SECONDS);
         releaser.join();
         EXPECT_TRUE(taken) << absolute;
     }
@@ -380,7 +382,7 @@ TEST_F(NamedSemaphoreTest, ServerAndClientPairAcrossFork) {
             std::unique_ptr<Semaphore> clientPing(Semaphore::createClient(pingName));
             std::unique_ptr<Semaphore> clientPong(Semaphore::createClient(pongName));
             for (int i = 0; i < 3; ++i) {
-                if (!clientPing->timedWait(30.0)) {
+                if (!clientPing->timedWait(testsupport::HANG_SECONDS)) {
                     code = 2;
                     break;
                 }
@@ -394,7 +396,7 @@ TEST_F(NamedSemaphoreTest, ServerAndClientPairAcrossFork) {
     ASSERT_GT(child, 0);
     for (int i = 0; i < 3; ++i) {
         ping->release(1);
-        EXPECT_TRUE(pong->timedWait(30.0)) << i;
+        EXPECT_TRUE(pong->timedWait(testsupport::HANG_SECONDS)) << i;
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -1,5 +1,6 @@
 #include "base/core/ThreadPool.h"
 #include "base/core/Semaphore.h"
+#include "base/test/HangBound.h"
 #include "base/test/PoolTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -87,8 +88,9 @@ TEST(ThreadPool, WorkersAreNamedAndCounted) {
 
 // Tasks added one by one while some workers still spin from the last round and others sleep: every task
 // that needs a worker of its own gets one (a spinning worker covers one task, not every task added while
-// it spins). Each round's three tasks wait for each other, at most a second, and count a round in which
-// they did not all run at once. The pause between rounds goes across the workers' spinning time.
+// it spins). Each round's three tasks wait for each other (to the hang bound: a task that never gets a
+// worker is the fault) and count a round in which they did not all run at once. The pause between rounds
+// goes across the workers' spinning time.
 TEST(ThreadPool, TasksThatWaitForEachOtherAllRunAtOnceWhateverTheWorkersWereDoing) {
     ThreadPool pool(String("tpmeet"), 3, 4);
     int stalledRounds = 0;
@@ -98,7 +100,7 @@ TEST(ThreadPool, TasksThatWaitForEachOtherAllRunAtOnceWhateverTheWorkersWereDoin
         for (int i = 0; i < 3; ++i) {
             pool.add([&] {
                 running++;
-                auto const giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                auto const giveUp = testsupport::hangDeadline();
                 while (running.load() < 3) {
                     if (std::chrono::steady_clock::now() > giveUp) {
                         stalled = true;
@@ -111,7 +113,7 @@ TEST(ThreadPool, TasksThatWaitForEachOtherAllRunAtOnceWhateverTheWorkersWereDoin
         pool.wait();
         if (stalled)
             ++stalledRounds;
-        if (stalledRounds > 2)
+        if (stalledRounds > 0)
             break;
         std::this_thread::sleep_for(std::chrono::microseconds(round % 90));
     }

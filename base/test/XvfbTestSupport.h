@@ -3,6 +3,8 @@
 // an X server.
 #pragma once
 
+#include "base/test/HangBound.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -71,7 +73,8 @@ public:
         close(pipeEnds[1]);
         std::string number;
         // Start-up takes well under a second; the bound only keeps a broken server from hanging the test.
-        for (int i = 0; i < 1000 && number.find('\n') == std::string::npos; ++i) {
+        for (auto const deadline = testsupport::hangDeadline();
+             number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline;) {
             pollfd ready{pipeEnds[0], POLLIN, 0};
             if (poll(&ready, 1, 10) > 0) {
                 char buffer[16];

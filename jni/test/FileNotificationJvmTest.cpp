@@ -2,6 +2,8 @@
 // against what inotifywait reports for the same changes.
 #include "jni/test/JvmTestSupport.h"
 
+#include "base/test/HangBound.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -148,15 +150,18 @@ TEST(FileNotificationJvm, ReportsMatchInotifywait) {
         _exit(127);
     }
     // inotifywait says "Watches established." on standard error once it listens.
-    for (int i = 0; i < 1000 && quenda_test::readWholeFile(logs.file("inotifywait.err")).find("established") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testsupport::eventually(
+        [&] {
+            return quenda_test::readWholeFile(logs.file("inotifywait.err")).find("established") != std::string::npos;
+        },
+        std::chrono::milliseconds(10));
 
     quenda_test::writeWholeFile(jvm.root() + "/top.txt", "");
     quenda_test::writeWholeFile(jvm.root() + "/sub/inner.txt", "");
     fs::remove(jvm.root() + "/top.txt");
     std::vector<std::string> reports = jvm.reports();
-    for (int i = 0; i < 1000 && quenda_test::splitLines(quenda_test::readWholeFile(log)).size() < 3; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testsupport::eventually([&] { return quenda_test::splitLines(quenda_test::readWholeFile(log)).size() >= 3; },
+                            std::chrono::milliseconds(10));
     kill(watcher, SIGKILL);
     waitpid(watcher, nullptr, 0);
 

@@ -4,6 +4,7 @@
 #include "jni/filenotifyjni/FileSystemWatcher.h"
 
 #include "base/test/ChildTestProcess.h"
+#include "base/test/HangBound.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,9 +28,10 @@ public:
 
 // Reads until the watcher reported `last` (the bound only stops a hang).
 void readUntil(FileNotificationSystem& system, RecordingWatcher const& watcher, std::string const& last) {
-    for (int i = 0; i < 100 && (watcher.reports.empty() || watcher.reports.back() != last); ++i) {
+    for (auto const deadline = testsupport::hangDeadline();
+         (watcher.reports.empty() || watcher.reports.back() != last) && std::chrono::steady_clock::now() < deadline;) {
         pollfd ready{system.getFd(), POLLIN, 0};
-        if (poll(&ready, 1, 10000) > 0)
+        if (poll(&ready, 1, 100) > 0)
             system.readOnce();
     }
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "base/test/ChildTestProcess.h"
+#include "base/test/HangBound.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +151,7 @@ public:
 
     bool isRunning() const { return mPid > 0; }
 
-    // The next line of standard output; nullopt when the process ended or nothing came for 60 seconds
+    // The next line of standard output; nullopt when the process ended or nothing came by the hang bound
     // (a bound against a hang, not a timing expectation).
     std::optional<std::string> readLine() {
         while (true) {
@@ -161,7 +162,7 @@ public:
                 return line;
             }
             pollfd ready{mOutput, POLLIN, 0};
-            if (mOutput < 0 || poll(&ready, 1, 60000) <= 0)
+            if (mOutput < 0 || poll(&ready, 1, static_cast<int>(testsupport::HANG_SECONDS * 1000)) <= 0)
                 return std::nullopt;
             char buffer[4096];
             ssize_t n = read(mOutput, buffer, sizeof buffer);

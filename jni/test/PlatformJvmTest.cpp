@@ -4,6 +4,7 @@
 #include "base/core/Semaphore.h"
 #include "base/core/SharedMemory.h"
 #include "base/core/SharedResourceName.h"
+#include "base/test/HangBound.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ TEST(PlatformJvm, SemaphorePostedInJavaIsTakenInTheBaseLibrary) {
     EXPECT_FALSE(client->tryWait());
     java.writeLine("release");
     ASSERT_TRUE(java.waitForLine("released"));
-    EXPECT_TRUE(client->timedWait(60.0));
+    EXPECT_TRUE(client->timedWait(testsupport::HANG_SECONDS));
     java.writeLine("dispose");
     EXPECT_EQ(java.finish(), 0) << java.errorOutput();
 }

@@ -3,6 +3,7 @@
 // properties, watches the messages sent to the root window and plays the window manager where needed.
 #pragma once
 
+#include "base/test/HangBound.h"
 #include "base/test/XvfbTestSupport.h"
 #include "jni/test/JvmTestSupport.h"
 
@@ -287,13 +288,13 @@ public:
     }
 
 private:
-    // The next event; null when none came for 30 seconds (a bound against a hang, not a timing expectation).
+    // The next event; null when none came by the hang bound (against a hang, not a timing expectation).
     xcb_generic_event_t* waitForEvent() {
         while (true) {
             if (xcb_generic_event_t* event = xcb_poll_for_event(mConnection))
                 return event;
             pollfd ready{xcb_get_file_descriptor(mConnection), POLLIN, 0};
-            if (poll(&ready, 1, 30000) <= 0) {
+            if (poll(&ready, 1, static_cast<int>(testsupport::HANG_SECONDS * 1000)) <= 0) {
                 ADD_FAILURE() << "no X event came";
                 return nullptr;
             }

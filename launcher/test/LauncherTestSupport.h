@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/test/ChildTestProcess.h"
+#include "base/test/HangBound.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +32,7 @@ using quenda_test::writeWholeFile;
 
 // Polls for a file that another process writes (no timing is asserted; the bound only stops a hang).
 inline bool waitForFile(std::string const& path) {
-    for (int i = 0; i < 1000; ++i) {
-        if (std::filesystem::exists(path))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return testsupport::eventually([&] { return std::filesystem::exists(path); }, std::chrono::milliseconds(10));
 }
 
 inline std::map<std::string, std::string> parseEnvironment(std::string const& text) {

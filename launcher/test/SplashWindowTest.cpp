@@ -1,5 +1,6 @@
 // The splash program under a private Xvfb: exit statuses, the "@2x" image on a scaled screen (seen in
 // the window's size) and the splash-screen window type (read with xprop).
+#include "base/test/HangBound.h"
 #include "base/test/XvfbTestSupport.h"
 #include "launcher/test/LauncherTestSupport.h"
 
@@ -93,7 +94,7 @@ struct SplashWindowInfo {
 // GTK's hidden helper window (1x1, or 10x10 in screen units).
 std::optional<SplashWindowInfo> findSplashWindow(std::string const& display) {
     std::regex line(R"((0x[0-9a-f]+) "splash-window": \("splash-window" "Splash-window"\)\s+(\d+x\d+)\+)");
-    for (int attempt = 0; attempt < 500; ++attempt) {
+    for (auto const deadline = testsupport::hangDeadline(); std::chrono::steady_clock::now() < deadline;) {
         ChildResult tree = quenda_test::runProgram({"/usr/bin/xwininfo", "-root", "-tree"}, "/", {{"DISPLAY", display}});
         for (std::string const& text : splitLines(tree.out)) {
             std::smatch match;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/core/Time.h"
+#include "base/test/HangBound.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +40,11 @@ inline int64_t realtimeNanos() {
     return base::core::getHighResolutionClockTimeNanos(true);
 }
 
-// Calls step until it returns true, for at most ten seconds (discovery and measurement take the library
-// some time); false when it never did.
+// Calls step until it returns true (discovery and measurement take the library some time), by default
+// bounded only to end a hung test; false when it never did.
 template <typename Step>
-bool eventually(Step const& step) {
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+bool eventually(Step const& step, double seconds = testsupport::HANG_SECONDS) {
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
         if (step())
             return true;
@@ -75,7 +76,8 @@ public:
             close(mCommands);
         if (mPid > 0) {
             int status = 0;
-            if (!eventually([&] { return waitpid(mPid, &status, WNOHANG) == mPid; })) {
+            // Nothing is checked here: a peer that has not left within ten seconds is killed.
+            if (!eventually([&] { return waitpid(mPid, &status, WNOHANG) == mPid; }, 10)) {
                 kill(mPid, SIGKILL);
                 waitpid(mPid, &status, 0);
             }

@@ -4,6 +4,7 @@
 // the bytes of the remote-control pages.
 #include "base/core/BoxedValues.h"
 #include "base/core/Vector.h"
+#include "base/test/HangBound.h"
 #include "model-gen/mavro_core/AbsoluteHardwareControlClass.h"
 #include "model-gen/mavro_core/AutoSuspendMode.h"
 #include "model-gen/mavro_core/DeviceChainClass.h"
@@ -1823,14 +1824,15 @@ protected:
         idle();
         mRoute->processNodeToComponentQueue();
     }
-    // Loads the echo plug-in into a host process and waits for the host's answer (ten seconds at most).
+    // Loads the echo plug-in into a host process and waits for the host's answer.
     void loadEcho() {
         contents->askEngineToLoadPlugin(11, String(mPlugin.c_str()), true, false, String(), String("contents"), false);
-        for (int i = 0; i < 1000 && !contents->isPluginLoaded(); ++i) {
-            runActions();
-            if (!contents->isPluginLoaded())
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        testsupport::eventually(
+            [&] {
+                runActions();
+                return contents->isPluginLoaded();
+            },
+            std::chrono::milliseconds(10));
     }
     RemotePluginHostProxy* host() const {
         auto* hosted = dynamic_cast<core::HostedPluginHostProxy*>(contents->getHostProxy());
@@ -1859,11 +1861,11 @@ protected:
         }
         return -1;
     }
-    // Until the process has ended, ten seconds at most: its first thread a zombie and no other thread left
-    // (the others hold the process's descriptors, and so its pipe ends, until they are gone too).
+    // Until the process has ended: its first thread a zombie and no other thread left (the others hold the
+    // process's descriptors, and so its pipe ends, until they are gone too).
     static void waitUntilEnded(pid_t pid) {
         std::string const proc = "/proc/" + std::to_string(pid);
-        for (int i = 0; i < 1000; ++i) {
+        for (auto const deadline = testsupport::hangDeadline(); std::chrono::steady_clock::now() < deadline;) {
             std::ifstream stat(proc + "/stat");
             std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
             size_t const close = text.rfind(')');
@@ -1878,10 +1880,9 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    // Until the reply reader has posted the death (ten seconds at most).
+    // Until the reply reader has posted the death.
     void waitForAnAction() {
-        for (int i = 0; i < 1000 && mQueue.count() == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        testsupport::eventually([&] { return mQueue.count() != 0; }, std::chrono::milliseconds(10));
     }
 
     static inline plugin_host_test::Xvfb* server = nullptr;

@@ -1,6 +1,7 @@
 // The background stretch engine: playback one processing delay late, the block parameters it hands its
 // tasks, the tail after a stop, worker reuse across restarts, the start position, silence without a
 // worker, and late tasks on the real "Audio Task" pool.
+#include "base/test/HangBound.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "stretch/BackgroundProcessingTimeStretchEngine.h"
 #include "stretch/ElastiqueInstanceCache.h"
@@ -26,14 +27,9 @@ namespace {
 
 constexpr int64_t FILE_FRAMES = 200000;
 
-// Waits (bounded) until the condition holds; false if it never did.
+// Waits (bounded only to end a hung test) until the condition holds; false if it never did.
 bool eventually(std::function<bool()> const& condition) {
-    for (int i = 0; i < 20000; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
+    return testsupport::eventually(condition, std::chrono::milliseconds(1));
 }
 
 class StretchEngineTest : public ::testing::Test {
@@ -329,7 +325,8 @@ protected:
             int64_t const deadline = int64_t(clock.context.getIteration()) + 2;
             ASSERT_TRUE(voice->process(&clock.context, played.data(), 0, 64, false));
             clock.next();
-            for (int i = 0; i < 20000 && voice->getCompletedDeadline() != deadline; ++i)
+            for (auto const until = testsupport::hangDeadline();
+                 voice->getCompletedDeadline() != deadline && std::chrono::steady_clock::now() < until;)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ASSERT_EQ(deadline, voice->getCompletedDeadline());
         }

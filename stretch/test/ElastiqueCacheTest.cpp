@@ -2,6 +2,7 @@
 // reservations, deficits, a reservation lowered while its instances are lent and topped up, the
 // empty-queue and full-queue paths, a kit that cannot make instances, the document's cache, and threads
 // sharing a pool.
+#include "base/test/HangBound.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "stretch/BackgroundProcessingTimeStretchEngine.h"
@@ -367,7 +368,7 @@ TEST(ElastiqueInstanceCacheStress, MoreVoicesOnOneTrackThanItsReservationEachSou
         }
     });
     auto const wait = [](auto const& condition) {
-        for (int i = 0; i < 20000 && !condition(); ++i)
+        for (auto const until = testsupport::hangDeadline(); !condition() && std::chrono::steady_clock::now() < until;)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return condition();
     };
@@ -387,7 +388,8 @@ TEST(ElastiqueInstanceCacheStress, MoreVoicesOnOneTrackThanItsReservationEachSou
         }
         clock.next();
         for (auto& voice : voices)
-            for (int i = 0; settle && i < 20000 && voice->getCompletedDeadline() < deadline; ++i)
+            for (auto const until = testsupport::hangDeadline();
+                 settle && voice->getCompletedDeadline() < deadline && std::chrono::steady_clock::now() < until;)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return first;
     };

@@ -3,6 +3,7 @@
 // byte count big-endian and the samples little-endian in the render's sample type, an end mark -1 per
 // output, and the connection closed after the last output of the render.
 #include "app/engine/EngineProcess.h"
+#include "base/test/HangBound.h"
 #include "stretch/test/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ public:
 private:
     bool readable(int fd) {
         pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, 20000) == 1;
+        return ::poll(&p, 1, static_cast<int>(testsupport::HANG_SECONDS * 1000)) == 1;
     }
     void serve() {
         if (mPort == 0 || !readable(mListenFd))

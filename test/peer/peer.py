@@ -32,6 +32,10 @@ import struct
 import sys
 import time
 
+# The bound of a wait for what the engine does, only to end a hung test (testsupport::HANG_SECONDS of
+# base/test/HangBound.h).
+HANG_SECONDS = 240
+
 # Markers of the compact-binary encoding where an object is expected.
 NULL_OBJECT = 0
 END_OF_LIST = 3
@@ -305,9 +309,9 @@ class Peer:
 
     def run(self, listener):
         try:
-            listener.settimeout(30)
+            listener.settimeout(HANG_SECONDS)
             self.connection, _ = listener.accept()
-            self.connection.settimeout(30)
+            self.connection.settimeout(HANG_SECONDS)
             self.reader = Reader(self.connection)
             for step in self.steps:
                 getattr(self, "step_" + step["op"])(step)
@@ -356,7 +360,7 @@ class Peer:
         """One message; with "flow_control" the peer first takes a permit of the engine's response-queue
         semaphore, as the application does."""
         if step.get("flow_control"):
-            self.semaphores.take(self.response_semaphore, 20)
+            self.semaphores.take(self.response_semaphore, HANG_SECONDS)
         self.send_bytes(message(step["message"]))
 
     def step_expect_request(self, step):
@@ -372,7 +376,7 @@ class Peer:
 
     def step_expect_response_permits(self, step):
         """Waits until the engine has given back every permit of its response-queue semaphore."""
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + HANG_SECONDS
         while self.semaphores.value(self.response_semaphore) != step["value"]:
             if time.monotonic() > deadline:
                 raise Failure("response-queue semaphore stays at %d, expected %d" %

@@ -189,7 +189,7 @@ void EngineElastiqueReserveTest::playTheVoices() {
         return "wait REQUEST document:5 invoke_operation_request object=" + recorders[r] + " member=" + what + "\n";
     };
     std::string const script =
-        "timeout 120000\n" + device + "init root active_document_service_id -1\n" + document +
+        device + "init root active_document_service_id -1\n" + document +
         "wait ANSWERED config\n"
         "set root active_document_service_id 5\n"
         "wait " +
@@ -215,7 +215,7 @@ void EngineElastiqueReserveTest::playTheVoices() {
         "close config\n";
     StandIn standIn({"--document-id", "5"}, script);
     EngineRunner engine({std::to_string(standIn.getPort())});
-    standIn.waitFor("MARK stopped", 120);
+    standIn.waitFor("MARK stopped");
     EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
     for (std::string const& line : standIn.getLines()) {
         EXPECT_NE(line.rfind("ERROR", 0), 0u) << line;

@@ -193,21 +193,21 @@ TEST_F(EngineJackTest, ABusRemovedWhileRunningLeavesEveryConnectionOfThePortsTha
     Connections before = kept;
     before["capture:in-L"] = {"Quenda Studio:Aux-L", "Quenda Studio:Main-L"};
     // A connection shows from the server's next cycle on; the metronome sounds on Main.
-    ASSERT_TRUE(enginetest::within(20, [&] { return connectionsOf(client, ports) == before; }))
+    ASSERT_TRUE(jacktest::eventually([&] { return connectionsOf(client, ports) == before; }))
         << ::testing::PrintToString(connectionsOf(client, ports));
-    ASSERT_TRUE(enginetest::within(20, [&] { return capture.firstAtLeast(0, capture.periods(), 0.1f) >= 0; }));
+    ASSERT_TRUE(jacktest::eventually([&] { return capture.firstAtLeast(0, capture.periods(), 0.1f) >= 0; }));
 
     touch(go);
     standIn.waitFor("MARK removed");
-    EXPECT_TRUE(enginetest::within(20, [&] {
+    EXPECT_TRUE(jacktest::eventually([&] {
         return jacktest::jack().jack_port_by_name(client, "Quenda Studio:Aux-L") == nullptr &&
                jacktest::jack().jack_port_by_name(client, "Quenda Studio:Aux-R") == nullptr;
     }));
-    EXPECT_TRUE(enginetest::within(20, [&] { return connectionsOf(client, ports) == kept; }));
+    EXPECT_TRUE(jacktest::eventually([&] { return connectionsOf(client, ports) == kept; }));
     EXPECT_EQ(connectionsOf(client, ports), kept);
     // Main plays on: a click after the connections came back.
     int const from = capture.periods();
-    EXPECT_TRUE(enginetest::within(20, [&] { return capture.firstAtLeast(from, capture.periods(), 0.1f) >= 0; }));
+    EXPECT_TRUE(jacktest::eventually([&] { return capture.firstAtLeast(from, capture.periods(), 0.1f) >= 0; }));
 
     touch(mDirectory + "/done");
     EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
@@ -240,7 +240,7 @@ TEST_F(EngineJackTest, AClientThatCannotBeActivatedAgainIsReportedAsADeviceThatS
     touch(refuse);
     standIn.waitFor("MARK removed");
     // The watchdog waits six seconds without a chunk.
-    EXPECT_EQ(standIn.waitFor(stopped, 60), stopped + " arguments=[]");
+    EXPECT_EQ(standIn.waitFor(stopped), stopped + " arguments=[]");
     EXPECT_EQ(standIn.waitFor("MARK stopped"), "MARK stopped");
     EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
     EXPECT_NE(engine.err().find("jack_activate returned: -1"), std::string::npos) << engine.err();

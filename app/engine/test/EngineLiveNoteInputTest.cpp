@@ -82,7 +82,7 @@ TEST_F(EngineLiveNoteInputTest, AKeyOnAMidiInputSoundsThroughTheTrackThatListens
     // outlast the engine on a busy machine.
     auto const* record = static_cast<unsigned char const*>(segment->getAddress()) + READOUT + 8;
     uint64_t held = 0;
-    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto const until = testsupport::hangDeadline();
     while (std::chrono::steady_clock::now() < until) {
         std::memcpy(&held, record + 8, sizeof held);
         if (held != 0)

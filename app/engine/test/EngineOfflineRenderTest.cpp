@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -423,6 +424,25 @@ double powerAt(std::vector<double> const& signal, size_t from, size_t length, do
     return re * re + im * im;
 }
 
+// A warp mode's case of the test below: where its change is heard, in seconds, and its two tones.
+struct WarpModeCase {
+    int mode;
+    double change, lowHz, highHz;
+};
+
+constexpr WarpModeCase EVERY_WARP_MODE[] = {
+    {0, 1.0, 440, 660},  {1, 2.0, 440, 660},  {2, 2.0, 220, 330}, {3, 2.0, 440, 660}, {4, 2.0, 440, 660},
+    {5, 1.0, 440, 660},  {6, 2.0, 440, 660},  {7, 2.0, 440, 660}, {8, 2.0, 440, 660}, {10, 2.0, 440, 660},
+    {11, 2.0, 440, 660}, {12, 2.0, 440, 660}, {13, 2.0, 440, 660}};
+
+void PrintTo(WarpModeCase const& c, std::ostream* os) {
+    *os << "warp mode " << c.mode;
+}
+
+// One bounce, and one test, per warp mode.
+class EngineOfflineRenderWarpModeTest : public EngineOfflineRenderTest,
+                                        public ::testing::WithParamInterface<WarpModeCase> {};
+
 // A clip in every warp mode, on the beat: a main track's arrangement clip from beat 0 to 8 at 120 beats per
 // minute plays a two-second file whose 440 Hz sine turns into 660 Hz at 1 s. Warped at 0.25 s of source
 // per beat, half speed, it sounds from 0 within 5 ms and changes at 2.000 s (repitch an octave down);
@@ -432,80 +452,77 @@ double powerAt(std::vector<double> const& signal, size_t from, size_t length, do
 // relative to its own steady level. The change is within 5 ms but in elastique_pro, whose multi-resolution
 // windows put it 6.3 ms early at this stretch (the stretcher's own alignment; its reported start delay
 // does not change with the ratio).
-TEST_F(EngineOfflineRenderTest, AClipInEveryWarpModeSoundsOnItsBeatAndChangesOnTime) {
+TEST_P(EngineOfflineRenderWarpModeTest, AClipSoundsOnItsBeatAndChangesOnTime) {
     std::string const low = mDirectory + "/low.wav", high = mDirectory + "/high.wav";
     std::string const sample = mDirectory + "/sample.wav";
     std::string const format = " -r 44100 -c 2 -e floating-point -b 32 ";
     ASSERT_EQ(run("sox -n" + format + "'" + low + "' synth 1 sine 440 gain -6 && sox -n" + format + "'" + high +
                   "' synth 1 sine 660 gain -6 && sox '" + low + "' '" + high + "' '" + sample + "' && echo made"),
               "made");
-    struct Case {
-        int mode;
-        double change, lowHz, highHz;
-    } const cases[] = {{0, 1.0, 440, 660}, {1, 2.0, 440, 660},  {2, 2.0, 220, 330},  {3, 2.0, 440, 660},
-                       {4, 2.0, 440, 660}, {5, 1.0, 440, 660},  {6, 2.0, 440, 660},  {7, 2.0, 440, 660},
-                       {8, 2.0, 440, 660}, {10, 2.0, 440, 660}, {11, 2.0, 440, 660}, {12, 2.0, 440, 660},
-                       {13, 2.0, 440, 660}};
+    WarpModeCase const c = GetParam();
     std::string const track = TRACK;
-    for (Case const& c : cases) {
-        uint16_t const flags = uint16_t(c.mode << 8);
-        bool const raw = c.mode == 0;
-        std::string const records = audioRecordHex(0, 3, flags, raw ? 2.0f : 0.0f, 0.0f, 7) +
-                                    (raw ? std::string() : audioRecordHex(0, 6, 0, 0.0f, 0.25f, 0)) +
-                                    audioRecordHex(8, 4, 0, 0.0f, 0.0f, 0);
-        std::string const document =
-            oneTrackIntoTheBus() +
-            "add document:5.media_manager engine_audio_file_references engine_audio_file_reference sample\n"
-            "init @sample engine_lookup_id 7\n"
-            "init @sample local_playback_path " +
-            sample +
-            "\n"
-            "add " +
-            track +
-            ".timeline.clip_timeline events audio_note_clip_event clip\n"
-            "init @clip time 0\n"
-            "init @clip duration 8\n"
-            "add @clip content_timeline audio_note_clip_content_timeline content\n"
-            "init @content engine_playback_events " +
-            records + "\n";
-        std::string const file = mDirectory + "/mode" + std::to_string(c.mode) + ".wav";
-        runBounce(bounceScript(file, document, "", "", 10));
-        std::string const raw16 = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
-        ASSERT_EQ(raw16.size(), 220500u * 4u) << c.mode;
-        std::vector<double> left(220500);
-        double peak = 0;
-        for (size_t f = 0; f < left.size(); ++f) {
-            left[f] = stereoSample16(raw16, f, 0) / 32768.0;
-            peak = std::max(peak, std::abs(left[f]));
-        }
-        ASSERT_GT(peak, 0.2) << c.mode;
-        size_t onset = 0;
-        while (onset < left.size() && std::abs(left[onset]) <= 0.1 * peak)
-            ++onset;
-        EXPECT_LE(double(onset) / 44100.0, 0.005) << "warp mode " << c.mode;
-        constexpr size_t WINDOW = 882;
-        auto const weight = [&](size_t from, double hz) { return powerAt(left, from, WINDOW, hz, 44100.0); };
-        // Each tone's own steady level, a tenth to half a second from the change: two voices that cross
-        // over at a distance sum a tone in or out of phase by its frequency, a steady colouring the change
-        // point must not take for a shift in time.
-        auto const level = [&](double from, double to, double hz) {
-            double sum = 0;
-            int count = 0;
-            for (size_t f = size_t(from * 44100.0); f < size_t(to * 44100.0); f += WINDOW / 2, ++count)
-                sum += weight(f, hz);
-            return sum / count;
-        };
-        double const lowLevel = level(c.change - 0.5, c.change - 0.1, c.lowHz);
-        double const highLevel = level(c.change + 0.1, c.change + 0.5, c.highHz);
-        double change = -1;
-        for (size_t from = onset; from + WINDOW < left.size(); from += 22)
-            if (weight(from, c.highHz) / highLevel > weight(from, c.lowHz) / lowLevel) {
-                change = double(from + WINDOW / 2) / 44100.0;
-                break;
-            }
-        EXPECT_NEAR(c.change, change, c.mode == 10 ? 0.008 : 0.005) << "warp mode " << c.mode;
+    uint16_t const flags = uint16_t(c.mode << 8);
+    bool const raw = c.mode == 0;
+    std::string const records = audioRecordHex(0, 3, flags, raw ? 2.0f : 0.0f, 0.0f, 7) +
+                                (raw ? std::string() : audioRecordHex(0, 6, 0, 0.0f, 0.25f, 0)) +
+                                audioRecordHex(8, 4, 0, 0.0f, 0.0f, 0);
+    std::string const document =
+        oneTrackIntoTheBus() +
+        "add document:5.media_manager engine_audio_file_references engine_audio_file_reference sample\n"
+        "init @sample engine_lookup_id 7\n"
+        "init @sample local_playback_path " +
+        sample +
+        "\n"
+        "add " +
+        track +
+        ".timeline.clip_timeline events audio_note_clip_event clip\n"
+        "init @clip time 0\n"
+        "init @clip duration 8\n"
+        "add @clip content_timeline audio_note_clip_content_timeline content\n"
+        "init @content engine_playback_events " +
+        records + "\n";
+    std::string const file = mDirectory + "/mode" + std::to_string(c.mode) + ".wav";
+    runBounce(bounceScript(file, document, "", "", 10));
+    std::string const raw16 = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
+    ASSERT_EQ(raw16.size(), 220500u * 4u) << c.mode;
+    std::vector<double> left(220500);
+    double peak = 0;
+    for (size_t f = 0; f < left.size(); ++f) {
+        left[f] = stereoSample16(raw16, f, 0) / 32768.0;
+        peak = std::max(peak, std::abs(left[f]));
     }
+    ASSERT_GT(peak, 0.2) << c.mode;
+    size_t onset = 0;
+    while (onset < left.size() && std::abs(left[onset]) <= 0.1 * peak)
+        ++onset;
+    EXPECT_LE(double(onset) / 44100.0, 0.005) << "warp mode " << c.mode;
+    constexpr size_t WINDOW = 882;
+    auto const weight = [&](size_t from, double hz) { return powerAt(left, from, WINDOW, hz, 44100.0); };
+    // Each tone's own steady level, a tenth to half a second from the change: two voices that cross
+    // over at a distance sum a tone in or out of phase by its frequency, a steady colouring the change
+    // point must not take for a shift in time.
+    auto const level = [&](double from, double to, double hz) {
+        double sum = 0;
+        int count = 0;
+        for (size_t f = size_t(from * 44100.0); f < size_t(to * 44100.0); f += WINDOW / 2, ++count)
+            sum += weight(f, hz);
+        return sum / count;
+    };
+    double const lowLevel = level(c.change - 0.5, c.change - 0.1, c.lowHz);
+    double const highLevel = level(c.change + 0.1, c.change + 0.5, c.highHz);
+    double change = -1;
+    for (size_t from = onset; from + WINDOW < left.size(); from += 22)
+        if (weight(from, c.highHz) / highLevel > weight(from, c.lowHz) / lowLevel) {
+            change = double(from + WINDOW / 2) / 44100.0;
+            break;
+        }
+    EXPECT_NEAR(c.change, change, c.mode == 10 ? 0.008 : 0.005) << "warp mode " << c.mode;
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWarpMode, EngineOfflineRenderWarpModeTest, ::testing::ValuesIn(EVERY_WARP_MODE),
+                         [](::testing::TestParamInfo<WarpModeCase> const& info) {
+                             return "mode" + std::to_string(info.param.mode);
+                         });
 
 // The warp modes that follow a warp (all but raw and slice): one track each in the tests of a warp that
 // changes its rate.
@@ -1120,7 +1137,7 @@ TEST_F(EngineOfflineRenderTest, ABounceAskedForWhileTheTransportPlaysHoldsWhatTh
     StandIn standIn({"--document-id", "5"},
                     bounceScript(playingFile, document, enginetest::LOAD_KARS + play, after, 4));
     EngineRunner engine({std::to_string(standIn.getPort())});
-    standIn.waitFor("MARK rendered", 60);
+    standIn.waitFor("MARK rendered");
     std::vector<double> heard;
     for (int i = 0; i < 25; ++i) {
         heard.push_back(readout.heardBeat());

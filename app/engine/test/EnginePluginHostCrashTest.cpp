@@ -40,7 +40,7 @@ namespace {
 using enginetest::Capture;
 using enginetest::EngineRunner;
 using enginetest::ProbeReport;
-using enginetest::within;
+using jacktest::eventually;
 using standin::StandIn;
 
 constexpr char CONNECTED[] = "REQUEST document:5 invoke_operation_request object=500001 member=engine_connected";
@@ -202,7 +202,6 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostFallsSilentAtOnceIsReportedOnceAndS
                                transport +
                                " member=transport_started\n"
                                "mark playing\n"
-                               "timeout 60000\n"
                                "wait " +
                                calls +
                                "plugin_host_crashed\n"
@@ -234,14 +233,14 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostFallsSilentAtOnceIsReportedOnceAndS
     // The engine's ports into the capture, once its device has them.
     std::string const left = "Quenda Studio:Out-L";
     std::string const right = "Quenda Studio:Out-R";
-    ASSERT_TRUE(within(60, [&] { return jacktest::contains(jacktest::jackLsp(), right); }))
+    ASSERT_TRUE(eventually([&] { return jacktest::contains(jacktest::jackLsp(), right); }))
         << "the engine registered no output ports" << engine.out() << engine.err();
     ASSERT_TRUE(capture.connect(left, right));
-    standIn->waitFor("MARK playing", 60);
+    standIn->waitFor("MARK playing");
     std::system(("touch '" + arm + "'").c_str());
-    ASSERT_TRUE(within(60, [&] { return ProbeReport::read(report).get("counted") > 200; }))
+    ASSERT_TRUE(eventually([&] { return ProbeReport::read(report).get("counted") > 200; }))
         << "the probe does not count";
-    ASSERT_TRUE(within(30, [&] { return capture.firstAtLeast(0, capture.periods(), SOUNDING) >= 0; }))
+    ASSERT_TRUE(eventually([&] { return capture.firstAtLeast(0, capture.periods(), SOUNDING) >= 0; }))
         << "Kars sounds before the crash";
     std::vector<pid_t> const hosts = childrenRunning(engine.pid(), host.program);
     ASSERT_EQ(hosts.size(), 1u) << "one host process runs the plug-in\n"
@@ -250,9 +249,9 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostFallsSilentAtOnceIsReportedOnceAndS
     long const countedBeforeTheCrash = ProbeReport::read(report).get("counted");
     int const killed = capture.periods();
     ASSERT_EQ(::kill(hosts[0], SIGKILL), 0);
-    standIn->waitFor("MARK crashed", 30);
+    standIn->waitFor("MARK crashed");
     // The figures over the crash, before the second load: the blocks on from the kill.
-    within(10, [&] { return ProbeReport::read(report).get("counted") >= countedBeforeTheCrash + 100; });
+    eventually([&] { return ProbeReport::read(report).get("counted") >= countedBeforeTheCrash + 100; });
     ProbeReport const overTheCrash = ProbeReport::read(report);
     EXPECT_GE(overTheCrash.get("counted"), countedBeforeTheCrash + 100) << "the audio thread keeps its period";
     // The audio thread that finds the worker pipe broken only marks it: the death is reported by the thread
@@ -267,7 +266,7 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostFallsSilentAtOnceIsReportedOnceAndS
                 overTheCrash.get("inside.new"), overTheCrash.get("inside.delete"), overTheCrash.get("inside.mutex"));
 
     // A second and a half of beats, whose notes must not sound.
-    within(30, [&] { return capture.periods() >= killed + 3 * RATE / PERIOD / 2; });
+    eventually([&] { return capture.periods() >= killed + 3 * RATE / PERIOD / 2; });
     int const reloading = capture.periods();
     // The kill may fall inside the period the engine is processing and the capture hears it a period
     // later: silence from the second period after the kill's on, until the second load is asked for.
@@ -281,7 +280,7 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostFallsSilentAtOnceIsReportedOnceAndS
     EXPECT_GE(reloading - killed, RATE / PERIOD) << "a second of beats came between the kill and the reload";
     std::ofstream(checked).put('\n');
 
-    standIn->waitFor("MARK reloaded", 60);
+    standIn->waitFor("MARK reloaded");
     bool loaded = false;
     int answers = 0;
     for (std::string const& line : standIn->getLines()) {
@@ -291,10 +290,10 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostFallsSilentAtOnceIsReportedOnceAndS
     }
     EXPECT_TRUE(loaded) << "the second load is loaded\n" << engine.out() << engine.err();
     EXPECT_EQ(answers, 1);
-    bool const again = within(20, [&] { return capture.firstAtLeast(reloading, capture.periods(), SOUNDING) >= 0; });
+    bool const again = eventually([&] { return capture.firstAtLeast(reloading, capture.periods(), SOUNDING) >= 0; });
     EXPECT_TRUE(again) << "Kars sounds again after its reload";
     std::ofstream(heard).put('\n');
-    EXPECT_EQ(engine.waitForExit(60), 0) << engine.err();
+    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
 
     int crashes = 0;
     for (std::string const& line : standIn->getLines()) {
@@ -369,7 +368,6 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostUnderARealTimeBounceIsReportedOnceA
                                "plugin_host_crashed\n"
                                "mark crashed\n"
                                "sleep 1500\n"
-                               "timeout 60000\n"
                                "wait " +
                                QUEUE_DONE +
                                "\n"
@@ -382,10 +380,9 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostUnderARealTimeBounceIsReportedOnceA
     std::vector<std::string> environment = enginetest::probeEnvironment(report, arm, 200);
     environment.push_back("USER=" + user);
     EngineRunner engine({std::to_string(standIn->getPort())}, "", environment);
-    standIn->waitFor("MARK rendering", 60);
+    standIn->waitFor("MARK rendering");
     std::system(("touch '" + arm + "'").c_str());
-    for (int tries = 0; tries < 3000 && ProbeReport::read(report).get("counted") <= 200; ++tries)
-        usleep(10 * 1000);
+    eventually([&] { return ProbeReport::read(report).get("counted") > 200; });
     ASSERT_GT(ProbeReport::read(report).get("counted"), 200) << "the probe does not count";
     std::vector<pid_t> const hosts = childrenRunning(engine.pid(), host.program);
     ASSERT_EQ(hosts.size(), 1u) << "one host process runs the plug-in\n"
@@ -393,10 +390,9 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostUnderARealTimeBounceIsReportedOnceA
                                 << " running " << engine.isRunning() << engine.out() << engine.err();
     long const countedBeforeTheCrash = ProbeReport::read(report).get("counted");
     ASSERT_EQ(::kill(hosts[0], SIGKILL), 0);
-    standIn->waitFor("MARK crashed", 30);
+    standIn->waitFor("MARK crashed");
     // The figures over the crash, before the second load: the blocks on from the kill.
-    for (int tries = 0; tries < 300 && ProbeReport::read(report).get("counted") < countedBeforeTheCrash + 100; ++tries)
-        usleep(10 * 1000);
+    eventually([&] { return ProbeReport::read(report).get("counted") >= countedBeforeTheCrash + 100; });
     ProbeReport const overTheCrash = ProbeReport::read(report);
     EXPECT_GE(overTheCrash.get("counted"), countedBeforeTheCrash + 100) << "the audio thread keeps its period";
     // The audio thread that finds the worker pipe broken only stops using the host: the death is reported by
@@ -409,8 +405,8 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostUnderARealTimeBounceIsReportedOnceA
                 host.name, overTheCrash.get("counted"), overTheCrash.get("inside.malloc"),
                 overTheCrash.get("inside.calloc"), overTheCrash.get("inside.realloc"), overTheCrash.get("inside.free"),
                 overTheCrash.get("inside.new"), overTheCrash.get("inside.delete"), overTheCrash.get("inside.mutex"));
-    standIn->waitFor(QUEUE_DONE, 60);
-    EXPECT_EQ(engine.waitForExit(60), 0) << engine.err();
+    standIn->waitFor(QUEUE_DONE);
+    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
 
     int crashes = 0;
     for (std::string const& line : standIn->getLines()) {

@@ -202,8 +202,8 @@ TEST_F(EngineProgramTest, RenderModeConnectsTheDocumentOnlyAndTellsTheRateAndBlo
     EXPECT_EQ(standIn.waitFor("DOCUMENT 5"), "DOCUMENT 5 rate=44100 block=256");
     standIn.waitFor("REFUSED document:5 Not now");
     // A refused render login leaves the engine running until the application ends it.
-    for (int i = 0; i < 1000 && engine.err().find("Login failed: Not now") == std::string::npos; ++i)
-        usleep(20000);
+    testsupport::eventually([&] { return engine.err().find("Login failed: Not now") != std::string::npos; },
+                            std::chrono::milliseconds(20));
     EXPECT_EQ(engine.err(), "Login failed: Not now\n");
     EXPECT_TRUE(engine.isRunning());
     engine.kill();

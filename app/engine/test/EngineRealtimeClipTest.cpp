@@ -128,7 +128,6 @@ std::vector<float> bounceInRealTime(std::string const& dir, std::string const& t
         CONNECTED +
         "\n"
         "invoke document:5 ask_engine_to_process_render_queue\n"
-        "timeout 60000\n"
         "wait " +
         QUEUE_DONE + "\nclose config\n";
     StandIn standIn({"--document-id", "5"}, script);

@@ -565,7 +565,7 @@ void EngineRealtimeProofTest::playTheDocument() {
     // machine runs the warm-up); the first change comes half a warm-up later.
     double const step = COUNTED_BLOCKS / 6.0;
     std::string const script =
-        "timeout 120000\n" + device + "init root plugin_host_executable_64 " + hostProgram + "\n" +
+        device + "init root plugin_host_executable_64 " + hostProgram + "\n" +
         "init root active_document_service_id -1\n" + document + "wait ANSWERED config\n" +
         enginetest::DUMMY_MIDI_INPUT_ON_PORT_5 + enginetest::NOTE_INPUT_3_ON_PORT_5 +
         enginetest::CC7_EXPRESSIONS_ON_PORT_5 +
@@ -690,15 +690,13 @@ void EngineRealtimeProofTest::playTheDocument() {
     EngineRunner engine({std::to_string(standIn->getPort())}, "",
                         enginetest::probeEnvironment(report, arm, WARMUP_BLOCKS));
 
-    // Generous bounds: under ThreadSanitizer the engine builds sixteen tracks and loads three plug-ins
-    // before the transport rolls.
-    standIn->waitFor("MARK rolling", 240);
+    standIn->waitFor("MARK rolling");
     std::system(("touch '" + arm + "'").c_str());
     // The application's changes come while the blocks are counted.
-    for (int tries = 0; tries < 6000 && ProbeReport::read(report).get("counted") <= 0; ++tries)
-        usleep(10 * 1000);
+    testsupport::eventually([&] { return ProbeReport::read(report).get("counted") > 0; },
+                            std::chrono::milliseconds(10));
     std::system(("touch '" + counting + "'").c_str());
-    standIn->waitFor("MARK first change", 120);
+    standIn->waitFor("MARK first change");
     EXPECT_GT(ProbeReport::read(report).get("counted"), 0) << "the first change came during the warm-up";
     // The automated volume's readout (its value, then at byte 5 whether automation plays), sampled from
     // the first change, inside the counted blocks, until they have all been counted.
@@ -717,8 +715,8 @@ void EngineRealtimeProofTest::playTheDocument() {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    standIn->waitFor("MARK changed", 120);
-    auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    standIn->waitFor("MARK changed");
+    auto const limit = testsupport::hangDeadline();
     while (ProbeReport::read(report).get("counted") < COUNTED_BLOCKS && engine.isRunning() &&
            std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -765,7 +763,7 @@ void EngineRealtimeProofTest::playTheDocument() {
     EXPECT_GT(highestValue - lowestValue, 64) << lowestValue << " ... " << highestValue;
     // The application goes away: its connections close and the engine ends.
     standIn.reset();
-    EXPECT_EQ(engine.waitForExit(60), 0) << engine.err();
+    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
     // The idle tick reported no miss of the real-time paths' stocks: every converter the patch's connections
     // needed came from a stock, every message argument from the pool, every élastique voice found its kit
     // instance made ahead.

@@ -42,7 +42,7 @@ namespace {
 
 using enginetest::Capture;
 using enginetest::EngineRunner;
-using enginetest::within;
+using jacktest::eventually;
 using standin::StandIn;
 
 constexpr char CONNECTED[] = "REQUEST document:5 invoke_operation_request object=500001 member=engine_connected";
@@ -265,7 +265,6 @@ void EngineTempoChangeTest::playOnce(std::vector<int> const& modes, testing::Tes
                                "sleep 3000\n"
                                "set document:5.transport.tempo value 150\n"
                                "mark faster\n"
-                               "timeout 60000\n"
                                "await " +
                                heard + "\nclose config\n";
     auto standIn = std::make_unique<StandIn>(std::vector<std::string>{"--document-id", "5"}, script);
@@ -273,18 +272,18 @@ void EngineTempoChangeTest::playOnce(std::vector<int> const& modes, testing::Tes
     std::vector<std::string> sources = {"Quenda Studio:Out0-L"};
     for (int index = 0; index < tracks; ++index)
         sources.push_back("Quenda Studio:Out" + std::to_string(index + 1) + "-L");
-    ASSERT_TRUE(within(60, [&] { return jacktest::contains(jacktest::jackLsp(), sources.back()); }))
+    ASSERT_TRUE(eventually([&] { return jacktest::contains(jacktest::jackLsp(), sources.back()); }))
         << "the engine registered no output ports" << engine.out() << engine.err();
     ASSERT_TRUE(capture.connect(sources));
     capture.keepFrames();
     std::ofstream(connected).put('\n');
-    standIn->waitFor("MARK faster", 60);
+    standIn->waitFor("MARK faster");
     // Beyond the clip's last beat at 150 beats a minute (at most twelve beats after the second change of
     // tempo), and its delay.
     size_t const faster = capture.keptFrames();
-    within(30, [&] { return capture.keptFrames() >= faster + size_t(6 * RATE); });
+    eventually([&] { return capture.keptFrames() >= faster + size_t(6 * RATE); });
     std::ofstream(heard).put('\n');
-    EXPECT_EQ(engine.waitForExit(60), 0) << engine.err();
+    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
     mXruns = capture.xrunsWhileKeeping();
     server->stop();
     for (std::string const& line : standIn->getLines()) {

@@ -11,29 +11,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <dlfcn.h>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace enginetest {
-
-// Until the condition holds or `seconds` have passed; answers whether it held.
-inline bool within(double seconds, std::function<bool()> const& condition) {
-    auto const limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 class Capture {
 public:

@@ -6,6 +6,7 @@
 
 #include "base/core/NamedPipe.h"
 #include "base/core/StringBuilder.h"
+#include "base/test/HangBound.h"
 #include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
 #include "src/main/cpp/plugin/RemotePluginHostProxy.h"
 #include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
@@ -113,8 +114,8 @@ protected:
             ::kill(proxy->getProcessId(), SIGKILL);
     }
 
-    // Whether the host program of this build answers requests: a ping that gets no answer within a
-    // second costs the host (it is killed, which ends the wait).
+    // Whether the host program of this build answers requests: a ping that gets no answer by the hang
+    // bound costs the host (it is killed, which ends the wait).
     bool hostAnswersRequests() {
         static int known = -1;
         if (known >= 0)
@@ -127,8 +128,7 @@ protected:
             proxy->sendRequest(request.get(), nullptr);
             answered = !proxy->isDead();
         });
-        for (int i = 0; i < 100 && !answered; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        testsupport::eventually([&] { return answered.load(); });
         if (!answered)
             kill(proxy.get());
         ping.join();

@@ -117,8 +117,8 @@ public:
 
     // The exit status; -1 when the child had to be killed after `seconds`, 1000 + signal when a signal
     // ended it.
-    int wait(int seconds = 30) {
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int wait(double seconds = testsupport::HANG_SECONDS) {
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         int status = 0;
         while (::waitpid(mPid, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
@@ -133,7 +133,7 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
     }
 
-    int run(int seconds = 30) {
+    int run(double seconds = testsupport::HANG_SECONDS) {
         start();
         return wait(seconds);
     }
@@ -158,8 +158,8 @@ public:
     }
 
     // Waits until the standard output holds `text`.
-    bool waitForOutput(std::string const& text, int seconds = 20) const {
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool waitForOutput(std::string const& text, double seconds = testsupport::HANG_SECONDS) const {
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (out().find(text) == std::string::npos) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
@@ -310,11 +310,11 @@ protected:
         return RemotePluginHostProxyHandler::getPipeName(String(mBase.c_str()), String(leaf.c_str()));
     }
 
-    // The server's open, given up (with the child killed) after 20 s.
+    // The server's open, given up (with the child killed) only when the child hangs.
     SmartPtr<NamedPipe> connect(NamedServerPipe* server, std::string const& leaf, bool both) {
         std::atomic<bool> done{false};
         std::thread watchdog([&] {
-            auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            auto const deadline = testsupport::hangDeadline();
             while (!done && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (!done) {
@@ -623,7 +623,7 @@ TEST_F(PluginHostProgramTest, WorkerCommandsDriveThePluginThroughTheSharedSlot) 
     // The end command ends the thread alone.
     out->writeByte(3);
     out->flush();
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto const deadline = testsupport::hangDeadline();
     std::vector<std::string> names;
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -850,7 +850,7 @@ TEST_F(PluginHostProgramTest, TheEnginesProxyRunsAnI386PluginThroughTheSlot) {
         }
         SmartPtr<PluginHostReply> wait() {
             std::unique_lock<std::mutex> guard(lock);
-            done.wait_for(guard, std::chrono::seconds(20), [this] { return mReply || !error.empty(); });
+            done.wait_until(guard, testsupport::hangDeadline(), [this] { return mReply || !error.empty(); });
             return mReply;
         }
         std::mutex lock;
@@ -936,7 +936,7 @@ TEST_F(PluginHostSelfTestTest, AnEmptyFolderPassesWithNothingInBothActions) {
     std::string const results = "Passed plugins:\n\n\nPassed : 0 Failed: 0 Misbehaving: 0\n";
     for (char const* action : {"test-local", "test"}) {
         Child child({HOST32, action, mPlugins});
-        EXPECT_EQ(0, child.run(60)) << action << ":\n" << child.out() << child.err();
+        EXPECT_EQ(0, child.run()) << action << ":\n" << child.out() << child.err();
         EXPECT_EQ(results, readFile(child.directory() + "/test-results.txt")) << action;
         EXPECT_NE(std::string::npos, child.out().find(results)) << action << ":\n" << child.out();
     }
@@ -953,7 +953,7 @@ TEST_F(PluginHostSelfTestTest, EachDeviceOfAModuleIsTestedAndBothActionsAgree) {
                                             "    " + mPlugins + "/sub/vst2_recorder_parameters.so:1364349745\n"};
     for (char const* action : {"test-local", "test"}) {
         Child child({HOST32, action, mPlugins});
-        EXPECT_EQ(0, child.run(120)) << action << ":\n" << child.out() << child.err();
+        EXPECT_EQ(0, child.run()) << action << ":\n" << child.out() << child.err();
         std::string const results = readFile(child.directory() + "/test-results.txt");
         for (std::string const& line : lines)
             EXPECT_NE(std::string::npos, results.find(line)) << action << ": " << line << " in\n" << results;
@@ -976,7 +976,7 @@ TEST_F(PluginHostSelfTestTest, FailuresAreCountedAndTheOtherPluginsStillRun) {
     std::filesystem::create_directories(mPlugins + "/c");
     std::ofstream(mPlugins + "/c/junk.so") << "not a module";
     Child child({HOST32, "test-local", mPlugins});
-    EXPECT_EQ(2, child.run(120)) << "the exit status counts the failed plug-ins:\n" << child.out() << child.err();
+    EXPECT_EQ(2, child.run()) << "the exit status counts the failed plug-ins:\n" << child.out() << child.err();
     std::string const results = readFile(child.directory() + "/test-results.txt");
     EXPECT_NE(std::string::npos, results.find("Passed plugins:\n    " + mPlugins + "/b/vst2_recorder_parameters.so:"))
         << results;
@@ -994,7 +994,7 @@ TEST_F(PluginHostSelfTestTest, TheI386DpfPluginsPassInBothActions) {
         GTEST_SKIP() << "dpf-plugins-vst:i386 could not be fetched into the build tree";
     for (char const* action : {"test-local", "test"}) {
         Child child({HOST32, action, DPF_PLUGINS32});
-        EXPECT_EQ(0, child.run(240)) << action << ":\n" << child.err();
+        EXPECT_EQ(0, child.run()) << action << ":\n" << child.err();
         std::string const results = readFile(child.directory() + "/test-results.txt");
         EXPECT_NE(std::string::npos, results.find(" Failed: 0 Misbehaving: 0\n")) << action << ":\n" << results;
         EXPECT_EQ(std::string::npos, results.find("Passed : 0 ")) << action << ":\n" << results;

@@ -1,6 +1,7 @@
 // Where the plug-in manager sends a plug-in, who shares a host process, and how a host's death and the
 // last release end the process and its key. The host processes are the host program of ours.
 #include "app/plugin-host/test/HostProcessTestSupport.h"
+#include "base/test/HangBound.h"
 
 #include "src/main/cpp/plugin/PluginHostProxyProvider.h"
 #include "src/main/cpp/plugin/PluginManager.h"
@@ -67,13 +68,7 @@ protected:
 
     // Until `count` death actions are queued (each host's reader thread queues one as it sees its host end).
     void waitForAction(size_t count = 1) {
-        for (int i = 0; i < 1000; ++i) {
-            {
-                if (mQueue.count() >= count)
-                    return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        EXPECT_TRUE(testsupport::eventually([&] { return mQueue.count() >= count; })) << "death actions queued";
     }
 
     static RemotePluginHostProxy* remote(PluginHostProxy* proxy) { return dynamic_cast<RemotePluginHostProxy*>(proxy); }

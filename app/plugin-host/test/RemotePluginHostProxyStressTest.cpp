@@ -1,6 +1,7 @@
 // Two engine audio threads on one host while requests go out from the object-manager thread and the
 // host is killed: the death is found once, wherever it shows first, and no thread is left waiting.
 #include "app/plugin-host/test/HostProcessTestSupport.h"
+#include "base/test/HangBound.h"
 
 #include <gtest/gtest.h>
 
@@ -70,14 +71,10 @@ TEST_F(HostProcessTest, StressAudioThreadsAndRequestsWhileTheHostIsKilled) {
         thread.join();
     // The audio threads only fail; the death is declared by whoever finds it first, the async reply reader
     // (its pipe ends) or a request that cannot be written, which on a busy machine may come a little after
-    // the audio threads gave up. Wait for it (bounded), then for requests sent after it.
-    auto const waitFor = [](auto const& condition) {
-        for (int i = 0; i < 10000 && !condition(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
-    waitFor([&] { return proxy->isDead() && manager.count() > 0; });
+    // the audio threads gave up. Wait for it, then for requests sent after it.
+    testsupport::eventually([&] { return proxy->isDead() && manager.count() > 0; });
     int const sentBeforeTheDeath = sent.load();
-    waitFor([&] { return sent.load() > sentBeforeTheDeath + 1; });
+    testsupport::eventually([&] { return sent.load() > sentBeforeTheDeath + 1; });
     stop = true;
     requests.join();
 

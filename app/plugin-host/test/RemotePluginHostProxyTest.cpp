@@ -1,6 +1,7 @@
 // The engine's host-process proxy against the host program of ours: command line, environment, pipes,
 // worker commands, death and shutdown.
 #include "app/plugin-host/test/HostProcessTestSupport.h"
+#include "base/test/HangBound.h"
 
 #include "base/core/NamedPipe.h"
 #include "base/core/Process.h"
@@ -201,8 +202,7 @@ TEST_F(HostProcessTest, DeathReachesThePendingReplyOnceAndTheManagerOnce) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     kill(proxy.get());
-    for (int i = 0; i < 500 && !proxy->isDead(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    testsupport::eventually([&] { return proxy->isDead(); });
     stop = true;
     writer.join();
     ASSERT_TRUE(proxy->isDead());

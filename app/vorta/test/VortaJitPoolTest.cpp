@@ -2,6 +2,7 @@
 // failures, and the end of the pool. A pool of 0 workers lets the test play the worker, so the moments
 // between a task's steps can be looked at.
 #include "app/vorta/test/JitTestSupport.h"
+#include "base/test/HangBound.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,8 @@ TEST(JitPoolTest, WorkersAreNamedThreadsUpToFour) {
             EXPECT_EQ(pool.getWorkerCount(), c.names.size());
             // A thread names itself once it runs.
             std::multiset<std::string> names = jitThreadNames();
-            for (int tries = 0; names != c.names && tries < 2000; ++tries) {
+            for (auto const deadline = testsupport::hangDeadline();
+                 names != c.names && std::chrono::steady_clock::now() < deadline;) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 names = jitThreadNames();
             }

@@ -8,6 +8,7 @@
 #include "base/core/Mutex.h"
 #include "base/core/OutputStream.h"
 #include "base/core/Semaphore.h"
+#include "base/test/HangBound.h"
 #include "pindra/client/Client.h"
 #include "pindra/client/ClientActions.h"
 #include "pindra/client/RemoteServerConnection.h"
@@ -173,8 +174,8 @@ private:
     std::vector<std::string> mLines;
 };
 
-// Something to wait for across threads, with a generous bound so that a broken client fails the test
-// instead of hanging it (the bound is no assertion about time).
+// Something to wait for across threads, bounded only so that a broken client fails the test instead of
+// hanging it (the bound is no assertion about time).
 class Signal {
 public:
     void fire() {
@@ -182,7 +183,7 @@ public:
         mFired = true;
         mCondition.notifyAll();
     }
-    bool wait(double seconds = 20.0) {
+    bool wait(double seconds = testsupport::HANG_SECONDS) {
         base::core::LockGuard guard(mMutex);
         while (!mFired) {
             if (!mCondition.timedWait(guard, seconds) && !mFired)

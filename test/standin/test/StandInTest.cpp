@@ -3,6 +3,7 @@
 #include "app/engine/EngineServerConnection.h"
 #include "base/core/Semaphore.h"
 #include "base/core/Socket.h"
+#include "base/test/HangBound.h"
 #include "model-gen/mavro_core/MetronomeBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/client/RemoteServerConnection.h"
@@ -42,7 +43,7 @@
 namespace {
 
 // Bounds on waits for the peer, so that a fault fails the test instead of hanging it.
-constexpr double BOUND_SECONDS = 30.0;
+constexpr double BOUND_SECONDS = testsupport::HANG_SECONDS;
 
 using base::core::SmartPtr;
 using base::core::String;

@@ -4,6 +4,7 @@
 #include "app/plugin-host/appd/test/APPDTestSupport.h"
 #include "app/plugin-host/metadata/MetadataActions.h"
 #include "app/plugin-host/metadata/test/ForkedAction.h"
+#include "base/test/HangBound.h"
 #include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ namespace {
 
 constexpr int SERVICE_ID = 77;
 constexpr int CONNECTION_ID = 0x01020304;
-constexpr int TIMEOUT_MS = 30000;
+// The host's silence that ends a hung test; once it has passed, later reads do not wait again.
+constexpr int TIMEOUT_MS = static_cast<int>(testsupport::HANG_SECONDS * 1000);
 
 std::string const LIBRARY = QUENDA_TEST_APPD_LIBRARY;
 std::string const EFFECT = QUENDA_TEST_PLUGIN_DIR "vst2_effect.so";
@@ -58,6 +60,7 @@ public:
         if (poll(&wait, 1, TIMEOUT_MS) != 1)
             return false;
         mFd = accept(mListenFd, nullptr, nullptr);
+        mQuiet = false;
         return mFd >= 0;
     }
 
@@ -83,10 +86,12 @@ public:
     // Exactly n bytes, or fewer when the host closed the connection or went quiet.
     std::vector<uint8_t> read(size_t n) {
         std::vector<uint8_t> bytes;
-        while (bytes.size() < n) {
+        while (bytes.size() < n && !mQuiet) {
             pollfd wait{mFd, POLLIN, 0};
-            if (poll(&wait, 1, TIMEOUT_MS) != 1)
+            if (poll(&wait, 1, TIMEOUT_MS) != 1) {
+                mQuiet = true;
                 break;
+            }
             uint8_t buffer[4096];
             ssize_t got = ::read(mFd, buffer, std::min(sizeof buffer, n - bytes.size()));
             if (got <= 0)
@@ -112,6 +117,7 @@ private:
     int mListenFd = -1;
     int mFd = -1;
     int mPort = 0;
+    bool mQuiet = false;
 };
 
 // Reads one answer field by field, keeping every byte read.

@@ -1,4 +1,5 @@
 #include "base/core/Time.h"
+#include "base/test/HangBound.h"
 #include "src/main/cpp/midiserver/AlsaRawMidiApi.h"
 #include "src/main/cpp/midiserver/AlsaRawMidiInput.h"
 #include "src/main/cpp/midiserver/AlsaRawMidiOutput.h"
@@ -383,8 +384,10 @@ TEST(AlsaRawMidiVirtualCardTest, AmidiAndOurPortsExchangeBytes) {
     output->sendShortMessage(0x643C90, 0);
     output->sendShortMessage(0x403C90, 0);
     output->close();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    EXPECT_TRUE(run("grep -qi '90 3C 64' " + dump + " && grep -qi '3C 40' " + dump));
+    // amidi writes what it took by the time it ends, two seconds after the last byte.
+    EXPECT_TRUE(
+        testsupport::eventually([&] { return run("grep -qi '90 3C 64' " + dump + " && grep -qi '3C 40' " + dump); },
+                                std::chrono::milliseconds(50)));
 }
 
 } // namespace

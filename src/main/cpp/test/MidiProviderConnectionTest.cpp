@@ -1,5 +1,6 @@
 #include "base/core/Socket.h"
 #include "base/core/Thread.h"
+#include "base/test/HangBound.h"
 #include "src/main/cpp/midiserver/MidiClockSlaveBuffer.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
 #include "src/main/cpp/midiserver/MidiProviderMessage.h"
@@ -71,10 +72,10 @@ public:
         }
     }
 
-    // Up to `count` bytes, as many as arrive within ten seconds.
+    // Up to `count` bytes, as many as arrive before the hang bound.
     Bytes receive(size_t count) {
         Bytes bytes;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = testsupport::hangDeadline();
         while (bytes.size() < count && std::chrono::steady_clock::now() < deadline) {
             pollfd p{mFd, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0)
@@ -88,9 +89,9 @@ public:
         return bytes;
     }
 
-    // True when the engine's side ends the stream within ten seconds.
+    // True when the engine's side ends the stream before the hang bound.
     bool seesEndOfStream() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = testsupport::hangDeadline();
         while (std::chrono::steady_clock::now() < deadline) {
             pollfd p{mFd, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0)
@@ -149,17 +150,15 @@ bool hasThread(std::string const& name) {
     return threadNames().count(name) != 0;
 }
 
-// Waits (at most ten seconds) for the condition, posting the provider's semaphores as the engine does
-// after every audio chunk.
+// Waits (bounded only to end a hung test) for the condition, posting the provider's semaphores as the
+// engine does after every audio chunk.
 bool eventually(std::function<bool()> const& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
+    return testsupport::eventually([&] {
         if (condition())
             return true;
         wakeUpMidiThreads();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
+        return false;
+    });
 }
 
 class MidiProviderConnectionTest : public ::testing::Test {

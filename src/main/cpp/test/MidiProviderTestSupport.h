@@ -7,6 +7,7 @@
 #include "base/core/OutputStream.h"
 #include "base/core/TemporaryAllocator.h"
 #include "base/core/TextEncoding.h"
+#include "base/test/HangBound.h"
 #include "src/main/cpp/midiserver/AlsaRawMidiApi.h"
 #include "src/main/cpp/midiserver/AlsaRawMidiInput.h"
 #include "src/main/cpp/midiserver/DummyMidiPorts.h"
@@ -139,15 +140,9 @@ inline Bytes writeAndDeleteReceived(MidiProviderMessage* record) {
     return written;
 }
 
-// Polls the condition for at most ten seconds.
+// Polls the condition, bounded only to end a hung test.
 inline bool waitUntil(std::function<bool()> const& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
+    return testsupport::eventually(condition, std::chrono::milliseconds(1));
 }
 
 inline std::string hex(Bytes const& bytes) {

@@ -5,6 +5,7 @@
 #include "src/main/cpp/io/SampleStream.h"
 #include "base/core/Exception.h"
 #include "base/core/Semaphore.h"
+#include "base/test/HangBound.h"
 #include "src/main/cpp/io/Filename.h"
 #include "src/main/cpp/io/MediaItem.h"
 #include "src/main/cpp/io/MediaManager.h"
@@ -444,8 +445,7 @@ TEST(MediaQueueThread, AFileStillBeingWrittenIsPolledEachPassUntilItsWriterClose
     MediaManager::addJob(new SignallingJob(&done));
     done.wait();
     writer.close();
-    for (int i = 0; i < 1000 && s->getSampleLength() != 70000; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testsupport::eventually([&] { return s->getSampleLength() == 70000; }, std::chrono::milliseconds(5));
     EXPECT_EQ(s->getSampleLength(), 70000u);
     EXPECT_EQ(s->getBlockCount(), 2u);
     ref.reset();

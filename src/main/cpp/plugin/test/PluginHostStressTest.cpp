@@ -1,5 +1,6 @@
 // Concurrency of the plug-in host: many threads queueing actions at once, and registry lookups while
 // the id array is being replaced.
+#include "base/test/HangBound.h"
 #include "src/main/cpp/plugin/PluginHost.h"
 #include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
 
@@ -40,7 +41,7 @@ TEST(PluginHostStressTest, ActionsFromManyThreadsAllRunOnceOnTheLoopInEachThread
                 });
         });
     std::thread stopper([&] {
-        EXPECT_EQ(doneSignal.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_EQ(doneSignal.wait_until(testsupport::hangDeadline()), std::future_status::ready);
         host->shutdown();
     });
     host->run();

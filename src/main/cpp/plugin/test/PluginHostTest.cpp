@@ -1,5 +1,6 @@
 // The plug-in host loop against a real X server (Xvfb, started and stopped by the suite).
 #include "src/main/cpp/plugin/PluginHost.h"
+#include "base/test/HangBound.h"
 #include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
 #include "src/main/cpp/plugin/test/TestPluginInstance.h"
 
@@ -76,7 +77,7 @@ protected:
 
     // Waits (bounded, so that a broken loop fails instead of hanging) until the loop signals.
     static void waitFor(std::future<void>& signal) {
-        ASSERT_EQ(signal.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        ASSERT_EQ(signal.wait_until(testsupport::hangDeadline()), std::future_status::ready);
     }
 
     xcb_window_t createHostWindow() {
@@ -285,7 +286,8 @@ TEST_F(PluginHostTest, XEventsReachTheWindowsInstanceAndPingsAreAnsweredToTheRoo
         sendProtocolMessage(window, netWmPing, 1234);
         xcb_flush(peer);
         // The host handles its events in order, so the answer to the ping comes after all of the above.
-        for (int wait = 0; wait < 300 && !gotPingReply; ++wait) {
+        for (auto const deadline = testsupport::hangDeadline();
+             !gotPingReply && std::chrono::steady_clock::now() < deadline;) {
             pollfd descriptor{xcb_get_file_descriptor(peer), POLLIN, 0};
             poll(&descriptor, 1, 100);
             while (xcb_generic_event_t* event = xcb_poll_for_event(peer)) {

@@ -4,6 +4,7 @@
 #include "src/main/cpp/plugin/test/Vst3TestSupport.h"
 
 #include "base/core/Epoll.h"
+#include "base/test/HangBound.h"
 #include "src/main/cpp/plugin/PluginWindow.h"
 
 #include <gtest/gtest.h>
@@ -216,7 +217,9 @@ TEST_F(Vst3EditorTest, ClosingTheEditorEndsEveryRunLoopRegistration) {
                       "error: IRunLoop::registerEventHandler() was called with an invalid file descriptor\n");
     EXPECT_EQ(host->epoll().getFdCount(), registered + 4);
     ASSERT_EQ(::write(pipe[1], "x", 1), 1);
-    for (int i = 0; i < 100 && (timers[0].calls == 0 || timers[1].calls == 0 || reader.calls == 0); ++i)
+    for (auto const deadline = testsupport::hangDeadline();
+         (timers[0].calls == 0 || timers[1].calls == 0 || reader.calls == 0) &&
+         std::chrono::steady_clock::now() < deadline;)
         host->epoll().wait(10);
     EXPECT_GT(timers[0].calls, 0);
     EXPECT_GT(timers[1].calls, 0);
@@ -249,7 +252,8 @@ TEST_F(Vst3EditorTest, TheEditorsOwnRunLoopRegistrationsEndWithTheEditor) {
     EXPECT_EQ(module.state->runLoopReferences[0], 1);
     module.runLoopPoke();
     int32_t* calls = module.state->runLoopCalls;
-    for (int i = 0; i < 100 && (calls[0] == 0 || calls[1] == 0 || calls[2] == 0); ++i)
+    for (auto const deadline = testsupport::hangDeadline();
+         (calls[0] == 0 || calls[1] == 0 || calls[2] == 0) && std::chrono::steady_clock::now() < deadline;)
         host->epoll().wait(10);
     EXPECT_GT(calls[0], 0);
     EXPECT_GT(calls[1], 0);

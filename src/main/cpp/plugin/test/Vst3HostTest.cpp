@@ -3,6 +3,7 @@
 // remote-controls listener, transport play and the run loop, also after the instance has detached.
 #include "src/main/cpp/plugin/test/Vst3TestSupport.h"
 
+#include "base/test/HangBound.h"
 #include "src/main/cpp/vst3/Vst3AttributeList.h"
 #include "src/main/cpp/vst3/Vst3Host.h"
 
@@ -309,7 +310,8 @@ TEST_F(Vst3HostContextTest, TheRunLoopRegistersTimersOnlyWhileTheInstanceIsAttac
               std::string::npos);
     EXPECT_EQ(instance->getRegisteredTimerCount(), 1u);
     // The timer fires on the host's loop.
-    for (int i = 0; i < 100 && timer.calls == 0; ++i)
+    for (auto const deadline = testsupport::hangDeadline();
+         timer.calls == 0 && std::chrono::steady_clock::now() < deadline;)
         host->epoll().wait(20);
     EXPECT_GT(timer.calls, 0);
     EXPECT_EQ(vstHost->unregisterTimer(&timer), kResultOk);

@@ -2,6 +2,7 @@
 // and a root node that counts the chunks the device thread runs and keeps the first ones.
 #pragma once
 
+#include "base/test/HangBound.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/core/EngineNode.h"
@@ -107,15 +108,7 @@ inline int64_t wallClockNanos() {
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Waits (up to a generous limit) until the condition holds; answers whether it did.
-inline bool eventually(std::function<bool()> const& condition) {
-    auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+// Waits until the condition holds (bounded only to end a hung test); answers whether it did.
+using testsupport::eventually;
 
 } // namespace dummytest

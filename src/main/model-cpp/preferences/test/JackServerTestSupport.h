@@ -5,6 +5,7 @@
 // starting one of its own.
 #pragma once
 
+#include "base/test/HangBound.h"
 #include "src/main/model-cpp/preferences/jack/JackDynamicLibrary.h"
 
 #include <gtest/gtest.h>
@@ -44,16 +45,8 @@ inline JackDynamicLibrary& jack() {
     return library;
 }
 
-// Waits (up to a generous limit) until the condition holds; answers whether it did.
-inline bool eventually(std::function<bool()> const& condition) {
-    auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+// Waits until the condition holds (bounded only to end a hung test); answers whether it did.
+using testsupport::eventually;
 
 // A server name no other test process uses.
 inline std::string uniqueServerName() {
@@ -122,7 +115,8 @@ public:
         if (posix_spawnp(&mPid, "jackd", &actions, nullptr, argv.data(), environ) != 0)
             mPid = -1;
         posix_spawn_file_actions_destroy(&actions);
-        mReady = mPid > 0 && eventually([this] { return answers(); });
+        // Until the server answers, or jackd has ended without (it found no room in the registry, say).
+        mReady = mPid > 0 && eventually([this] { return answers() || ended(); }) && mPid > 0;
     }
     ~JackServer() {
         stop();
@@ -155,6 +149,15 @@ public:
 
 private:
     static constexpr char const* SHARED_NAME = "quenda-test";
+
+    // Whether jackd has ended; collected then.
+    bool ended() {
+        int status = 0;
+        if (waitpid(mPid, &status, WNOHANG) != mPid)
+            return false;
+        mPid = -1;
+        return true;
+    }
 
     static bool answers() {
         int status = 0;

@@ -5,6 +5,7 @@
 
 #include "base/core/Process.h"
 #include "base/core/String.h"
+#include "base/test/HangBound.h"
 #include "src/main/model-cpp/preferences/test/DummyDeviceTestSupport.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
@@ -111,15 +112,9 @@ private:
     ToneRoot* mTone;
 };
 
-// Waits (up to a generous limit) until the condition holds; answers whether it did.
-inline bool eventually(std::function<bool()> const& condition, int seconds = 20) {
-    auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+// Waits until the condition holds (bounded only to end a hung test); answers whether it did.
+inline bool eventually(std::function<bool()> const& condition) {
+    return testsupport::eventually(condition, std::chrono::milliseconds(5));
 }
 
 // Standard output of a shell command.
@@ -153,9 +148,9 @@ inline int threadsNamed(char const* name) {
 }
 
 // A thread whose pthread_join has returned can still be listed for a moment while the kernel ends it, so a
-// count that is to fall is read again until it does (or two seconds pass).
+// count that is to fall is read again until it does (or the hang bound passes).
 inline int threadsNamedOnceSettled(char const* name, int expected) {
-    auto const giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto const giveUp = testsupport::hangDeadline();
     int count = threadsNamed(name);
     while (count != expected && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -202,7 +197,8 @@ public:
         mProcess = new base::core::ChildProcess;
         mProcess->launch(arguments, &environment);
         useFromThisProcess();
-        mReady = eventually([this] { return accepts(); });
+        // Until the server accepts, or it has ended without.
+        mReady = eventually([this] { return accepts() || mProcess->hasExited(); }) && accepts();
     }
     ~PulseServer() {
         stop();
