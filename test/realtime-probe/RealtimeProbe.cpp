@@ -30,8 +30,9 @@
 // wait on another pool are counted as faults. Every sleep shows in the thread's voluntary context switches,
 // counted inside the counted blocks on the device thread and inside the tasks on the other threads
 // ("inside.switches", "worker.switches"), with those of the probe's own stack walks ("probe-switches") and the
-// page faults ("major-faults", which waited for the disk, and "minor-faults") apart: a sleep the probe hooks no
-// call of (nanosleep, a futex, a blocking read) is a switch that no wait above accounts for.
+// page faults' apart ("major-faults", which waited for the disk, and "fault-switches", the switches beyond the
+// waits' in a block or task with faults served from memory, "minor-faults"): a sleep the probe hooks no call of
+// (nanosleep, a futex, a blocking read) is a switch that no wait above accounts for.
 //
 // The tasks of a time-stretch engine (segment, block and stop tasks on the "Audio Task" pool) tell it of
 // themselves through the hook quenda_realtime_probe_stretch (StretchTaskScope): the threads other than the

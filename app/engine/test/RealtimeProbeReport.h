@@ -115,8 +115,9 @@ inline long unaccountedSleeps(ProbeReport const& report, std::string const& wher
 }
 
 // What the kernel may count besides: a sanitizer runtime's own locks, taken inside the program's calls. Under
-// ThreadSanitizer, whose runtime locks as it moves a thread's trace on to a new part, the workers slept 25 times in
-// 30,000 tasks of the whole-document proof beyond everything above, under AddressSanitizer 0 to 3 times.
+// ThreadSanitizer, whose runtime locks as it moves a thread's trace on to a new part, the whole-document proof's
+// device thread slept 5 to 10 times beyond everything above and its workers 16 to 29 times (in 30,000 tasks);
+// under AddressSanitizer 0 times on either, in every configuration.
 #if defined(__SANITIZE_THREAD__)
 constexpr long SLEEP_SLACK = 64;
 #else
