@@ -848,8 +848,8 @@ void EngineRealtimeProofTest::playTheDocument() {
     EXPECT_EQ(figures.get("worker.exempt-mutex"), 0);
     EXPECT_EQ(figures.get("worker.pool-wait"), 0);
     // Every sleep the kernel saw, on the device thread inside the blocks and on the workers inside their tasks,
-    // was one of the audio work's own waits: the pool's, a voice section's and the host process's answer (the
-    // probe's own and the page faults that waited for the disk apart).
+    // was one of the audio work's own waits: the pool's, a voice section's and the host process's answer with its
+    // command (the probe's own and the page faults' apart), but for a sanitizer runtime's own locks.
     for (char const* where : {"inside", "worker"})
         EXPECT_LE(enginetest::unaccountedSleeps(figures, where), enginetest::SLEEP_SLACK)
             << where << ": switches " << figures.get(std::string(where) + ".switches");
