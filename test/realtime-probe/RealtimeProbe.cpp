@@ -1,28 +1,38 @@
 // The real-time probe: a shared library preloaded into the engine program (LD_PRELOAD) that counts, on
 // every thread that runs a chunk's audio work, every call of malloc, calloc, realloc, free, the aligned
-// allocations, operator new and delete, pthread mutex locks, condition-variable waits and semaphore waits.
-// The engine tells it of each device block through the hook quenda_realtime_probe_block (looked up by name,
-// Engine::process); the thread that calls it is the device's audio thread. It tells it of each task of a
-// chunk's parallel work (a child component of a node with children, a section of a modular device's voices)
-// through the hook quenda_realtime_probe_task (RealtimeTaskScope), on the thread that runs it: the pool's
+// allocations, operator new (its nothrow forms too) and delete, pthread mutex locks (timed and clock ones too),
+// read-write locks (counted as mutex locks), condition-variable waits and semaphore waits; under a sanitizer,
+// also every other allocation and free of the sanitizer's allocator (strdup and the like, which its runtime
+// intercepts itself), through the allocator's hooks, as malloc and free. The engine tells it of each device block
+// through the hook quenda_realtime_probe_block (looked up by name, Engine::process); the thread that calls it is
+// the device's audio thread, whichever thread that is (a restarted device or a JACK client activated again plays
+// on a new one), and the threads that played counted blocks are counted ("device-threads"). It tells it of each
+// task of a chunk's parallel work (a child component of a node with children, a section of a modular device's
+// voices) through the hook quenda_realtime_probe_task (RealtimeTaskScope), on the thread that runs it: the pool's
 // workers are counted while they run such a task, apart from the device thread ("worker.*"), and the
 // workers that ran one and how many they ran are counted too. The counts start QUENDA_PROBE_WARMUP blocks
 // (200) after the file QUENDA_PROBE_ARM appears (the test makes it once the document plays), or after the
 // first blocks when no such file is named; the device thread's calls inside a block and those made between
-// two blocks (by the device's own loop) are counted apart. The first call counted inside a block or a worker's
-// task keeps its stack, with its thread and block.
+// two of its blocks (by the device's own loop) are counted apart. The first call counted inside a block or a
+// worker's task keeps its stack, with its thread and block.
 //
-// Two waits are the audio work's own and are counted apart, each with the times the thread really slept in
-// it (its voluntary context switches rose over the call): the "audio" pool's wait for the last tasks of a
-// pass, a lock or condition-variable wait whose caller is one of the functions named in
-// QUENDA_PROBE_POOL_WAIT ("exempt-mutex", "pool-wait", "pool-sleep"), and a modular device's wait for the
-// voices of a section, a semaphore wait whose callers are the chain of functions named in
-// QUENDA_PROBE_VOICE_WAIT, nearest first ("voice-wait", "voice-sleep"). The caller is the call's nearest
-// frame that is neither the probe's, nor the C and C++ runtime libraries' (the C library, the C++ library,
-// its support libraries and the sanitizers' runtimes), nor one of the C++ library's functions compiled into
-// the program (std::, __gnu_cxx::, the gthread layer): the lock of a task that the device thread runs while
-// it waits for the pool, however few frames below the pool's functions, is counted as a fault. The device
-// thread's voluntary context switches inside the counted blocks are counted as "inside.switches".
+// Three waits are the audio work's own and are counted apart, each with the times the thread really slept in
+// it (its voluntary context switches over the call), each recognised by the chain of its nearest callers named
+// in a variable of its own, nearest first: the device thread's wait for the last tasks of a pass, a lock or
+// condition-variable wait (QUENDA_PROBE_POOL_WAIT: "exempt-mutex", "pool-wait", "pool-sleep"); a modular
+// device's wait for the voices of a section, a semaphore wait (QUENDA_PROBE_VOICE_WAIT: "voice-wait",
+// "voice-sleep"); the wait for a host process's answer, a read (QUENDA_PROBE_REMOTE_WAIT: "remote-wait",
+// "remote-sleep"), with the write of the command it answers (QUENDA_PROBE_REMOTE_SEND; no other read or write
+// is counted). The callers are the call's nearest frames that are neither the probe's, nor the C and C++ runtime
+// libraries' (the C library, the C++ library, its support libraries and the sanitizers' runtimes), nor one of the
+// C++ library's functions compiled into the program (std::, __gnu_cxx::, the gthread layer): the lock of a task
+// that the device thread runs while it waits for the pass, however few frames below the pool's functions, and a
+// wait on another pool are counted as faults. Every sleep shows in the thread's voluntary context switches,
+// counted inside the counted blocks on the device thread and inside the tasks on the other threads
+// ("inside.switches", "worker.switches"), with those of the probe's own stack walks ("probe-switches") and the
+// page faults' apart ("major-faults", which waited for the disk, and "fault-switches", the switches beyond the
+// waits' in a block or task with faults served from memory, "minor-faults"): a sleep the probe hooks no call of
+// (nanosleep, a futex, a blocking read) is a switch that no wait above accounts for.
 //
 // The tasks of a time-stretch engine (segment, block and stop tasks on the "Audio Task" pool) tell it of
 // themselves through the hook quenda_realtime_probe_stretch (StretchTaskScope): the threads other than the
@@ -61,6 +71,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -80,14 +91,16 @@ enum Kind {
     EXEMPT_MUTEX,
     POOL_WAIT,
     VOICE_WAIT,
+    // A read or write counts only as this: the wait for a host process's answer, or the command it answers.
+    REMOTE_WAIT,
     KINDS
 };
-char const* const KIND_NAMES[KINDS] = {"malloc",       "calloc",    "realloc",   "free",     "aligned",
-                                       "new",          "delete",    "mutex",     "condwait", "semwait",
-                                       "exempt-mutex", "pool-wait", "voice-wait"};
+char const* const KIND_NAMES[KINDS] = {"malloc",       "calloc",    "realloc",    "free",       "aligned",
+                                       "new",          "delete",    "mutex",      "condwait",   "semwait",
+                                       "exempt-mutex", "pool-wait", "voice-wait", "remote-wait"};
 
 bool isExempt(Kind kind) {
-    return kind == EXEMPT_MUTEX || kind == POOL_WAIT || kind == VOICE_WAIT;
+    return kind == EXEMPT_MUTEX || kind == POOL_WAIT || kind == VOICE_WAIT || kind == REMOTE_WAIT;
 }
 
 using MallocFn = void* (*)(size_t);
@@ -98,6 +111,12 @@ using MemalignFn = void* (*)(size_t, size_t);
 using PosixMemalignFn = int (*)(void**, size_t, size_t);
 using MutexFn = int (*)(pthread_mutex_t*);
 using TimedMutexFn = int (*)(pthread_mutex_t*, timespec const*);
+using ClockMutexFn = int (*)(pthread_mutex_t*, clockid_t, timespec const*);
+using RwlockFn = int (*)(pthread_rwlock_t*);
+using TimedRwlockFn = int (*)(pthread_rwlock_t*, timespec const*);
+using ClockRwlockFn = int (*)(pthread_rwlock_t*, clockid_t, timespec const*);
+using ReadFn = ssize_t (*)(int, void*, size_t);
+using WriteFn = ssize_t (*)(int, void const*, size_t);
 using CondWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*);
 using CondTimedWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*, timespec const*);
 using CondClockWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*, clockid_t, timespec const*);
@@ -106,6 +125,8 @@ using SemTimedWaitFn = int (*)(sem_t*, timespec const*);
 using SemClockWaitFn = int (*)(sem_t*, clockid_t, timespec const*);
 using NewFn = void* (*)(size_t);
 using AlignedNewFn = void* (*)(size_t, std::align_val_t);
+using NothrowNewFn = void* (*)(size_t, std::nothrow_t const&);
+using NothrowAlignedNewFn = void* (*)(size_t, std::align_val_t, std::nothrow_t const&);
 using DeleteFn = void (*)(void*);
 using AlignedDeleteFn = void (*)(void*, std::align_val_t);
 
@@ -120,6 +141,17 @@ MallocFn gValloc;
 MutexFn gMutexLock;
 MutexFn gMutexTrylock;
 TimedMutexFn gMutexTimedlock;
+ClockMutexFn gMutexClocklock;
+RwlockFn gRwlockRdlock;
+RwlockFn gRwlockWrlock;
+RwlockFn gRwlockTryrdlock;
+RwlockFn gRwlockTrywrlock;
+TimedRwlockFn gRwlockTimedrdlock;
+TimedRwlockFn gRwlockTimedwrlock;
+ClockRwlockFn gRwlockClockrdlock;
+ClockRwlockFn gRwlockClockwrlock;
+ReadFn gRead;
+WriteFn gWrite;
 CondWaitFn gCondWait;
 CondTimedWaitFn gCondTimedWait;
 CondClockWaitFn gCondClockWait;
@@ -130,6 +162,10 @@ NewFn gNew;
 NewFn gNewArray;
 AlignedNewFn gAlignedNew;
 AlignedNewFn gAlignedNewArray;
+NothrowNewFn gNothrowNew;
+NothrowNewFn gNothrowNewArray;
+NothrowAlignedNewFn gNothrowAlignedNew;
+NothrowAlignedNewFn gNothrowAlignedNewArray;
 DeleteFn gDelete;
 DeleteFn gDeleteArray;
 AlignedDeleteFn gAlignedDelete;
@@ -178,6 +214,17 @@ void resolve() {
     gMutexLock = next<MutexFn>("pthread_mutex_lock");
     gMutexTrylock = next<MutexFn>("pthread_mutex_trylock");
     gMutexTimedlock = next<TimedMutexFn>("pthread_mutex_timedlock");
+    gMutexClocklock = next<ClockMutexFn>("pthread_mutex_clocklock");
+    gRwlockRdlock = next<RwlockFn>("pthread_rwlock_rdlock");
+    gRwlockWrlock = next<RwlockFn>("pthread_rwlock_wrlock");
+    gRwlockTryrdlock = next<RwlockFn>("pthread_rwlock_tryrdlock");
+    gRwlockTrywrlock = next<RwlockFn>("pthread_rwlock_trywrlock");
+    gRwlockTimedrdlock = next<TimedRwlockFn>("pthread_rwlock_timedrdlock");
+    gRwlockTimedwrlock = next<TimedRwlockFn>("pthread_rwlock_timedwrlock");
+    gRwlockClockrdlock = next<ClockRwlockFn>("pthread_rwlock_clockrdlock");
+    gRwlockClockwrlock = next<ClockRwlockFn>("pthread_rwlock_clockwrlock");
+    gRead = next<ReadFn>("read");
+    gWrite = next<WriteFn>("write");
     gCondWait = next<CondWaitFn>("pthread_cond_wait");
     gCondTimedWait = next<CondTimedWaitFn>("pthread_cond_timedwait");
     gCondClockWait = next<CondClockWaitFn>("pthread_cond_clockwait");
@@ -188,6 +235,10 @@ void resolve() {
     gNewArray = next<NewFn>("_Znam");
     gAlignedNew = next<AlignedNewFn>("_ZnwmSt11align_val_t");
     gAlignedNewArray = next<AlignedNewFn>("_ZnamSt11align_val_t");
+    gNothrowNew = next<NothrowNewFn>("_ZnwmRKSt9nothrow_t");
+    gNothrowNewArray = next<NothrowNewFn>("_ZnamRKSt9nothrow_t");
+    gNothrowAlignedNew = next<NothrowAlignedNewFn>("_ZnwmSt11align_val_tRKSt9nothrow_t");
+    gNothrowAlignedNewArray = next<NothrowAlignedNewFn>("_ZnamSt11align_val_tRKSt9nothrow_t");
     gDelete = next<DeleteFn>("_ZdlPv");
     gDeleteArray = next<DeleteFn>("_ZdaPv");
     gAlignedDelete = next<AlignedDeleteFn>("_ZdlPvSt11align_val_t");
@@ -197,21 +248,23 @@ void resolve() {
 
 // --- The counts ---
 
+// The device thread is whichever thread last began a block; a thread is inside a block between its begin
+// and its end (a restarted device, a JACK client activated again, plays on a new thread).
 std::atomic<pthread_t> gAudioThread{};
 std::atomic<bool> gHaveAudioThread{false};
 std::atomic<long> gBlocks{0};
 std::atomic<long> gCountedBlocks{0};
 std::atomic<unsigned> gFrames{0};
 std::atomic<bool> gArmed{false};
-std::atomic<bool> gInBlock{false};
 long gWarmup = 200;
 // Blocks after this one are counted.
 std::atomic<long> gArmAfter{LONG_MAX};
 char gArmPath[4096];
 char gFollowPath[4096];
 std::atomic<long> gInside[KINDS];
-// Between two blocks: the calls since the last block's end count once the next block starts (those after
-// the device's last block, as its thread ends, are no part of its loop).
+// Between two blocks: the calls since the last block's end count once the next block starts on the same
+// thread (those after a thread's last block, as it ends or hands the device to another, are no part of its
+// loop).
 std::atomic<long> gOutside[KINDS];
 std::atomic<long> gOutsidePending[KINDS];
 // Inside the tasks of a chunk's parallel work that other threads than the device's run.
@@ -223,14 +276,30 @@ std::atomic<long> gStretchAllowed[KINDS];
 // Inside a plug-in's own code, on a counted thread (QUENDA_PROBE_PLUGINS_APART).
 std::atomic<long> gPlugin[KINDS];
 bool gPluginsApart = false;
-// The waits of the pool and of a voice section in which the thread really slept, on the device thread inside
-// a block and on the other threads; the device thread's voluntary context switches inside counted blocks.
-enum Sleep { POOL_SLEEP, VOICE_SLEEP, SLEEPS };
-char const* const SLEEP_NAMES[SLEEPS] = {"pool-sleep", "voice-sleep"};
+// The times the thread really slept (its voluntary context switches over the call) in the audio work's own waits,
+// on the device thread inside a block and on the other threads inside a task: the pool's (its lock included), a
+// voice section's and a host process's answer.
+enum Sleep { POOL_SLEEP, VOICE_SLEEP, REMOTE_SLEEP, SLEEPS };
+char const* const SLEEP_NAMES[SLEEPS] = {"pool-sleep", "voice-sleep", "remote-sleep"};
 std::atomic<long> gInsideSleeps[SLEEPS];
 std::atomic<long> gWorkerSleeps[SLEEPS];
-std::atomic<long> gInsideSwitches{0};
-long gBlockStartSwitches = 0; // device thread only
+// The voluntary context switches of the device thread inside counted blocks and of the other threads inside a
+// task, every sleep of theirs: those of the waits above, those of the probe's own stack walks, which take the
+// loader's lock ("probe-switches"), and those of page faults, apart: the faults that waited for the disk
+// ("major-faults", the kernel's count), and the switches beyond the waits' in a block or task that had faults
+// served from memory ("minor-faults"), of which one that finds the memory in reclaim or the process's memory map
+// held by another thread waits ("fault-switches").
+struct UsageCounts {
+    std::atomic<long> switches{0};
+    std::atomic<long> probeSwitches{0};
+    std::atomic<long> majorFaults{0};
+    std::atomic<long> minorFaults{0};
+    std::atomic<long> faultSwitches{0};
+};
+UsageCounts gInsideUsage;
+UsageCounts gWorkerUsage;
+// The threads that played counted blocks.
+std::atomic<int> gDeviceThreads{0};
 // Counted blocks in which the device thread or a worker made a counted call (not an exempt one), and the
 // last such block.
 std::atomic<long> gFaultyBlocks{0};
@@ -241,16 +310,35 @@ std::atomic<long> gLastFaultyBlock{0};
 std::atomic<long> gDeviceTasks{0};
 std::atomic<long> gWorkerTasks{0};
 std::atomic<int> gWorkerCount{0};
-// Tasks running on this thread (a task may run a nested one). Initial-exec: the preloaded library's
-// thread-local storage is static, and reading it never allocates.
-__attribute__((tls_model("initial-exec"))) thread_local int tTaskDepth = 0;
-__attribute__((tls_model("initial-exec"))) thread_local bool tListed = false;
+// Initial-exec: the preloaded library's thread-local storage is static, and reading it never allocates.
+#define PROBE_THREAD_LOCAL __attribute__((tls_model("initial-exec"))) thread_local
+// A thread's voluntary context switches, page faults and the sleeps counted in the audio work's own waits and the
+// probe's walks, so far.
+struct Usage {
+    long switches;
+    long majorFaults;
+    long minorFaults;
+    long accounted;
+};
+PROBE_THREAD_LOCAL long tAccounted = 0;
+// Tasks running on this thread (a task may run a nested one), and whether the outermost one is counted.
+PROBE_THREAD_LOCAL int tTaskDepth = 0;
+PROBE_THREAD_LOCAL bool tTaskCounted = false;
+PROBE_THREAD_LOCAL Usage tTaskStart{};
+PROBE_THREAD_LOCAL bool tListed = false;
+// Inside a block on this thread, whether it is counted, and whether this thread played a counted one.
+PROBE_THREAD_LOCAL bool tInBlock = false;
+PROBE_THREAD_LOCAL bool tBlockCounted = false;
+PROBE_THREAD_LOCAL Usage tBlockStart{};
+PROBE_THREAD_LOCAL bool tPlayedCounted = false;
+// Inside one of the probe's allocator functions: the sanitizer's hooks then see a call already counted.
+PROBE_THREAD_LOCAL int tInAllocator = 0;
 // The time-stretch engines' tasks, counted once armed, on the other threads than the device's, and how many
 // threads ran one; the stretch tasks running on this thread.
 std::atomic<long> gStretchTasks{0};
 std::atomic<int> gStretchThreadCount{0};
-__attribute__((tls_model("initial-exec"))) thread_local int tStretchDepth = 0;
-__attribute__((tls_model("initial-exec"))) thread_local bool tStretchListed = false;
+PROBE_THREAD_LOCAL int tStretchDepth = 0;
+PROBE_THREAD_LOCAL bool tStretchListed = false;
 
 constexpr int MAX_FRAMES = 48;
 void* gStack[MAX_FRAMES];
@@ -261,6 +349,15 @@ std::atomic<bool> gStackOnWorker{false};
 std::atomic<bool> gStackInStretch{false};
 std::atomic<long> gStackBlock{0};
 char gStackThread[16];
+
+// Copies by the probe's own loads and stores: a sanitizer's runtime, which sees the probe's calls of the C library
+// but not its own code (nor the atomics that order the stack's writer and its reader), sees neither side.
+void copyQuietly(void* to, void const* from, size_t count) {
+    auto* out = static_cast<unsigned char volatile*>(to);
+    auto const* in = static_cast<unsigned char const volatile*>(from);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = in[i];
+}
 
 // --- Who called ---
 
@@ -313,18 +410,36 @@ int listObject(dl_phdr_info* info, size_t, void* first) {
     return 0;
 }
 
+// The audio work's own waits, each recognised by the chain of its nearest callers (nearest first), named in
+// a variable of its own: which calls each excuses, and what it counts them as.
+enum Rule { POOL_RULE, VOICE_RULE, REMOTE_RULE, REMOTE_SEND_RULE, RULES };
+struct WaitRule {
+    char const* variable;
+    Kind lock; // what a mutex lock excused by the rule counts as, or KINDS
+    Kind wait; // what a condition, semaphore or read wait excused by it counts as
+    Kind call; // the kind of wait it excuses (a condition wait for the pool's, which also takes its lock)
+    Sleep sleep;
+};
+WaitRule const WAIT_RULES[RULES] = {
+    {"QUENDA_PROBE_POOL_WAIT", EXEMPT_MUTEX, POOL_WAIT, CONDWAIT, POOL_SLEEP},
+    {"QUENDA_PROBE_VOICE_WAIT", KINDS, VOICE_WAIT, SEMWAIT, VOICE_SLEEP},
+    {"QUENDA_PROBE_REMOTE_WAIT", KINDS, REMOTE_WAIT, REMOTE_WAIT, REMOTE_SLEEP},
+    // The command's write, which waits for the pipe while the host's read of the last one holds it.
+    {"QUENDA_PROBE_REMOTE_SEND", KINDS, REMOTE_WAIT, REMOTE_WAIT, REMOTE_SLEEP},
+};
+constexpr int MAX_CHAIN = 4;
+int gChainLength[RULES];
+
 // The program's functions, sorted by address, with what the probe needs to know of each.
-enum FunctionFlag : uint32_t { LIBRARY = 1, POOL_WAIT_FUNCTION = 2, STRETCH_ALLOWED_FUNCTION = 4 };
+enum FunctionFlag : uint32_t { LIBRARY = 1, STRETCH_ALLOWED_FUNCTION = 2 };
 struct Function {
     uintptr_t start;
     uintptr_t end;
     uint32_t flags;
-    int32_t voiceChainIndex; // its place in QUENDA_PROBE_VOICE_WAIT, or -1
+    int8_t chainIndex[RULES]; // its place in each rule's chain, or -1
 };
 Function* gFunctions = nullptr;
 size_t gFunctionCount = 0;
-constexpr int MAX_VOICE_CHAIN = 4;
-int gVoiceChainLength = 0;
 char const* gStretchAllowNames = ""; // QUENDA_PROBE_STRETCH_ALLOW
 
 // Whether a mangled name is one of the C++ library's: std:: (St, or the abbreviations Sa, Sb, Ss, Si, So, Sd),
@@ -380,8 +495,13 @@ int programBase(dl_phdr_info* info, size_t, void* out) {
     return 1;
 }
 
-void readProgramFunctions(char const* poolWait, char const* voiceWait) {
-    gVoiceChainLength = std::min(countNames(voiceWait), MAX_VOICE_CHAIN);
+void readProgramFunctions() {
+    char const* chains[RULES];
+    for (int r = 0; r < RULES; ++r) {
+        char const* names = getenv(WAIT_RULES[r].variable);
+        chains[r] = names != nullptr ? names : "";
+        gChainLength[r] = std::min(countNames(chains[r]), MAX_CHAIN);
+    }
     int const fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     struct stat status;
     if (fd < 0 || fstat(fd, &status) != 0) {
@@ -416,10 +536,11 @@ void readProgramFunctions(char const* poolWait, char const* voiceWait) {
                     function.start = base + symbols[k].st_value;
                     function.end = function.start + symbols[k].st_size;
                     function.flags = (isLibraryName(name) ? LIBRARY : 0u) |
-                                     (findName(poolWait, name) >= 0 ? POOL_WAIT_FUNCTION : 0u) |
                                      (findName(gStretchAllowNames, name) >= 0 ? STRETCH_ALLOWED_FUNCTION : 0u);
-                    int const chain = findName(voiceWait, name);
-                    function.voiceChainIndex = chain < MAX_VOICE_CHAIN ? chain : -1;
+                    for (int r = 0; r < RULES; ++r) {
+                        int const chain = findName(chains[r], name);
+                        function.chainIndex[r] = int8_t(chain < MAX_CHAIN ? chain : -1);
+                    }
                 }
                 ++count;
             }
@@ -459,17 +580,17 @@ ObjectRange const* findObject(uintptr_t address) {
     return nullptr;
 }
 
-// What a call's caller is: the program's own code (or a program address outside its symbols), the pool's wait,
-// a voice section's wait, or code outside the program and the runtimes (a plug-in's library).
-enum Caller { OWN, POOL, VOICE, PLUGIN };
+// What a call's caller is: the program's own code (or a program address outside its symbols), code outside the
+// program and the runtimes (a plug-in's library), or else the audio work's own wait of that Rule.
+enum Caller { OWN = -2, PLUGIN = -1 };
 
-Caller findCaller(Kind kind) {
+int findCaller(Kind kind) {
     constexpr int DEPTH = 48;
     void* frames[DEPTH];
     int const depth = backtrace(frames, DEPTH);
-    Function const* own[MAX_VOICE_CHAIN] = {};
+    Function const* own[MAX_CHAIN] = {};
     int owned = 0;
-    for (int f = 0; f < depth && owned < MAX_VOICE_CHAIN; ++f) {
+    for (int f = 0; f < depth && owned < MAX_CHAIN; ++f) {
         // A return address: the call is the instruction before it.
         uintptr_t const address = reinterpret_cast<uintptr_t>(frames[f]) - 1;
         ObjectRange const* object = findObject(address);
@@ -490,15 +611,16 @@ Caller findCaller(Kind kind) {
             continue;
         own[owned++] = function;
     }
-    if (owned == 0)
-        return OWN;
-    if (kind == MUTEX || kind == CONDWAIT)
-        return (own[0]->flags & POOL_WAIT_FUNCTION) != 0 ? POOL : OWN;
-    if (kind == SEMWAIT && gVoiceChainLength > 0 && owned >= gVoiceChainLength) {
-        for (int c = 0; c < gVoiceChainLength; ++c)
-            if (own[c]->voiceChainIndex != c)
-                return OWN;
-        return VOICE;
+    for (int r = 0; r < RULES; ++r) {
+        WaitRule const& rule = WAIT_RULES[r];
+        if ((kind != rule.call && !(kind == MUTEX && rule.lock != KINDS)) || gChainLength[r] == 0 ||
+            owned < gChainLength[r])
+            continue;
+        bool matches = true;
+        for (int c = 0; c < gChainLength[r]; ++c)
+            matches = matches && own[c]->chainIndex[r] == c;
+        if (matches)
+            return r;
     }
     return OWN;
 }
@@ -530,36 +652,100 @@ bool onAudioThread() {
            pthread_equal(gAudioThread.load(std::memory_order_relaxed), pthread_self());
 }
 
-// Counts a call of `kind` on a counted thread; answers what it was counted as (the pool's or a voice section's
-// wait, or KINDS when the thread is not counted) and whether it was counted inside a block or a task.
-Kind note(Kind kind, bool* insideBlockOrTask = nullptr) {
+// Where the calling thread's calls are counted: not at all, on the device thread inside a block or between two,
+// on another thread inside a task of a chunk's parallel work, or inside a time-stretch engine's task.
+enum Place { NOWHERE, DEVICE_INSIDE, DEVICE_BETWEEN, WORKER, STRETCH };
+
+Place place() {
     if (!gArmed.load(std::memory_order_relaxed))
+        return NOWHERE;
+    if (tInBlock)
+        return DEVICE_INSIDE;
+    if (onAudioThread())
+        return DEVICE_BETWEEN;
+    if (tTaskDepth > 0)
+        return WORKER;
+    return tStretchDepth > 0 ? STRETCH : NOWHERE;
+}
+
+std::atomic<long>* counters(Place at) {
+    return at == DEVICE_INSIDE ? gInside : at == DEVICE_BETWEEN ? gOutsidePending : at == STRETCH ? gStretch : gWorker;
+}
+
+// Whether the thread's voluntary context switches are counted where it is (a counted block or task), and with
+// them its sleeps.
+bool switchesCounted(Place at) {
+    return (at == DEVICE_INSIDE && tBlockCounted) || (at == WORKER && tTaskCounted);
+}
+
+Usage threadUsage() {
+    rusage usage;
+    if (getrusage(RUSAGE_THREAD, &usage) != 0)
+        return Usage{0, 0, 0, tAccounted};
+    return Usage{usage.ru_nvcsw, usage.ru_majflt, usage.ru_minflt, tAccounted};
+}
+
+long voluntarySwitches() {
+    return threadUsage().switches;
+}
+
+// Adds what the thread used since `start` to the counts of a block or task.
+void addUsage(Usage const& start, UsageCounts& counts) {
+    Usage const now = threadUsage();
+    long const switches = now.switches - start.switches;
+    long const majorFaults = now.majorFaults - start.majorFaults;
+    long const minorFaults = now.minorFaults - start.minorFaults;
+    counts.switches.fetch_add(switches, std::memory_order_relaxed);
+    counts.majorFaults.fetch_add(majorFaults, std::memory_order_relaxed);
+    counts.minorFaults.fetch_add(minorFaults, std::memory_order_relaxed);
+    if (long const beyond = switches - majorFaults - (now.accounted - start.accounted); beyond > 0 && minorFaults > 0)
+        counts.faultSwitches.fetch_add(std::min(beyond, minorFaults), std::memory_order_relaxed);
+}
+
+// The probe's own stack walk at `at`: its sleeps (the unwinder takes the loader's lock) are counted apart.
+template <typename Walk>
+auto probeWalk(Place at, Walk walk) {
+    bool const counted = switchesCounted(at);
+    Usage const before = counted ? threadUsage() : Usage{};
+    auto const result = walk();
+    if (counted) {
+        // A page fault of the walk is counted as one.
+        Usage const after = threadUsage();
+        if (long const slept = (after.switches - before.switches) - (after.majorFaults - before.majorFaults);
+            slept > 0) {
+            (at == DEVICE_INSIDE ? gInsideUsage : gWorkerUsage)
+                .probeSwitches.fetch_add(slept, std::memory_order_relaxed);
+            tAccounted += slept;
+        }
+    }
+    return result;
+}
+
+// Counts a call of `kind` on a counted thread; answers what it was counted as (the kind of one of the audio
+// work's own waits when it was one, or KINDS when it was not counted) and where.
+Kind note(Kind kind, Place* where = nullptr) {
+    Place const at = place();
+    if (where != nullptr)
+        *where = at;
+    if (at == NOWHERE)
         return KINDS;
-    bool const device = onAudioThread();
-    bool const stretch = !device && tTaskDepth == 0 && tStretchDepth > 0;
-    if (!device && tTaskDepth == 0 && !stretch)
-        return KINDS;
-    bool const inside = !device || gInBlock.load(std::memory_order_relaxed);
-    if (insideBlockOrTask != nullptr)
-        *insideBlockOrTask = inside;
-    Caller caller = OWN;
-    if (kind == MUTEX || kind == CONDWAIT || kind == SEMWAIT || gPluginsApart)
-        caller = findCaller(kind);
-    if (caller == POOL)
-        kind = kind == MUTEX ? EXEMPT_MUTEX : POOL_WAIT;
-    else if (caller == VOICE)
-        kind = VOICE_WAIT;
+    int caller = OWN;
+    if (kind == MUTEX || kind == CONDWAIT || kind == SEMWAIT || kind == REMOTE_WAIT || gPluginsApart)
+        caller = probeWalk(at, [&] { return findCaller(kind); });
+    if (caller >= 0)
+        kind = kind == MUTEX ? WAIT_RULES[caller].lock : WAIT_RULES[caller].wait;
+    else if (kind == REMOTE_WAIT)
+        return KINDS; // any other read
     if (caller == PLUGIN && gPluginsApart) {
         gPlugin[kind].fetch_add(1, std::memory_order_relaxed);
         return kind;
     }
-    if (stretch && isAllocation(kind) && calledByAllowedStretchFunction()) {
+    if (at == STRETCH && isAllocation(kind) && calledByAllowedStretchFunction()) {
         gStretchAllowed[kind].fetch_add(1, std::memory_order_relaxed);
         return kind;
     }
-    std::atomic<long>* const counts = device ? (inside ? gInside : gOutsidePending) : stretch ? gStretch : gWorker;
-    counts[kind].fetch_add(1, std::memory_order_relaxed);
-    if (!inside || isExempt(kind))
+    counters(at)[kind].fetch_add(1, std::memory_order_relaxed);
+    if (at == DEVICE_BETWEEN || isExempt(kind))
         return kind;
     long const block = gBlocks.load(std::memory_order_relaxed);
     if (gLastFaultyBlock.exchange(block, std::memory_order_relaxed) != block)
@@ -567,34 +753,70 @@ Kind note(Kind kind, bool* insideBlockOrTask = nullptr) {
     // backtrace() allocates nothing once its unwinder is loaded (the probe's constructor loads it).
     if (!gStackTaken.exchange(true)) {
         gStackKind.store(kind);
-        gStackOnWorker.store(!device);
-        gStackInStretch.store(stretch);
+        gStackOnWorker.store(at == WORKER || at == STRETCH);
+        gStackInStretch.store(at == STRETCH);
         gStackBlock.store(block);
-        pthread_getname_np(pthread_self(), gStackThread, sizeof gStackThread);
-        gStackDepth.store(backtrace(gStack, MAX_FRAMES));
+        char name[sizeof gStackThread] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        copyQuietly(gStackThread, name, sizeof name);
+        void* frames[MAX_FRAMES];
+        int const depth = probeWalk(at, [&] { return backtrace(frames, MAX_FRAMES); });
+        copyQuietly(gStack, frames, sizeof(void*) * size_t(depth));
+        gStackDepth.store(depth);
     }
     return kind;
 }
 
-long voluntarySwitches() {
-    rusage usage;
-    return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
-}
-
-// A wait of `kind` around `wait`, the forwarded call: counted, and when it was the pool's or a voice section's
-// wait inside a block or a task, whether the thread slept in it.
+// A lock or wait of `kind` around `wait`, the forwarded call: counted, and when it was one of the audio work's
+// own waits (or the pool's lock for its wait) inside a counted block or task, the times the thread slept in it
+// (once in the wait, and again when it finds the mutex taken as it wakes).
 template <typename Wait>
-int countedWait(Kind kind, Wait wait) {
-    bool inside = false;
-    Kind const counted = note(kind, &inside);
-    if (!inside || (counted != POOL_WAIT && counted != VOICE_WAIT))
+auto countedWait(Kind kind, Wait wait) {
+    Place at = NOWHERE;
+    Kind const counted = note(kind, &at);
+    int rule = 0;
+    while (rule < RULES && WAIT_RULES[rule].wait != counted && WAIT_RULES[rule].lock != counted)
+        ++rule;
+    // (An uncounted call, KINDS, is none of the waits, though a rule that excuses no lock has KINDS for its lock.)
+    if (counted == KINDS || rule == RULES || !switchesCounted(at))
         return wait();
     long const before = voluntarySwitches();
-    int const result = wait();
-    if (voluntarySwitches() > before)
-        (onAudioThread() ? gInsideSleeps : gWorkerSleeps)[counted == POOL_WAIT ? POOL_SLEEP : VOICE_SLEEP].fetch_add(
-            1, std::memory_order_relaxed);
+    auto const result = wait();
+    if (long const slept = voluntarySwitches() - before) {
+        (at == DEVICE_INSIDE ? gInsideSleeps : gWorkerSleeps)[WAIT_RULES[rule].sleep].fetch_add(
+            slept, std::memory_order_relaxed);
+        tAccounted += slept;
+    }
     return result;
+}
+
+// One of the probe's allocator functions, forwarded by `forward`: counted once on a counted thread, whatever else
+// of the probe's functions or the sanitizer's hooks the call passes through on its way. Elsewhere it is a tail
+// call, so that the sanitizer sees the caller's own allocation (its leak checker knows the dynamic linker's
+// allocations by their caller).
+template <typename Forward>
+inline auto allocation(Kind kind, Forward forward) {
+    if (tInAllocator != 0 || place() == NOWHERE)
+        return forward();
+    struct Depth {
+        Depth() { ++tInAllocator; }
+        ~Depth() { --tInAllocator; }
+    } const depth;
+    note(kind);
+    return forward();
+}
+
+// The sanitizer allocator's hooks see every allocation of it, also those that never pass the probe's functions
+// (the functions the sanitizer's runtime intercepts itself: strdup, reallocarray, ...):
+// they count as malloc and free.
+void sanitizerMallocHook(void const volatile*, size_t) {
+    if (tInAllocator == 0)
+        note(MALLOC);
+}
+
+void sanitizerFreeHook(void const volatile* block) {
+    if (block != nullptr && tInAllocator == 0)
+        note(FREE);
 }
 
 // --- The report ---
@@ -607,10 +829,10 @@ void writeReport() {
         return;
     char text[16384];
     int length = snprintf(text, sizeof text,
-                          "blocks %ld\ncounted %ld\nframes %u\nfaulty-blocks %ld\ndevice-tasks %ld\nworker-tasks "
-                          "%ld\nworkers %d\n",
-                          gBlocks.load(), gCountedBlocks.load(), gFrames.load(), gFaultyBlocks.load(),
-                          gDeviceTasks.load(), gWorkerTasks.load(), gWorkerCount.load());
+                          "blocks %ld\ncounted %ld\nframes %u\ndevice-threads %d\nfaulty-blocks %ld\ndevice-tasks "
+                          "%ld\nworker-tasks %ld\nworkers %d\n",
+                          gBlocks.load(), gCountedBlocks.load(), gFrames.load(), gDeviceThreads.load(),
+                          gFaultyBlocks.load(), gDeviceTasks.load(), gWorkerTasks.load(), gWorkerCount.load());
     for (int k = 0; k < KINDS; ++k)
         length += snprintf(text + length, sizeof text - size_t(length),
                            "inside.%s %ld\noutside.%s %ld\nworker.%s %ld\nplugin.%s %ld\n", KIND_NAMES[k],
@@ -619,7 +841,15 @@ void writeReport() {
     for (int k = 0; k < SLEEPS; ++k)
         length += snprintf(text + length, sizeof text - size_t(length), "inside.%s %ld\nworker.%s %ld\n",
                            SLEEP_NAMES[k], gInsideSleeps[k].load(), SLEEP_NAMES[k], gWorkerSleeps[k].load());
-    length += snprintf(text + length, sizeof text - size_t(length), "inside.switches %ld\n", gInsideSwitches.load());
+    for (int place = 0; place < 2; ++place) {
+        char const* name = place == 0 ? "inside" : "worker";
+        UsageCounts const& usage = place == 0 ? gInsideUsage : gWorkerUsage;
+        length += snprintf(text + length, sizeof text - size_t(length),
+                           "%s.switches %ld\n%s.probe-switches %ld\n%s.major-faults %ld\n%s.minor-faults "
+                           "%ld\n%s.fault-switches %ld\n",
+                           name, usage.switches.load(), name, usage.probeSwitches.load(), name,
+                           usage.majorFaults.load(), name, usage.minorFaults.load(), name, usage.faultSwitches.load());
+    }
     length += snprintf(text + length, sizeof text - size_t(length), "stretch-tasks %ld\nstretch-threads %d\n",
                        gStretchTasks.load(), gStretchThreadCount.load());
     for (int k = 0; k < KINDS; ++k)
@@ -632,11 +862,16 @@ void writeReport() {
     (void)!write(fd, text, size_t(length));
     if (depth > 0) {
         int const kind = gStackKind.load();
+        char thread[sizeof gStackThread];
+        copyQuietly(thread, gStackThread, sizeof thread);
+        thread[sizeof thread - 1] = '\0';
+        void* frames[MAX_FRAMES];
+        copyQuietly(frames, gStack, sizeof(void*) * size_t(depth));
         char const* const where = gStackInStretch.load() ? "stretch" : gStackOnWorker.load() ? "worker" : "device";
         length = snprintf(text, sizeof text, "first %s on the %s thread \"%s\" in block %ld\n",
-                          kind >= 0 ? KIND_NAMES[kind] : "?", where, gStackThread, gStackBlock.load());
+                          kind >= 0 ? KIND_NAMES[kind] : "?", where, thread, gStackBlock.load());
         (void)!write(fd, text, size_t(length));
-        backtrace_symbols_fd(gStack, depth, fd);
+        backtrace_symbols_fd(frames, depth, fd);
     }
     close(fd);
     rename(gReportTemporary, gReportPath);
@@ -669,11 +904,15 @@ __attribute__((constructor)) void start() {
         gWarmup = atol(warmup);
     bool first = true;
     dl_iterate_phdr(listObject, &first);
-    char const* poolWait = getenv("QUENDA_PROBE_POOL_WAIT");
-    char const* voiceWait = getenv("QUENDA_PROBE_VOICE_WAIT");
     if (char const* stretchAllowed = getenv("QUENDA_PROBE_STRETCH_ALLOW"))
         gStretchAllowNames = stretchAllowed;
-    readProgramFunctions(poolWait != nullptr ? poolWait : "", voiceWait != nullptr ? voiceWait : "");
+    readProgramFunctions();
+    using MallocHook = void (*)(void const volatile*, size_t);
+    using FreeHook = void (*)(void const volatile*);
+    using InstallHooks = int (*)(MallocHook, FreeHook);
+    if (auto const install =
+            reinterpret_cast<InstallHooks>(dlsym(RTLD_DEFAULT, "__sanitizer_install_malloc_and_free_hooks")))
+        install(sanitizerMallocHook, sanitizerFreeHook);
     gPluginsApart = getenv("QUENDA_PROBE_PLUGINS_APART") != nullptr;
     if (char const* path = getenv("QUENDA_PROBE_ARM"))
         snprintf(gArmPath, sizeof gArmPath, "%s", path);
@@ -702,20 +941,23 @@ __attribute__((destructor)) void finish() {
 
 extern "C" {
 
-// Device thread: phase 0 at the start of a block of `frames` frames, 1 at its end.
+// The device thread, whichever thread it is: phase 0 at the start of a block of `frames` frames, 1 at its end.
 __attribute__((visibility("default"))) void quenda_realtime_probe_block(int phase, unsigned frames) {
     if (phase != 0) {
-        gInBlock.store(false, std::memory_order_relaxed);
-        if (gArmed.load(std::memory_order_relaxed))
-            gInsideSwitches.fetch_add(voluntarySwitches() - gBlockStartSwitches, std::memory_order_relaxed);
+        tInBlock = false;
+        if (tBlockCounted)
+            addUsage(tBlockStart, gInsideUsage);
+        tBlockCounted = false;
         return;
     }
-    if (!gHaveAudioThread.load(std::memory_order_relaxed)) {
+    bool const same = onAudioThread();
+    if (!same) {
         gAudioThread.store(pthread_self(), std::memory_order_relaxed);
         gHaveAudioThread.store(true, std::memory_order_release);
     }
+    // The calls since this thread's last block; another thread's are those of its end as the device thread.
     for (int k = 0; k < KINDS; ++k) {
-        if (long const pending = gOutsidePending[k].exchange(0, std::memory_order_relaxed))
+        if (long const pending = gOutsidePending[k].exchange(0, std::memory_order_relaxed); pending != 0 && same)
             gOutside[k].fetch_add(pending, std::memory_order_relaxed);
     }
     long const block = gBlocks.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -723,21 +965,28 @@ __attribute__((visibility("default"))) void quenda_realtime_probe_block(int phas
     if (block > gArmAfter.load(std::memory_order_relaxed)) {
         gArmed.store(true, std::memory_order_relaxed);
         gCountedBlocks.fetch_add(1, std::memory_order_relaxed);
+        tBlockCounted = true;
+        if (!tPlayedCounted) {
+            tPlayedCounted = true;
+            gDeviceThreads.fetch_add(1, std::memory_order_relaxed);
+        }
+        tBlockStart = threadUsage();
     }
-    if (gArmed.load(std::memory_order_relaxed))
-        gBlockStartSwitches = voluntarySwitches();
-    gInBlock.store(true, std::memory_order_relaxed);
+    tInBlock = true;
 }
 
 // Any thread: phase 0 as it starts a task of a chunk's parallel work, 1 as it ends it.
 __attribute__((visibility("default"))) void quenda_realtime_probe_task(int phase) {
     if (phase != 0) {
-        --tTaskDepth;
+        if (--tTaskDepth == 0 && tTaskCounted) {
+            addUsage(tTaskStart, gWorkerUsage);
+            tTaskCounted = false;
+        }
         return;
     }
     if (tTaskDepth++ > 0 || !gArmed.load(std::memory_order_relaxed))
         return;
-    if (onAudioThread()) {
+    if (tInBlock || onAudioThread()) {
         gDeviceTasks.fetch_add(1, std::memory_order_relaxed);
         return;
     }
@@ -746,6 +995,8 @@ __attribute__((visibility("default"))) void quenda_realtime_probe_task(int phase
         tListed = true;
         gWorkerCount.fetch_add(1, std::memory_order_relaxed);
     }
+    tTaskCounted = true;
+    tTaskStart = threadUsage();
 }
 
 // Any thread: phase 0 as it starts a task of a time-stretch engine, 1 as it ends it. On the device thread (a
@@ -755,7 +1006,7 @@ __attribute__((visibility("default"))) void quenda_realtime_probe_stretch(int ph
         --tStretchDepth;
         return;
     }
-    if (tStretchDepth++ > 0 || !gArmed.load(std::memory_order_relaxed) || onAudioThread())
+    if (tStretchDepth++ > 0 || !gArmed.load(std::memory_order_relaxed) || tInBlock || onAudioThread())
         return;
     gStretchTasks.fetch_add(1, std::memory_order_relaxed);
     if (!tStretchListed) {
@@ -770,8 +1021,7 @@ void* malloc(size_t size) {
         if (gMalloc == nullptr)
             return bootstrapAllocate(size);
     }
-    note(MALLOC);
-    return gMalloc(size);
+    return allocation(MALLOC, [&] { return gMalloc(size); });
 }
 
 void* calloc(size_t count, size_t size) {
@@ -784,8 +1034,7 @@ void* calloc(size_t count, size_t size) {
             return bootstrapAllocate(count * size);
         }
     }
-    note(CALLOC);
-    return gCalloc(count, size);
+    return allocation(CALLOC, [&] { return gCalloc(count, size); });
 }
 
 void* realloc(void* block, size_t size) {
@@ -798,8 +1047,7 @@ void* realloc(void* block, size_t size) {
                         std::min<size_t>(size, gBootstrap + sizeof gBootstrap - static_cast<unsigned char*>(block)));
         return moved;
     }
-    note(REALLOC);
-    return gRealloc(block, size);
+    return allocation(REALLOC, [&] { return gRealloc(block, size); });
 }
 
 void free(void* block) {
@@ -807,43 +1055,37 @@ void free(void* block) {
         return;
     if (gFree == nullptr)
         resolve();
-    note(FREE);
-    gFree(block);
+    allocation(FREE, [&] { gFree(block); });
 }
 
 void* memalign(size_t alignment, size_t size) {
     if (gMemalign == nullptr)
         resolve();
-    note(ALIGNED);
-    return gMemalign(alignment, size);
+    return allocation(ALIGNED, [&] { return gMemalign(alignment, size); });
 }
 
 void* aligned_alloc(size_t alignment, size_t size) {
     if (gAlignedAlloc == nullptr)
         resolve();
-    note(ALIGNED);
-    return gAlignedAlloc(alignment, size);
+    return allocation(ALIGNED, [&] { return gAlignedAlloc(alignment, size); });
 }
 
 int posix_memalign(void** out, size_t alignment, size_t size) {
     if (gPosixMemalign == nullptr)
         resolve();
-    note(ALIGNED);
-    return gPosixMemalign(out, alignment, size);
+    return allocation(ALIGNED, [&] { return gPosixMemalign(out, alignment, size); });
 }
 
 void* valloc(size_t size) {
     if (gValloc == nullptr)
         resolve();
-    note(ALIGNED);
-    return gValloc(size);
+    return allocation(ALIGNED, [&] { return gValloc(size); });
 }
 
 int pthread_mutex_lock(pthread_mutex_t* mutex) {
     if (gMutexLock == nullptr)
         resolve();
-    note(MUTEX);
-    return gMutexLock(mutex);
+    return countedWait(MUTEX, [&] { return gMutexLock(mutex); });
 }
 
 int pthread_mutex_trylock(pthread_mutex_t* mutex) {
@@ -858,6 +1100,70 @@ int pthread_mutex_timedlock(pthread_mutex_t* mutex, timespec const* until) {
         resolve();
     note(MUTEX);
     return gMutexTimedlock(mutex, until);
+}
+
+int pthread_mutex_clocklock(pthread_mutex_t* mutex, clockid_t clock, timespec const* until) {
+    if (gMutexClocklock == nullptr)
+        resolve();
+    note(MUTEX);
+    return gMutexClocklock(mutex, clock, until);
+}
+
+// Read-write locks (std::shared_mutex) count as mutex locks.
+int pthread_rwlock_rdlock(pthread_rwlock_t* lock) {
+    if (gRwlockRdlock == nullptr)
+        resolve();
+    note(MUTEX);
+    return gRwlockRdlock(lock);
+}
+
+int pthread_rwlock_wrlock(pthread_rwlock_t* lock) {
+    if (gRwlockWrlock == nullptr)
+        resolve();
+    note(MUTEX);
+    return gRwlockWrlock(lock);
+}
+
+int pthread_rwlock_tryrdlock(pthread_rwlock_t* lock) {
+    if (gRwlockTryrdlock == nullptr)
+        resolve();
+    note(MUTEX);
+    return gRwlockTryrdlock(lock);
+}
+
+int pthread_rwlock_trywrlock(pthread_rwlock_t* lock) {
+    if (gRwlockTrywrlock == nullptr)
+        resolve();
+    note(MUTEX);
+    return gRwlockTrywrlock(lock);
+}
+
+int pthread_rwlock_timedrdlock(pthread_rwlock_t* lock, timespec const* until) {
+    if (gRwlockTimedrdlock == nullptr)
+        resolve();
+    note(MUTEX);
+    return gRwlockTimedrdlock(lock, until);
+}
+
+int pthread_rwlock_timedwrlock(pthread_rwlock_t* lock, timespec const* until) {
+    if (gRwlockTimedwrlock == nullptr)
+        resolve();
+    note(MUTEX);
+    return gRwlockTimedwrlock(lock, until);
+}
+
+int pthread_rwlock_clockrdlock(pthread_rwlock_t* lock, clockid_t clock, timespec const* until) {
+    if (gRwlockClockrdlock == nullptr)
+        resolve();
+    note(MUTEX);
+    return gRwlockClockrdlock(lock, clock, until);
+}
+
+int pthread_rwlock_clockwrlock(pthread_rwlock_t* lock, clockid_t clock, timespec const* until) {
+    if (gRwlockClockwrlock == nullptr)
+        resolve();
+    note(MUTEX);
+    return gRwlockClockwrlock(lock, clock, until);
 }
 
 int pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex) {
@@ -896,44 +1202,78 @@ int sem_clockwait(sem_t* semaphore, clockid_t clock, timespec const* until) {
     return countedWait(SEMWAIT, [&] { return gSemClockWait(semaphore, clock, until); });
 }
 
+// A read counts only as the wait for a host process's answer (QUENDA_PROBE_REMOTE_WAIT), with its sleeps.
+ssize_t read(int fd, void* buffer, size_t count) {
+    if (gRead == nullptr) {
+        resolve();
+        if (gRead == nullptr) // a read while the probe resolves the next definitions
+            return syscall(SYS_read, fd, buffer, count);
+    }
+    return countedWait(REMOTE_WAIT, [&] { return gRead(fd, buffer, count); });
+}
+
+// A write counts only as the command a host process answers (QUENDA_PROBE_REMOTE_SEND), with its sleeps.
+ssize_t write(int fd, void const* buffer, size_t count) {
+    if (gWrite == nullptr) {
+        resolve();
+        if (gWrite == nullptr)
+            return syscall(SYS_write, fd, buffer, count);
+    }
+    return countedWait(REMOTE_WAIT, [&] { return gWrite(fd, buffer, count); });
+}
+
 } // extern "C"
 
 // Operator new and delete: under the sanitizers they do not reach malloc, so they are counted here.
 void* operator new(size_t size) {
     if (gNew == nullptr)
         resolve();
-    note(NEW);
-    return gNew(size);
+    return allocation(NEW, [&] { return gNew(size); });
 }
 void* operator new[](size_t size) {
     if (!gResolved.load())
         resolve();
-    note(NEW);
-    return gNewArray(size);
+    return allocation(NEW, [&] { return gNewArray(size); });
 }
 void* operator new(size_t size, std::align_val_t alignment) {
     if (!gResolved.load())
         resolve();
-    note(NEW);
-    return gAlignedNew(size, alignment);
+    return allocation(NEW, [&] { return gAlignedNew(size, alignment); });
 }
 void* operator new[](size_t size, std::align_val_t alignment) {
     if (!gResolved.load())
         resolve();
-    note(NEW);
-    return gAlignedNewArray(size, alignment);
+    return allocation(NEW, [&] { return gAlignedNewArray(size, alignment); });
+}
+void* operator new(size_t size, std::nothrow_t const& tag) noexcept {
+    if (!gResolved.load())
+        resolve();
+    return allocation(NEW, [&] { return gNothrowNew(size, tag); });
+}
+void* operator new[](size_t size, std::nothrow_t const& tag) noexcept {
+    if (!gResolved.load())
+        resolve();
+    return allocation(NEW, [&] { return gNothrowNewArray(size, tag); });
+}
+void* operator new(size_t size, std::align_val_t alignment, std::nothrow_t const& tag) noexcept {
+    if (!gResolved.load())
+        resolve();
+    return allocation(NEW, [&] { return gNothrowAlignedNew(size, alignment, tag); });
+}
+void* operator new[](size_t size, std::align_val_t alignment, std::nothrow_t const& tag) noexcept {
+    if (!gResolved.load())
+        resolve();
+    return allocation(NEW, [&] { return gNothrowAlignedNewArray(size, alignment, tag); });
 }
 void operator delete(void* block) noexcept {
     if (block == nullptr)
         return;
-    note(DELETE);
-    gDelete(block);
+    allocation(DELETE, [&] { gDelete(block); });
 }
 void operator delete[](void* block) noexcept {
     if (block == nullptr)
         return;
-    note(DELETE);
-    gDeleteArray(block);
+    allocation(DELETE, [&] { gDeleteArray(block); });
 }
 void operator delete(void* block, size_t) noexcept {
     operator delete(block);
@@ -944,14 +1284,12 @@ void operator delete[](void* block, size_t) noexcept {
 void operator delete(void* block, std::align_val_t alignment) noexcept {
     if (block == nullptr)
         return;
-    note(DELETE);
-    gAlignedDelete(block, alignment);
+    allocation(DELETE, [&] { gAlignedDelete(block, alignment); });
 }
 void operator delete[](void* block, std::align_val_t alignment) noexcept {
     if (block == nullptr)
         return;
-    note(DELETE);
-    gAlignedDeleteArray(block, alignment);
+    allocation(DELETE, [&] { gAlignedDeleteArray(block, alignment); });
 }
 void operator delete(void* block, size_t, std::align_val_t alignment) noexcept {
     operator delete(block, alignment);

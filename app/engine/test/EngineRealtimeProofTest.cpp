@@ -815,27 +815,46 @@ void EngineRealtimeProofTest::playTheDocument() {
                 figures.get("stretch-allowed.delete"));
     std::printf(
         "[ figures  ] %s: %ld tasks on %ld workers, %ld on the device thread; the device thread waited on the "
-        "pool's condition variable %ld times (%ld locks for it), slept in %ld of them, %ld voluntary context "
+        "pool's condition variable %ld times (%ld locks for it), slept %ld times in them, %ld voluntary context "
         "switches inside the counted blocks; voice sections' waits %ld on the device thread (slept %ld), %ld on "
         "the workers (slept %ld)\n",
         c.name, figures.get("worker-tasks"), figures.get("workers"), figures.get("device-tasks"),
         figures.get("inside.pool-wait"), figures.get("inside.exempt-mutex"), figures.get("inside.pool-sleep"),
         figures.get("inside.switches"), figures.get("inside.voice-wait"), figures.get("inside.voice-sleep"),
         figures.get("worker.voice-wait"), figures.get("worker.voice-sleep"));
-    // The excused waits are the device thread's sleeps on the pool: every sleep the kernel saw in one of the
-    // pool's condition-variable waits is one of the counted waits, each made under one of the counted locks
-    // (but for a wake-up that a notification of an earlier pass, come late, brings to a later wait), and
-    // the locks exceed the sleeps only by the waits that found the pass ended (between the wait's first look
-    // at the pending count and its look under the lock, or before the kernel put the thread to sleep): in
-    // these runs from 1 to 5 in 100, at most as many as the sleeps. The kernel's count of the device thread's
-    // voluntary context switches inside the blocks holds all its sleeps on the pool and in voice sections.
+    for (char const* where : {"inside", "worker"}) {
+        std::string const at = where;
+        std::printf("[ figures  ] %s: %s: %ld voluntary context switches: the pool's sleeps %ld, the voice sections' "
+                    "%ld, the host's answers' %ld (%ld waits), the probe's %ld, page faults' %ld (%ld faults, %ld of "
+                    "them from memory); unaccounted %ld\n",
+                    c.name, where, figures.get(at + ".switches"), figures.get(at + ".pool-sleep"),
+                    figures.get(at + ".voice-sleep"), figures.get(at + ".remote-sleep"),
+                    figures.get(at + ".remote-wait"), figures.get(at + ".probe-switches"),
+                    figures.get(at + ".major-faults") + figures.get(at + ".fault-switches"),
+                    figures.get(at + ".major-faults") + figures.get(at + ".minor-faults"),
+                    figures.get(at + ".minor-faults"), enginetest::unaccountedSleeps(figures, where));
+    }
+    // One thread played every counted block, and ran tasks of the passes itself.
+    EXPECT_EQ(figures.get("device-threads"), 1);
+    EXPECT_GT(figures.get("device-tasks"), 0);
+    // The excused locks and waits are the device thread's waits for its passes: each wait is made under one of
+    // the counted locks (but for a wake-up that a notification of an earlier pass, come late, brings to a later
+    // wait), and the locks exceed the waits only by those that found the pass ended (in these runs from 1 to 5
+    // in 100). No worker waits for a pass.
     long const poolLocks = figures.get("inside.exempt-mutex");
     long const poolWaits = figures.get("inside.pool-wait");
-    long const poolSleeps = figures.get("inside.pool-sleep");
-    EXPECT_LE(poolSleeps, poolWaits);
     EXPECT_LE(poolWaits, poolLocks + 8);
-    EXPECT_LE(poolLocks, 2 * poolSleeps + 16) << "waits " << poolWaits;
-    EXPECT_LE(poolSleeps + figures.get("inside.voice-sleep"), figures.get("inside.switches"));
+    EXPECT_LE(poolLocks, enginetest::excusedLockBound(figures, "inside")) << "waits " << poolWaits;
+    EXPECT_EQ(figures.get("worker.exempt-mutex"), 0);
+    EXPECT_EQ(figures.get("worker.pool-wait"), 0);
+    // Every sleep the kernel saw, on the device thread inside the blocks and on the workers inside their tasks,
+    // was one of the audio work's own waits: the pool's, a voice section's and the host process's answer with its
+    // command (the probe's own and the page faults' apart), but for a sanitizer runtime's own locks.
+    for (char const* where : {"inside", "worker"})
+        EXPECT_LE(enginetest::unaccountedSleeps(figures, where), enginetest::SLEEP_SLACK)
+            << where << ": switches " << figures.get(std::string(where) + ".switches");
+    // The hosted Kars was waited for.
+    EXPECT_GT(figures.get("inside.remote-wait") + figures.get("worker.remote-wait"), 0);
     // The voice sections ran, and their waits were counted apart.
     EXPECT_GT(figures.get("inside.voice-wait") + figures.get("worker.voice-wait"), 0);
     // The plug-in host program's audio threads, while they served the engine's commands over the counted
@@ -847,6 +866,9 @@ void EngineRealtimeProofTest::playTheDocument() {
     // The hosted plug-in processes every block: a command a block over most of the counted blocks.
     EXPECT_GE(host.get("worker-tasks"), COUNTED_BLOCKS / 2);
     EXPECT_GE(host.get("workers"), 1);
+    std::printf("[ figures  ] %s: the host program's audio threads: %ld voluntary context switches inside commands, "
+                "unaccounted %ld\n",
+                c.name, host.get("worker.switches"), enginetest::unaccountedSleeps(host, "worker"));
     std::printf("[ figures  ] %s: the host program's audio threads: %ld commands on %ld threads; the plug-in's own "
                 "calls malloc %ld calloc %ld realloc %ld free %ld aligned %ld new %ld delete %ld mutex %ld condwait "
                 "%ld semwait %ld\n",

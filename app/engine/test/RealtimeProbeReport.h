@@ -46,15 +46,27 @@ struct ProbeReport {
 
 // The engine program's environment under the probe: preloaded, reporting into `report` once `arm` exists
 // and `warmup` blocks have passed. Under AddressSanitizer the probe sits before the sanitizer's runtime,
-// which it forwards to. The audio work's two waits, counted apart: the "audio" pool's caller, once it has
-// spun for the last parallel tasks of a pass without seeing them end, sleeps on the pool's condition
-// variable, whose mutex it locks for that (ThreadPool::doWait: "exempt-mutex", "pool-wait"); a modular
-// device's section of voices waits on its semaphore for the voices the workers run (the semaphore's wait
-// called from RootGenericModuleNode::runSection: "voice-wait"). Only a call whose nearest caller outside
-// the probe and the C and C++ libraries is that function is counted apart.
-constexpr char POOL_WAIT_FUNCTIONS[] = "QUENDA_PROBE_POOL_WAIT=_ZN4base4core10ThreadPool6doWaitEv";
+// which it forwards to. The audio work's three waits, counted apart: the device thread's wait for the last
+// parallel tasks of a pass, which, once it has spun without seeing them end, sleeps on the "audio" pool's
+// condition variable, whose mutex it locks for that (ThreadPool::doWait called from runTasksAndWait called
+// from ParallelComponentExecutor::waitForTasksToComplete: "exempt-mutex", "pool-wait"); a modular device's
+// section of voices waits on its semaphore for the voices the workers run (the semaphore's wait called from
+// RootGenericModuleNode::runSection: "voice-wait"); a plug-in in a host process is waited for, its answer read
+// from the worker pipe (NamedPipeInputStream::tryReadFully called from PluginAudioThreadProxy::processAudio:
+// "remote-wait"), and the command's write, which waits for the pipe while the host's read holds it
+// (NamedPipeOutputStream::tryWriteBytes called from PluginAudioThreadProxy::sendCommand). Only a call whose nearest
+// callers outside the probe and the C and C++ libraries are that chain of functions is counted apart.
+constexpr char POOL_WAIT_FUNCTIONS[] = "QUENDA_PROBE_POOL_WAIT=_ZN4base4core10ThreadPool6doWaitEv,"
+                                       "_ZN4base4core10ThreadPool15runTasksAndWaitEv,"
+                                       "_ZN3mvr4core25ParallelComponentExecutor22waitForTasksToCompleteEv";
 constexpr char VOICE_WAIT_FUNCTIONS[] = "QUENDA_PROBE_VOICE_WAIT=_ZN4base4core17SemaphoreTemplateIP5sem_tE4waitEv,"
                                         "_ZN3mvr4core21RootGenericModuleNode10runSectionEmi";
+constexpr char REMOTE_SEND_FUNCTIONS[] =
+    "QUENDA_PROBE_REMOTE_SEND=_ZN4base4core21NamedPipeOutputStream13tryWriteBytesEPKhm,"
+    "_ZN22PluginAudioThreadProxy11sendCommandENS_7CommandEiiibb";
+constexpr char REMOTE_WAIT_FUNCTIONS[] =
+    "QUENDA_PROBE_REMOTE_WAIT=_ZN4base4core20NamedPipeInputStream12tryReadFullyEPhm,"
+    "_ZN22PluginAudioThreadProxy12processAudioEiiibbRi";
 // What a time-stretch engine's tasks may allocate and free: the segment task's stretch worker object, made
 // and the old one destroyed, and the stop task's destroying of it (BackgroundProcessingTimeStretchEngine::
 // replaceWorker, anywhere on the call's stack).
@@ -69,6 +81,8 @@ inline std::vector<std::string> probeEnvironment(std::string const& report, long
             "ASAN_OPTIONS=verify_asan_link_order=0" + std::string(asan != nullptr ? std::string(":") + asan : ""),
             POOL_WAIT_FUNCTIONS,
             VOICE_WAIT_FUNCTIONS,
+            REMOTE_WAIT_FUNCTIONS,
+            REMOTE_SEND_FUNCTIONS,
             STRETCH_ALLOWED_FUNCTIONS,
             "QUENDA_PROBE_REPORT=" + report,
             "QUENDA_PROBE_WARMUP=" + std::to_string(warmup)};
@@ -86,6 +100,35 @@ inline std::vector<std::string> probeEnvironment(std::string const& report, std:
 inline std::vector<std::string> probeHostEnvironment(std::string const& report, std::string const& follow) {
     return {"LD_PRELOAD=" + std::string(QUENDA_REALTIME_PROBE), "QUENDA_PROBE_REPORT=" + report,
             "QUENDA_PROBE_FOLLOW=" + follow, "QUENDA_PROBE_PLUGINS_APART=1"};
+}
+
+// The times the device thread slept inside the counted blocks (`where` "inside") or another thread inside its
+// tasks ("worker") beyond the audio work's own waits (the pool's, its lock included, a voice section's, a host
+// process's answer and its command), the probe's own stack walks and the page faults (those that waited for the
+// disk, and the switches beyond the waits' in a block or task with faults served from memory, each of which may
+// have waited for memory in reclaim or for the process's memory map): a sleep of any other kind (a lock or wait the
+// probe does not hook, a futex, a sleep, a blocking read, ...).
+inline long unaccountedSleeps(ProbeReport const& report, std::string const& where) {
+    return report.get(where + ".switches") - report.get(where + ".pool-sleep") - report.get(where + ".voice-sleep") -
+           report.get(where + ".remote-sleep") - report.get(where + ".probe-switches") -
+           report.get(where + ".major-faults") - report.get(where + ".fault-switches");
+}
+
+// What the kernel may count besides: a sanitizer runtime's own locks, taken inside the program's calls. Under
+// ThreadSanitizer, whose runtime locks as it moves a thread's trace on to a new part, the whole-document proof's
+// device thread slept 5 to 10 times beyond everything above and its workers 16 to 29 times (in 30,000 tasks);
+// under AddressSanitizer 0 times on either, in every configuration.
+#if defined(__SANITIZE_THREAD__)
+constexpr long SLEEP_SLACK = 64;
+#else
+constexpr long SLEEP_SLACK = 8;
+#endif
+
+// The pool's locks for its wait beyond its waits: those that found the pass ended between the wait's first look at
+// the pending count and its look under the lock (a window the probe's classification widens).
+inline long excusedLockBound(ProbeReport const& report, std::string const& where) {
+    long const waits = report.get(where + ".pool-wait");
+    return waits + waits / 10 + 16;
 }
 
 // The kinds of call that the probe counts as faults, in its report's names.

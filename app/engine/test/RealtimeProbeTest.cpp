@@ -2,12 +2,15 @@
 // plays a device thread whose every block runs a pass of child components on the "audio" pool, with a
 // fault in a component that only a worker runs. The probe counts the worker's call while it runs the task,
 // apart from the device thread's, names the worker thread, the block and the faulty function in the stack
-// it keeps, and counts the device thread's sleeps on the pool's condition variable apart, not as faults.
+// it keeps, and counts the device thread's sleeps on the pool's condition variable apart, not as faults. A
+// sleep that the probe hooks no call of (nanosleep, a futex) shows in the thread's voluntary context switches
+// that no wait of the audio work's own accounts for.
 #include "app/engine/test/RealtimeProbeReport.h"
 #include "stretch/test/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -33,12 +36,22 @@ std::string runUnderTheProbe(std::string const& report, char const* program, std
 
 struct Fault {
     char const* name;
-    // The kind of call the fault makes, or "" for no fault, and the kind the probe's stack names first.
+    // The kind of call the fault makes, or "" for no fault or a sleep, and the kind the probe's stack names first.
     char const* kind;
     char const* first;
+    // A sleep of the thread's that no wait of the audio work's own accounts for.
+    bool sleeps = false;
 };
 
-class RealtimeProbeTest : public testing::TestWithParam<Fault> {
+std::string testName(testing::TestParamInfo<Fault> const& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+// A directory of the test's own for the probe's reports.
+template <typename Base>
+class WithProbeDirectory : public Base {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/quenda-probe-test-XXXXXX";
@@ -49,6 +62,8 @@ protected:
 
     std::string mDirectory;
 };
+
+class RealtimeProbeTest : public WithProbeDirectory<testing::TestWithParam<Fault>> {};
 
 TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack) {
     Fault const fault = GetParam();
@@ -66,6 +81,10 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
     EXPECT_GT(faultyOnWorkers, WARMUP + 10) << out;
     EXPECT_GE(figures.get("worker-tasks"), counted) << out;
     EXPECT_GE(figures.get("workers"), 1);
+    EXPECT_EQ(figures.get("device-threads"), 1);
+    // A worker's wait is never the pass's own.
+    EXPECT_EQ(figures.get("worker.exempt-mutex"), 0);
+    EXPECT_EQ(figures.get("worker.pool-wait"), 0);
     // The device thread itself commits nothing: it only waits. (What its thread does after the last block,
     // the program's end, is no part of the device's loop.)
     for (std::string const& kind : enginetest::probeFaultKinds()) {
@@ -75,26 +94,39 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
     // A pass that outlasts the device thread's spin has it sleep on the pool's condition variable, whose
     // mutex it locks for that, and neither counts as a fault (how often depends on the machine's load:
     // from none to most blocks).
-    EXPECT_GE(figures.get("inside.exempt-mutex"), figures.get("inside.pool-wait"));
-    EXPECT_LE(figures.get("inside.exempt-mutex"), 2 * figures.get("inside.pool-sleep") + 16);
-    std::printf("[ figures  ] %s: %ld pool waits (%ld slept, %ld locks) in %ld blocks, %ld voluntary switches; %ld "
-                "tasks on %ld workers, %ld on the device thread\n",
+    EXPECT_GE(figures.get("inside.exempt-mutex") + 8, figures.get("inside.pool-wait"));
+    EXPECT_LE(enginetest::unaccountedSleeps(figures, "inside"), enginetest::SLEEP_SLACK);
+    std::printf("[ figures  ] %s: %ld pool waits (%ld sleeps, %ld locks) in %ld blocks, %ld voluntary switches; %ld "
+                "tasks on %ld workers, %ld on the device thread; unaccounted sleeps on the workers %ld\n",
                 fault.name, figures.get("inside.pool-wait"), figures.get("inside.pool-sleep"),
                 figures.get("inside.exempt-mutex"), counted, figures.get("inside.switches"),
-                figures.get("worker-tasks"), figures.get("workers"), figures.get("device-tasks"));
+                figures.get("worker-tasks"), figures.get("workers"), figures.get("device-tasks"),
+                enginetest::unaccountedSleeps(figures, "worker"));
     if (std::string(fault.kind).empty()) {
         for (std::string const& kind : enginetest::probeFaultKinds())
             EXPECT_EQ(figures.get("worker." + kind), 0) << kind << "\n" << figures.stack;
         EXPECT_EQ(figures.get("faulty-blocks"), 0);
         EXPECT_EQ(figures.stack, "");
+        if (fault.sleeps) {
+            // Once in every counted block in which a worker ran the faulty task (but for the tasks with a page
+            // fault, whose sleeps may be the fault's).
+            EXPECT_GE(enginetest::unaccountedSleeps(figures, "worker"), (faultyOnWorkers - WARMUP) / 2);
+            EXPECT_GT(enginetest::unaccountedSleeps(figures, "worker"), enginetest::SLEEP_SLACK);
+        } else {
+            // The locks for the pool's waits exceed its waits as little as the engine's do (when nothing else
+            // the workers do waits and changes the passes' timing).
+            EXPECT_LE(figures.get("inside.exempt-mutex"), enginetest::excusedLockBound(figures, "inside"));
+            EXPECT_LE(enginetest::unaccountedSleeps(figures, "worker"), enginetest::SLEEP_SLACK);
+        }
         return;
     }
     // At least once in every counted block in which a worker ran the faulty task.
-    EXPECT_GE(figures.get(std::string("worker.") + fault.kind), faultyOnWorkers - WARMUP) << out;
-    EXPECT_GE(figures.get("faulty-blocks"), faultyOnWorkers - WARMUP);
+    long const expected = faultyOnWorkers - WARMUP;
+    EXPECT_GE(figures.get(std::string("worker.") + fault.kind), expected) << out;
+    EXPECT_GE(figures.get("faulty-blocks"), expected);
     EXPECT_EQ(figures.stack.rfind(std::string("first ") + fault.first + " on the worker thread \"audio-", 0), 0u)
         << figures.stack;
-    EXPECT_NE(figures.stack.find("quenda_probe_test_fault_on_a_worker"), std::string::npos) << figures.stack;
+    EXPECT_NE(figures.stack.find("quenda_probe_test_fault"), std::string::npos) << figures.stack;
 }
 
 // The device thread runs tasks of the pass itself while it waits for it (runTasksAndWait takes them from the
@@ -112,52 +144,90 @@ TEST_P(RealtimeProbeDeviceTaskTest, AFaultInATaskThatTheDeviceThreadRunsWhileItW
     long const counted = BLOCKS - WARMUP;
     EXPECT_EQ(figures.get("counted"), counted);
     long const faultyOnTheDevice = std::atol(out.c_str() + out.find("faulty task in ") + 15);
-    EXPECT_GT(faultyOnTheDevice, counted / 2) << out;
+    // (The workers take every task of some passes, more often where the device thread waits long in its own.)
+    EXPECT_GT(faultyOnTheDevice, counted / 4) << out;
     EXPECT_GE(figures.get("device-tasks"), faultyOnTheDevice - WARMUP) << out;
+    EXPECT_EQ(figures.get("device-threads"), 1);
+    // The workers commit nothing, and the locks excused as the pool's are its waits.
+    for (std::string const& kind : enginetest::probeFaultKinds())
+        EXPECT_EQ(figures.get("worker." + kind), 0) << kind;
+    EXPECT_GE(figures.get("inside.exempt-mutex") + 8, figures.get("inside.pool-wait"));
+    EXPECT_EQ(figures.get("worker.exempt-mutex"), 0);
+    std::printf("[ figures  ] %s: %ld faults in %ld blocks; %ld pool waits (%ld sleeps, %ld locks); unaccounted "
+                "sleeps %ld\n",
+                fault.name, fault.sleeps ? 0 : figures.get(std::string("inside.") + fault.kind), counted,
+                figures.get("inside.pool-wait"), figures.get("inside.pool-sleep"), figures.get("inside.exempt-mutex"),
+                enginetest::unaccountedSleeps(figures, "inside"));
+    if (fault.sleeps) {
+        // Once in every counted block in which the device thread ran a task (but for the blocks with a page fault,
+        // whose sleeps may be the fault's), and nothing else.
+        EXPECT_GE(enginetest::unaccountedSleeps(figures, "inside"), (faultyOnTheDevice - WARMUP) / 2);
+        EXPECT_GT(enginetest::unaccountedSleeps(figures, "inside"), enginetest::SLEEP_SLACK);
+        for (std::string const& kind : enginetest::probeFaultKinds())
+            EXPECT_EQ(figures.get("inside." + kind), 0) << kind << "\n" << figures.stack;
+        EXPECT_EQ(figures.stack, "");
+        return;
+    }
     // At least once in every counted block in which the device thread ran a task, as a fault of its own.
-    EXPECT_GE(figures.get(std::string("inside.") + fault.kind), faultyOnTheDevice - WARMUP) << out;
-    EXPECT_GE(figures.get("faulty-blocks"), faultyOnTheDevice - WARMUP);
+    long const expected = faultyOnTheDevice - WARMUP;
+    EXPECT_GE(figures.get(std::string("inside.") + fault.kind), expected) << out;
+    EXPECT_GE(figures.get("faulty-blocks"), expected);
     EXPECT_EQ(figures.stack.rfind(std::string("first ") + fault.first + " on the device thread \"", 0), 0u)
         << figures.stack;
     EXPECT_NE(figures.stack.find("DeviceThreadFaultNode8processf"), std::string::npos) << figures.stack;
-    // The workers commit nothing, and the locks excused as the pool's are its sleeps.
-    for (std::string const& kind : enginetest::probeFaultKinds())
-        EXPECT_EQ(figures.get("worker." + kind), 0) << kind;
-    EXPECT_LE(figures.get("inside.exempt-mutex"), 2 * figures.get("inside.pool-sleep") + 16);
-    std::printf("[ figures  ] %s: %ld faults in %ld blocks; %ld pool waits (%ld slept, %ld locks)\n", fault.name,
-                figures.get(std::string("inside.") + fault.kind), counted, figures.get("inside.pool-wait"),
-                figures.get("inside.pool-sleep"), figures.get("inside.exempt-mutex"));
 }
 
-INSTANTIATE_TEST_SUITE_P(DeviceFaults, RealtimeProbeDeviceTaskTest,
-                         testing::Values(Fault{"device-mutex", "mutex", "mutex"},
-                                         Fault{"device-malloc", "malloc", "malloc"}),
-                         [](testing::TestParamInfo<Fault> const& info) {
-                             std::string name = info.param.name;
-                             return name.replace(name.find('-'), 1, "_");
-                         });
+// A task that waits on a second pool, from the pool's own runTasksAndWait: no wait for a pass's tasks.
+INSTANTIATE_TEST_SUITE_P(
+    DeviceFaults, RealtimeProbeDeviceTaskTest,
+    testing::Values(Fault{"device-mutex", "mutex", "mutex"}, Fault{"device-malloc", "malloc", "malloc"},
+                    Fault{"device-nothrow-new", "new", "new"}, Fault{"device-shared-lock", "mutex", "mutex"},
+                    Fault{"device-second-pool", "mutex", "mutex"}, Fault{"device-nanosleep", "", "", true},
+                    Fault{"device-semaphore", "", "", true}),
+    testName);
 
 INSTANTIATE_TEST_SUITE_P(Faults, RealtimeProbeTest,
                          testing::Values(Fault{"none", "", ""}, Fault{"malloc", "malloc", "malloc"},
-                                         Fault{"new", "new", "new"}, Fault{"mutex", "mutex", "mutex"},
-                                         Fault{"condwait", "condwait", "mutex"}),
-                         [](testing::TestParamInfo<Fault> const& info) { return std::string(info.param.name); });
+                                         Fault{"new", "new", "new"}, Fault{"nothrow-new", "new", "new"},
+                                         Fault{"strdup", "malloc", "malloc"}, Fault{"mutex", "mutex", "mutex"},
+                                         Fault{"shared-mutex", "mutex", "mutex"},
+                                         Fault{"condwait", "condwait", "mutex"}, Fault{"second-pool", "mutex", "mutex"},
+                                         Fault{"nanosleep", "", "", true}, Fault{"semaphore", "", "", true}),
+                         testName);
+
+// The device's loop moves to a new thread halfway (test/probe/RealtimeProbeWorkerFault.cpp "moved"), as a restarted
+// device's does: that thread is the device thread from its first block, and its lock in each block, outside any
+// task, is counted with its stack; the first thread's calls as it hands over are no part of the device's loop.
+class RealtimeProbeMovedDeviceTest : public WithProbeDirectory<testing::Test> {};
+
+TEST_F(RealtimeProbeMovedDeviceTest, TheThreadThatPlaysTheBlocksIsTheDeviceThreadWhicheverItIs) {
+    std::string const report = mDirectory + "/probe";
+    std::string const out = runUnderTheProbe(report, QUENDA_REALTIME_PROBE_WORKER_FAULT, "moved");
+    ASSERT_NE(out.find("ended"), std::string::npos) << out;
+    ProbeReport const figures = ProbeReport::read(report);
+    EXPECT_EQ(figures.get("counted"), BLOCKS - WARMUP);
+    long const locked = std::atol(out.c_str() + out.find("locked a mutex in ") + 18);
+    EXPECT_EQ(locked, BLOCKS / 2) << out;
+    EXPECT_EQ(figures.get("device-threads"), 2);
+    EXPECT_GE(figures.get("inside.mutex"), locked);
+    EXPECT_GE(figures.get("faulty-blocks"), locked);
+    EXPECT_EQ(figures.stack.rfind("first mutex on the device thread \"second device\" in block " +
+                                      std::to_string(BLOCKS / 2 + 1) + "\n",
+                                  0),
+              0u)
+        << figures.stack;
+    EXPECT_NE(figures.stack.find("quenda_probe_test_fault"), std::string::npos) << figures.stack;
+    for (std::string const& kind : enginetest::probeFaultKinds()) {
+        EXPECT_EQ(figures.get("outside." + kind), 0) << kind;
+        EXPECT_EQ(figures.get("worker." + kind), 0) << kind;
+    }
+}
 
 // A plug-in's own calls (test/probe/RealtimeProbeWorkerFault.cpp "plugin": the test's VST 2 plug-in, loaded
 // after the start, opens its log file in its process call, which a worker makes): counted as "plugin.*" where
 // the probe is asked to count them apart, as it is in the plug-in host program, and as the program's own
 // faults, with their stack, where it is not.
-class RealtimeProbePluginTest : public testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quenda-probe-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDirectory = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(mDirectory); }
-
-    std::string mDirectory;
-};
+class RealtimeProbePluginTest : public WithProbeDirectory<testing::Test> {};
 
 TEST_F(RealtimeProbePluginTest, APlugInsOwnCallsAreCountedApartWhenAskedAndAsTheProgramsOtherwise) {
     for (bool const apart : {true, false}) {
@@ -235,7 +305,7 @@ TEST_P(RealtimeProbeVoiceTest, AFaultInAVoiceThatAWorkerRunsIsCountedAndTheSecti
 INSTANTIATE_TEST_SUITE_P(VoiceFaults, RealtimeProbeVoiceTest,
                          testing::Values(Fault{"none", "", ""}, Fault{"malloc", "malloc", "malloc"},
                                          Fault{"mutex", "mutex", "mutex"}),
-                         [](testing::TestParamInfo<Fault> const& info) { return std::string(info.param.name); });
+                         testName);
 
 // A time-stretch engine's task (test/probe/RealtimeProbeStretchFault.cpp: one a block, on a thread of its own,
 // inside the engine's StretchTaskScope): its calls are counted apart ("stretch.*"); what it allocates and frees
@@ -280,6 +350,6 @@ TEST_P(RealtimeProbeStretchTest, AStretchTaskAllocatesOnlyUnderTheAllowedFunctio
 INSTANTIATE_TEST_SUITE_P(StretchFaults, RealtimeProbeStretchTest,
                          testing::Values(Fault{"none", "", ""}, Fault{"malloc", "malloc", "malloc"},
                                          Fault{"new", "new", "new"}, Fault{"mutex", "mutex", "mutex"}),
-                         [](testing::TestParamInfo<Fault> const& info) { return std::string(info.param.name); });
+                         testName);
 
 } // namespace

@@ -37,7 +37,8 @@ using Clock = std::chrono::steady_clock;
 long gBlocks = 0;
 std::string gFault;
 std::mutex gMutex;
-void* volatile gKept = nullptr;
+// Written by the workers that run voices at the same time.
+std::atomic<void*> gKept{nullptr};
 std::atomic<long> gBlock{0};
 std::atomic<long> gFaultyBlocks{0};
 std::atomic<long> gLastFaultyBlock{-1};
@@ -53,8 +54,9 @@ void spinFor(std::chrono::microseconds length) {
 // Exported (the program is linked with its symbols exported), so that the probe's stack names it.
 extern "C" __attribute__((visibility("default"), noinline)) void quenda_probe_test_fault_in_a_voice() {
     if (gFault == "malloc") {
-        gKept = std::malloc(48);
-        std::free(gKept);
+        void* block = std::malloc(48);
+        gKept = block;
+        std::free(block);
     } else if (gFault == "mutex") {
         std::lock_guard<std::mutex> const lock(gMutex);
         gKept = &gMutex;

@@ -4,13 +4,14 @@
 // on an "audio" pool of four workers. The device thread helps with the pass like the engine's does, but
 // whatever task it takes holds it until the last component, "faulty", has run on a worker (or a while),
 // and does nothing else, so that "faulty" commits its fault only on a worker: the one named by `fault`
-// ("none", "malloc", "new", "mutex" or "condwait"). One component of the pass outlasts the device thread's
-// spin now and then, so that the device thread also sleeps on the pool's condition variable. (The device
-// thread takes the first tasks of a pass, which are queued in order: "faulty" is queued last and the long one
-// fourth.) With "plugin" the fault is a VST 2 plug-in's process call, the plug-in a library given on the command
-// line and loaded after the start. With "device-mutex" or "device-malloc" it is the other way round: the device thread
-// commits the fault (a lock or an allocation) in whatever task it takes while it waits for the pass, from inside the
-// pool's runTasksAndWait, and the workers commit none. Ends with status 0.
+// ("none", or one of quenda_probe_test_fault's: an allocation, a lock, a wait or a sleep). One component of the
+// pass outlasts the device thread's spin now and then, so that the device thread also sleeps on the pool's
+// condition variable. (The device thread takes the first tasks of a pass, which are queued in order: "faulty" is
+// queued last and the long one fourth.) With "plugin" the fault is a VST 2 plug-in's process call, the plug-in a
+// library given on the command line and loaded after the start. With "device-<fault>" it is the other way round:
+// the device thread commits the fault in whatever task it takes while it waits for the pass, from inside the pool's
+// runTasksAndWait, and the workers commit none. With "moved" the device's loop moves to a new thread, "second
+// device", halfway, which locks a mutex in each of its blocks outside any task. Ends with status 0.
 #include "app/engine/ComponentExecutors.h"
 #include "app/engine/test/ComponentExecutorSupport.h"
 #include "base/core/ThreadPool.h"
@@ -26,9 +27,16 @@
 #include <dlfcn.h>
 #include <memory>
 #include <mutex>
+#include <semaphore>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,8 +50,46 @@ void spinFor(std::chrono::microseconds length) {
 
 std::string gFault;
 std::mutex gMutex;
+std::shared_mutex gSharedMutex;
 std::condition_variable gCondition;
+std::counting_semaphore<1> gSemaphore{0};
 void* volatile gKept = nullptr;
+
+struct Block {
+    char bytes[48];
+};
+
+// Whether the thread `thread` of this process sleeps.
+bool isSleeping(pid_t thread) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", int(thread));
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr)
+        return false;
+    char text[512];
+    size_t const length = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[length] = '\0';
+    char const* state = std::strrchr(text, ')');
+    return state != nullptr && state[1] == ' ' && state[2] == 'S';
+}
+
+// The task of a second pool that the faulty task waits for (the wait is no part of a pass): it runs until the
+// waiting thread sleeps in its wait (a second at most), so that the wait sleeps however late that thread comes.
+class WaitedForTask final : public base::core::ThreadPool::Task {
+public:
+    bool run() override {
+        started.store(true, std::memory_order_release);
+        auto const until = Clock::now() + std::chrono::seconds(1);
+        while (!isSleeping(waiter.load(std::memory_order_relaxed)) && Clock::now() < until)
+            spinFor(std::chrono::microseconds(20));
+        return false;
+    }
+    std::atomic<bool> started{false};
+    std::atomic<pid_t> waiter{0};
+};
+base::core::ThreadPool* gSecondPool = nullptr;
+WaitedForTask gWaitedForTask;
 // "plugin": a VST 2 plug-in loaded after the start, whose process call the faulty task makes.
 AEffect* gPlugin = nullptr;
 float gOutputs[2][64];
@@ -54,21 +100,50 @@ VstIntPtr pluginHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float)
 
 } // namespace
 
-// Exported (the program is linked with its symbols exported), so that the probe's stack names it.
-extern "C" __attribute__((visibility("default"), noinline)) void quenda_probe_test_fault_on_a_worker() {
-    if (gFault == "malloc") {
+// Commits the fault `fault` (the program's fault without its "device-"). Exported (the program is linked with its
+// symbols exported), so that the probe's stack names it.
+extern "C" __attribute__((visibility("default"), noinline)) void quenda_probe_test_fault(char const* fault) {
+    std::string const name = fault;
+    if (name == "malloc") {
         gKept = std::malloc(48);
         std::free(gKept);
-    } else if (gFault == "new") {
+    } else if (name == "new") {
         gKept = new std::string(64, 'x');
         delete static_cast<std::string*>(gKept);
-    } else if (gFault == "mutex") {
+    } else if (name == "nothrow-new") {
+        Block* block = new (std::nothrow) Block;
+        gKept = block;
+        delete block;
+    } else if (name == "strdup") {
+        gKept = strdup("a copy");
+        std::free(gKept);
+    } else if (name == "mutex") {
         std::lock_guard<std::mutex> const lock(gMutex);
         gKept = &gMutex;
-    } else if (gFault == "condwait") {
+    } else if (name == "shared-mutex") {
+        std::lock_guard<std::shared_mutex> const lock(gSharedMutex);
+        gKept = &gSharedMutex;
+    } else if (name == "shared-lock") {
+        std::shared_lock<std::shared_mutex> const lock(gSharedMutex);
+        gKept = &gSharedMutex;
+    } else if (name == "condwait") {
         std::unique_lock<std::mutex> lock(gMutex);
         gCondition.wait_for(lock, std::chrono::microseconds(10));
-    } else if (gFault == "plugin") {
+    } else if (name == "nanosleep") {
+        timespec const pause{0, 50 * 1000};
+        nanosleep(&pause, nullptr);
+    } else if (name == "semaphore") {
+        // Nobody releases it: the wait sleeps until its time is up.
+        gKept = gSemaphore.try_acquire_for(std::chrono::microseconds(100)) ? &gSemaphore : nullptr;
+    } else if (name == "second-pool") {
+        // Waits, as a pass's caller does, for a task that a worker of the second pool has begun.
+        gWaitedForTask.started.store(false, std::memory_order_relaxed);
+        gWaitedForTask.waiter.store(pid_t(syscall(SYS_gettid)), std::memory_order_relaxed);
+        gSecondPool->add(gWaitedForTask, false);
+        while (!gWaitedForTask.started.load(std::memory_order_acquire))
+            std::this_thread::yield();
+        gSecondPool->runTasksAndWait();
+    } else if (name == "plugin") {
         float* outputs[2] = {gOutputs[0], gOutputs[1]};
         gPlugin->processReplacing(gPlugin, nullptr, outputs, 64);
     }
@@ -90,13 +165,7 @@ public:
     }
     __attribute__((noinline)) void processf(engine::Context const*) {
         if (std::this_thread::get_id() == mDevice) {
-            if (gFault == "device-malloc") {
-                gKept = std::malloc(48);
-                std::free(gKept);
-            } else {
-                std::lock_guard<std::mutex> const lock(gMutex);
-                gKept = &gMutex;
-            }
+            quenda_probe_test_fault(gFault.c_str() + std::strlen("device-"));
             faultyBlocks += lastFaultyBlock != *mBlock;
             lastFaultyBlock = *mBlock;
         }
@@ -121,9 +190,11 @@ using probetest::DeviceThreadFaultNode;
 int main(int argc, char** argv) {
     if (argc != 3 && !(argc == 4 && std::strcmp(argv[2], "plugin") == 0)) {
         std::fprintf(stderr,
-                     "usage: %s <blocks> <none|malloc|new|mutex|condwait|device-mutex|device-malloc>\n"
+                     "usage: %s <blocks> [device-]<none|malloc|new|nothrow-new|strdup|mutex|shared-mutex|shared-lock|"
+                     "condwait|nanosleep|semaphore|second-pool>\n"
+                     "       %s <blocks> moved\n"
                      "       %s <blocks> plugin <VST 2 library>\n",
-                     argv[0], argv[0]);
+                     argv[0], argv[0], argv[0]);
         return 2;
     }
     long const blocks = std::atol(argv[1]);
@@ -145,19 +216,22 @@ int main(int argc, char** argv) {
         return 2;
     }
     base::core::ThreadPool pool(base::core::String("audio"), 4, base::core::Thread::ThreadPriority(4));
+    base::core::ThreadPool second(base::core::String("second"), 1, base::core::Thread::ThreadPriority(4));
+    gSecondPool = &second;
     engine::Context context;
     executortest::Graph graph({{}, {}, {}, {}, {}, {}, {}, {}});
-    std::thread::id const device = std::this_thread::get_id();
+    std::thread::id const main = std::this_thread::get_id();
+    std::atomic<std::thread::id> device{main};
     std::atomic<long> faultyRuns{0};
     std::atomic<long> faultyBlocks{0};
     bool const onTheDevice = gFault.rfind("device-", 0) == 0;
     long block = 0;
     std::vector<std::unique_ptr<DeviceThreadFaultNode>> deviceFaultNodes;
     for (int i = 0; onTheDevice && i < 8; ++i)
-        deviceFaultNodes.push_back(std::make_unique<DeviceThreadFaultNode>(device, &block));
+        deviceFaultNodes.push_back(std::make_unique<DeviceThreadFaultNode>(device.load(), &block));
     for (size_t i = 0; i < graph.size(); ++i) {
         graph[i].onRun = [&, i] {
-            if (std::this_thread::get_id() == device) {
+            if (std::this_thread::get_id() == device.load()) {
                 // Holds the device thread until a worker has run "faulty" in this block (or a while).
                 auto const until = Clock::now() + std::chrono::milliseconds(20);
                 while (faultyRuns.load(std::memory_order_acquire) <= block && Clock::now() < until)
@@ -165,7 +239,7 @@ int main(int argc, char** argv) {
                 return;
             }
             if (i == graph.size() - 1) {
-                quenda_probe_test_fault_on_a_worker();
+                quenda_probe_test_fault(gFault.c_str());
                 faultyBlocks.fetch_add(1, std::memory_order_relaxed);
                 faultyRuns.store(block + 1, std::memory_order_release);
             } else if (i == 3 && block % 2 == 0) {
@@ -176,19 +250,39 @@ int main(int argc, char** argv) {
             }
         };
     }
-    for (block = 0; block < blocks; ++block) {
-        probe(0, 64);
-        mvr::core::ParallelComponentExecutor executor(&pool);
-        for (size_t i = 0; i < graph.size(); ++i) {
-            if (onTheDevice)
-                executor.addTaskToProcess(deviceFaultNodes[i].get(), context);
-            else
-                executor.addTaskToProcess(&graph[i], context);
+    bool const moved = gFault == "moved";
+    long lockedBlocks = 0;
+    auto const play = [&](long end) {
+        for (; block < end; ++block) {
+            probe(0, 64);
+            if (moved && device.load() != main) {
+                quenda_probe_test_fault("mutex");
+                ++lockedBlocks;
+            }
+            mvr::core::ParallelComponentExecutor executor(&pool);
+            for (size_t i = 0; i < graph.size(); ++i) {
+                if (onTheDevice)
+                    executor.addTaskToProcess(deviceFaultNodes[i].get(), context);
+                else
+                    executor.addTaskToProcess(&graph[i], context);
+            }
+            executor.waitForTasksToComplete();
+            probe(1, 64);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
-        executor.waitForTasksToComplete();
-        probe(1, 64);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    };
+    if (moved) {
+        play(blocks / 2);
+        std::thread secondDevice([&] {
+            pthread_setname_np(pthread_self(), "second device");
+            device.store(std::this_thread::get_id());
+            play(blocks);
+        });
+        secondDevice.join();
+        std::printf("the second device thread locked a mutex in %ld of %ld blocks\n", lockedBlocks, blocks);
+        return 0;
     }
+    play(blocks);
     if (onTheDevice)
         std::printf("the device thread ran a faulty task in %ld of %ld blocks\n", DeviceThreadFaultNode::faultyBlocks,
                     blocks);
