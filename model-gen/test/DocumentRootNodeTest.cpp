@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,7 +132,14 @@ TEST(DocumentTimecodeTest, TheRootNodeMakesAndRunsTheTimecodeNode) {
 }
 
 TEST_F(RootFixture, MessageTwoCrashesTheAudioThreadOnPurpose) {
-    EXPECT_DEATH(message(MavroDocumentNode::CRASH_AUDIO_THREAD, nullptr), "");
+    // The child gives the signal back its default action: a sanitizer's handler would write a report,
+    // which fails a sanitized test run.
+    EXPECT_EXIT(
+        {
+            std::signal(SIGSEGV, SIG_DFL);
+            message(MavroDocumentNode::CRASH_AUDIO_THREAD, nullptr);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
 }
 
 TEST_F(RootFixture, ChildTypesOutsideTheTableStopTheProcess) {
