@@ -125,10 +125,13 @@ constexpr long SLEEP_SLACK = 8;
 #endif
 
 // The pool's locks for its wait beyond its waits: those that found the pass ended between the wait's first look at
-// the pending count and its look under the lock (a window the probe's classification widens).
+// the pending count and its look under the lock (a window the probe's classification widens, and a busy machine's
+// preemption too). The whole-document proof reached 1 to 4 % beyond its waits on a quiet machine (Dummy64: 610
+// locks, 597 waits) and 13 % on 8 cores beside a parallel build (657, 581). A lock that does not sleep costs no
+// switch; one that sleeps is in the switches' own bound.
 inline long excusedLockBound(ProbeReport const& report, std::string const& where) {
     long const waits = report.get(where + ".pool-wait");
-    return waits + waits / 10 + 16;
+    return waits + waits / 2 + 16;
 }
 
 // The kinds of call that the probe counts as faults, in its report's names.
