@@ -142,14 +142,24 @@ protected:
     std::unique_ptr<plugin_host_test::PrivateAudioMemoryName> mName;
 };
 
-// The engine's end of a worker pipe: a process command (2) for instance `instance` in engine thread
-// `slot`'s slot, of `frames` frames with the reset and real-time flags set, flushed.
-inline void sendProcessCommand(base::core::OutputStream* out, int32_t slot, int32_t instance, int32_t frames) {
+// The engine's end of a worker pipe: a command without an answer, start (0) or stop (1), for instance
+// `instance` in engine thread `slot`'s slot, flushed.
+inline void sendCommand(base::core::OutputStream* out, uint8_t command, int32_t slot, int32_t instance) {
+    out->writeByte(command);
+    out->writeInt32(slot);
+    out->writeInt32(instance);
+    out->flush();
+}
+
+// A process command (2) for instance `instance` in engine thread `slot`'s slot, of `frames` frames with the
+// real-time flag and, unless told, the reset flag set, flushed.
+inline void sendProcessCommand(base::core::OutputStream* out, int32_t slot, int32_t instance, int32_t frames,
+                               bool reset = true) {
     out->writeByte(2);
     out->writeInt32(slot);
     out->writeInt32(instance);
     out->writeInt32(frames);
-    out->writeByte(1);
+    out->writeByte(reset ? 1 : 0);
     out->writeByte(1);
     out->flush();
 }

@@ -686,17 +686,10 @@ TEST_F(PluginHostProgramTest, WhatComesWhileAStopRunsOnTheWorkerWaitsUntilTheSto
         ASSERT_TRUE(worker);
         base::core::OutputStream* out = worker->getOutputStream();
         auto command = [out](uint8_t byte, int32_t instance) {
-            out->writeByte(byte);
-            out->writeInt32(0);
-            out->writeInt32(instance);
-            out->flush();
+            host_process_test::sendCommand(out, byte, 0, instance);
         };
         auto process = [&](int32_t instance) {
-            command(2, instance);
-            out->writeInt32(64);
-            out->writeByte(0);
-            out->writeByte(1);
-            out->flush();
+            host_process_test::sendProcessCommand(out, 0, instance, 64, false);
             return worker->getInputStream()->readInt32();
         };
         float* outputs =
@@ -813,9 +806,7 @@ TEST_F(PluginHostProgramTest, AShutdownWhileAWorkerWaitsForACommandEndsTheHostWi
     ASSERT_TRUE(worker);
     base::core::OutputStream* out = worker->getOutputStream();
     // Start, then one process command of 64 frames in engine thread 0's slot, answered.
-    out->writeByte(0);
-    out->writeInt32(0);
-    out->writeInt32(1);
+    host_process_test::sendCommand(out, 0, 0, 1);
     host_process_test::sendProcessCommand(out, 0, 1, 64);
     EXPECT_EQ(1, worker->getInputStream()->readInt32());
     shutdownHost();

@@ -69,9 +69,7 @@ TEST_F(RemotePluginAudioThreadTest, AProcessCommandAllocatesNothing) {
         host_process_test::sendProcessCommand(out, 0, 1, 64);
         return in->readInt32();
     };
-    out->writeByte(0);
-    out->writeInt32(0);
-    out->writeInt32(1);
+    host_process_test::sendCommand(out, 0, 0, 1);
     // The first calls bind the context to the slot.
     EXPECT_EQ(1, process());
     EXPECT_EQ(1, process());
