@@ -48,9 +48,15 @@ void RemotePluginAudioThread::run() {
     FpuState fpu;
     fpu.set();
     try {
-        mPipe = base::core::NamedPipe::connectToServer(
-            RemotePluginHostProxyHandler::getPipeName(mPipeBase, String(StringBuilder("worker") + mIndex)),
-            base::core::TextEncoding::getUTF8(), true, true);
+        try {
+            mPipe = base::core::NamedPipe::connectToServer(
+                RemotePluginHostProxyHandler::getPipeName(mPipeBase, String(StringBuilder("worker") + mIndex)),
+                base::core::TextEncoding::getUTF8(), true, true);
+        } catch (IOException const&) {
+            mPipeOpened.release(1);
+            throw;
+        }
+        mPipeOpened.release(1);
         mOutput.store(mPipe->getOutputStream());
         // Sequentially consistent with shutdown's stop flag and its load of the stream: either it sees the
         // stream and wakes the read, or this thread sees the flag before its first read.
@@ -94,6 +100,10 @@ void RemotePluginAudioThread::run() {
         mPipe->getInputStream()->close();
     }
     fpu.restore();
+}
+
+bool RemotePluginAudioThread::waitUntilPipeOpened(double seconds) {
+    return mPipeOpened.timedWait(seconds);
 }
 
 void RemotePluginAudioThread::readTarget(int32_t& slot, int32_t& instanceId) {

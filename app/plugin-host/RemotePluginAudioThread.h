@@ -16,6 +16,7 @@
 #pragma once
 
 #include "base/core/NamedPipe.h"
+#include "base/core/Semaphore.h"
 #include "base/core/String.h"
 #include "base/core/Thread.h"
 #include "src/main/cpp/plugin/PluginAudioContext.h"
@@ -49,6 +50,9 @@ public:
     void shutdown();
 
     int getIndex() const noexcept { return mIndex; }
+    // Main thread, after start: waits until this thread has opened its pipe or failed to, at most
+    // `seconds`; false when it is still opening then.
+    bool waitUntilPipeOpened(double seconds);
 
 private:
     // Reads a command's engine thread index and instance id.
@@ -65,6 +69,8 @@ private:
     std::atomic<base::core::InputStream*> mInput{nullptr};
     std::atomic<base::core::OutputStream*> mOutput{nullptr};
     std::atomic<bool> mStop{false};
+    // Released once the pipe is open or its open failed.
+    base::core::SemaphoreTemplate<sem_t*> mPipeOpened{0};
 };
 
 } // namespace plugin_host_program

@@ -183,6 +183,11 @@ void RemotePluginHostProxyHandler::aboutToCreatePluginInstance() {
         mAudioThreads[static_cast<size_t>(mThreadsStarted)] = thread;
         thread->start();
         ++mThreadsStarted;
+        // The engine waits for this pipe from the moment it sent the request: the answer goes after the
+        // open, so that an answer with the pipe still unopened tells the engine that none is coming.
+        if (!thread->waitUntilPipeOpened(RemotePluginHostProxy::CONNECT_TIMEOUT_MILLISECONDS / 1000.0))
+            base::core::getError()->writeLine(String(StringBuilder("PluginHost: Audio thread ") +
+                                                     (mThreadsStarted - 1) + " did not open its pipe in time"));
     }
 }
 

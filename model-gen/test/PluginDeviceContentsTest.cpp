@@ -88,7 +88,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -1965,6 +1967,66 @@ protected:
         return {requestAnswers(ofFirst), requestAnswers(ofSecond)};
     }
 
+    // One request or more of the application, and how many answers each device then sends.
+    struct Step {
+        std::vector<size_t> counts;
+        std::function<void()> act;
+    };
+    // Runs each step's `act`, then the host's answers as they come, until each device has sent the step's
+    // count of answers to the application's requests; those answers, in the order of `devices`. The steps
+    // run on one thread, which starts the host process and must outlive it (the host ends with the thread
+    // that started it).
+    std::vector<Lines> answered(std::vector<core::PluginDeviceContents*> const& devices,
+                                std::vector<Step> const& steps) {
+        pindra::protocol::ProtocolModel::getInstance();
+        std::vector<SmartPtr<documenttest::ReplicaClient>> clients;
+        for (core::PluginDeviceContents* device : devices) {
+            clients.emplace_back(new documenttest::ReplicaClient(modeltest::registeredModel()));
+            clients.back()->install(device);
+        }
+        std::vector<Lines> answers(devices.size());
+        auto drain = [&] {
+            for (size_t i = 0; i < clients.size(); ++i) {
+                Lines sent;
+                describeInvocations(clients[i]->getReductionBuffer()->empty(nullptr).get(),
+                                    core::PluginDeviceContentsClass::getInstance(), sent);
+                for (std::string const& line : requestAnswers(sent))
+                    answers[i].push_back(line);
+            }
+        };
+        std::function<void(size_t)> nest = [&](size_t i) {
+            if (i < clients.size()) {
+                clients[i]->onManagerThread([&] { nest(i + 1); });
+                return;
+            }
+            std::vector<size_t> counts(devices.size(), 0);
+            for (Step const& step : steps) {
+                for (size_t d = 0; d < counts.size(); ++d)
+                    counts[d] += step.counts[d];
+                step.act();
+                EXPECT_TRUE(waitUntil([&] {
+                    runActions();
+                    drain();
+                    for (size_t d = 0; d < answers.size(); ++d)
+                        if (answers[d].size() < counts[d])
+                            return false;
+                    return true;
+                })) << "an answer did not come";
+            }
+            runActions();
+            drain();
+        };
+        nest(0);
+        for (auto const& client : clients)
+            client->getObjectManager()->stop();
+        return answers;
+    }
+    void askToLoad(core::PluginDeviceContents* device, int32_t requestId, std::string const& location,
+                   std::string const& state) {
+        device->askEngineToLoadPlugin(requestId, String(location.c_str()), true, false, String(state.c_str()),
+                                      String("contents"), false);
+    }
+
     Vst2HoldControlFile mControl;
     std::string mHoldPlugin;
     SmartPtr<core::Vst2PluginDeviceContents> second;
@@ -2154,6 +2216,132 @@ TEST_F(TwoLoadsInOneHostTest, ASecondLoadWaitsForItsWorkerPipeHoweverLongTheFirs
     release.join();
     EXPECT_EQ(first, (Lines{"engine_loaded_plugin 11"}));
     EXPECT_EQ(next, (Lines{"engine_loaded_plugin 12"}));
+}
+
+// The numbers in the lines of both ends' workers ("Creating plugin audio thread proxy k" on the engine,
+// "PluginHost: Starting new audio thread for processing plugin k" in the host), in their order.
+std::pair<std::vector<int>, std::vector<int>> workersOfBothEnds(std::string const& out) {
+    std::pair<std::vector<int>, std::vector<int>> workers;
+    std::istringstream lines(out);
+    std::string const engine = "Creating plugin audio thread proxy ";
+    std::string const host = "PluginHost: Starting new audio thread for processing plugin ";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(engine, 0) == 0)
+            workers.first.push_back(std::stoi(line.substr(engine.size())));
+        else if (line.rfind(host, 0) == 0)
+            workers.second.push_back(std::stoi(line.substr(host.size())));
+    }
+    return workers;
+}
+
+// Both ends count the creates less the destroying requests, whatever became of a create, so that they make
+// worker k for the same create. Two loads are sent together into one host, the first of which creates its
+// instance, cannot create it, or has its saved state refused (a damaged preset file); a third load, an
+// unload, a second load of the first device and the last unloads follow into the same host (two audio
+// workers). Every load and unload gets its one answer, and the workers the engine makes are those the host
+// starts.
+TEST_F(TwoLoadsInOneHostTest, BothEndsCountEveryCreateAlikeSoEachLoadAndUnloadIsAnswered) {
+    std::string const broken =
+        (std::filesystem::temp_directory_path() / ("quenda-broken-" + std::to_string(getpid()) + ".fxp")).string();
+    {
+        std::ofstream file(broken, std::ios::binary);
+        file << "this is no preset";
+    }
+    std::string const noEntry = std::string(std::getenv("QUENDA_TEST_BINARY_DIR")) + "/test-plugins/vst2_no_entry.so";
+    ASSERT_TRUE(std::filesystem::exists(noEntry));
+    struct Case {
+        char const* name;
+        std::string location;
+        std::string state;
+        std::string first;
+    };
+    Case const cases[] = {
+        {"created", mHoldPlugin, "", "engine_loaded_plugin 11"},
+        {"create refused", noEntry, "",
+         "engine_failed_to_load_plugin 11 Could not create plugin instance: Not a plug-in file"},
+        {"state refused", mHoldPlugin, broken,
+         "engine_failed_to_load_plugin 11 Could not load initial plugin state: Invalid format id: 1952999795"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        contents = modeltest::withDefaults<core::Vst2PluginDeviceContents>(
+            core::Vst2PluginDeviceContentsClass::getInstance(), 20);
+        second = modeltest::withDefaults<core::Vst2PluginDeviceContents>(
+            core::Vst2PluginDeviceContentsClass::getInstance(), 21);
+        auto third = modeltest::withDefaults<core::Vst2PluginDeviceContents>(
+            core::Vst2PluginDeviceContentsClass::getInstance(), 22);
+        std::vector<core::PluginDeviceContents*> const devices{contents.get(), second.get(), third.get()};
+        testing::internal::CaptureStdout();
+        std::vector<Lines> const answers =
+            answered(devices, {{{1, 1, 0},
+                                [&] {
+                                    askToLoad(contents.get(), 11, c.location, c.state);
+                                    askToLoad(second.get(), 12);
+                                }},
+                               {{0, 0, 1}, [&] { askToLoad(third.get(), 13); }},
+                               {{0, 1, 0}, [&] { second->askEngineToUnloadPlugin(14); }},
+                               {{1, 0, 0}, [&] { askToLoad(contents.get(), 15); }},
+                               {{0, 0, 1}, [&] { third->askEngineToUnloadPlugin(16); }},
+                               {{1, 0, 0}, [&] { contents->askEngineToUnloadPlugin(17); }}});
+        std::string const out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(answers, (std::vector<Lines>{{c.first, "engine_loaded_plugin 15", "engine_unloaded_plugin 17"},
+                                               {"engine_loaded_plugin 12", "engine_unloaded_plugin 14"},
+                                               {"engine_loaded_plugin 13", "engine_unloaded_plugin 16"}}))
+            << out;
+        auto const [engine, host] = workersOfBothEnds(out);
+        EXPECT_EQ(engine, (std::vector<int>{0, 1})) << out;
+        EXPECT_EQ(host, engine) << out;
+        size_t starts = 0;
+        for (size_t at = out.find("About to start the following process"); at != std::string::npos;
+             at = out.find("About to start the following process", at + 1))
+            ++starts;
+        EXPECT_EQ(1u, starts) << "one host process served every load\n" << out;
+        EXPECT_EQ(0u, PluginManager::getInstance()->getRemoteProviderCount()) << "the host ended with its last device";
+        contents = nullptr;
+        second = nullptr;
+        third = nullptr;
+        runActions();
+    }
+    std::filesystem::remove(broken);
+}
+
+// Should the two counts ever part (here a destroy of no instance, sent to the host past the engine's count),
+// the host does not start the worker the engine makes for the next create, and answers that create: the load
+// fails with that cause, the instance the host made for it goes, and the host lives on for the loaded device.
+TEST_F(TwoLoadsInOneHostTest, ACreateAnsweredWithoutItsWorkerPipeFailsItsLoadAndKeepsTheHost) {
+    std::vector<core::PluginDeviceContents*> const devices{contents.get(), second.get()};
+    RemotePluginHostProxy* remote = nullptr;
+    pid_t pid = 0;
+    String worker;
+    testing::internal::CaptureStdout();
+    std::vector<Lines> const answers =
+        answered(devices, {{{1, 0}, [&] { askToLoad(contents.get(), 11); }},
+                           {{0, 1},
+                            [&] {
+                                remote = host();
+                                ASSERT_NE(nullptr, remote);
+                                pid = remote->getProcessId();
+                                worker = String(base::core::StringBuilder(RemotePluginHostProxy::getPipePrefix()) +
+                                                remote->getBaseName() + "/worker1");
+                                change([&] {
+                                    SmartPtr<PluginHostRequest> stray(new DestroyPluginInstanceRequest(99));
+                                    remote->sendRequest(stray.get(), nullptr);
+                                });
+                                askToLoad(second.get(), 12);
+                            }},
+                           {{1, 0}, [&] {
+                                EXPECT_EQ(remote, host()) << "the same host";
+                                EXPECT_FALSE(remote->isDead());
+                                EXPECT_EQ(0, ::kill(pid, 0));
+                                contents->askEngineToUnloadPlugin(13);
+                            }}});
+    std::string const out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(answers, (std::vector<Lines>{
+                           {"engine_loaded_plugin 11", "engine_unloaded_plugin 13"},
+                           {"engine_failed_to_load_plugin 12 Plugin host process answered without connecting to pipe " +
+                            worker.getStdString()}}))
+        << out;
+    EXPECT_NE(std::string::npos, out.find("PluginHost: Destroying plugin with id 2")) << out;
 }
 
 // A preset load or a state save is pending, its reply held by the host (stopped), when the instance goes:

@@ -80,8 +80,8 @@ void executeCreate(PluginHost* host, CreatePluginInstanceRequest* request) {
             instance->loadPreset(statePath);
         } catch (base::core::Exception const& e) {
             // The engine forgets the id after this error: an instance left registered would never go.
-            if (handler != nullptr)
-                handler->aboutToDestroyPluginInstance();
+            // The live-instance count keeps the create, as the engine's does (it sends no destroy for a
+            // failed create), so that both ends still start worker k for the same request.
             host->destroyPluginInstance(instance.get());
             sendError(host, request, errorText("Could not load initial plugin state", e));
             return;

@@ -240,6 +240,89 @@ SmartPtr<RemotePluginHostProxy> RemotePluginHostProxy::create(RemotePluginHostPr
     return proxy;
 }
 
+// The answer of a create whose worker pipe is awaited. The reply thread (or a death reported on any
+// thread) hands it here; while the object-manager thread waits for the pipe it is kept, and it goes on
+// to the load's handler once the wait is over, or becomes the load's failure when the host answered and
+// never opened the pipe. Not kept, an answer goes on at once, as from the tables. The handler's calls
+// come after this object's lock is let go.
+class RemotePluginHostProxy::CreateAnswer : public PluginHostAsyncReplyHandler {
+public:
+    explicit CreateAnswer(PluginHostAsyncReplyHandler* handler) : mHandler(handler) {}
+
+    void replyCanceled() override {
+        if (mHandler)
+            mHandler->replyCanceled();
+    }
+    void handleReply(PluginHostReply* reply) override {
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            mAnswered = true;
+            if (mKeeping) {
+                mReply = reply;
+                return;
+            }
+        }
+        if (mHandler)
+            mHandler->handleReply(reply);
+    }
+    void handleError(String const& message) override {
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            mAnswered = true;
+            if (mKeeping) {
+                mError = message;
+                mFailed = true;
+                return;
+            }
+        }
+        if (mHandler)
+            mHandler->handleError(message);
+    }
+
+    bool isAnswered() const {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mAnswered;
+    }
+    // The wait is over: a kept answer goes on, and later ones at once.
+    void pass() { settle(nullptr); }
+    // The host answered without opening the worker pipe: a kept error goes on as it is, a reply becomes
+    // the load's failure `message`. True when that reply named an instance the host still holds.
+    bool fail(String const& message) { return settle(&message); }
+
+private:
+    bool settle(String const* failure) {
+        SmartPtr<PluginHostReply> reply;
+        String error;
+        bool failed = false;
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            if (!mKeeping)
+                return false;
+            mKeeping = false;
+            reply = std::move(mReply);
+            error = mError;
+            failed = mFailed;
+        }
+        if (!mHandler)
+            return reply && failure != nullptr;
+        if (failed)
+            mHandler->handleError(error);
+        else if (reply && failure != nullptr)
+            mHandler->handleError(*failure);
+        else if (reply)
+            mHandler->handleReply(reply.get());
+        return reply && failure != nullptr;
+    }
+
+    SmartPtr<PluginHostAsyncReplyHandler> const mHandler;
+    mutable std::mutex mLock;
+    bool mKeeping = true;
+    bool mAnswered = false;
+    SmartPtr<PluginHostReply> mReply;
+    bool mFailed = false;
+    String mError;
+};
+
 RemotePluginHostProxy::RemotePluginHostProxy() : mTables(new PluginHostAsyncReplyTables) {}
 
 RemotePluginHostProxy::~RemotePluginHostProxy() {
@@ -333,7 +416,7 @@ void RemotePluginHostProxy::init(RemotePluginHostProxyManager* manager, String c
 }
 
 SmartPtr<NamedPipe> RemotePluginHostProxy::waitForHost(NamedServerPipe* pipe, String const& name, bool fromHost,
-                                                       bool toHost, bool bounded) {
+                                                       bool toHost, bool bounded, CreateAnswer const* answer) {
     // The open of a FIFO blocks until the peer opens its end and has no time-out: it runs on a helper
     // thread while this one watches the child. When the child is gone or late, this process opens the
     // client ends itself so that the helper's open returns, and the connection is thrown away.
@@ -361,7 +444,9 @@ SmartPtr<NamedPipe> RemotePluginHostProxy::waitForHost(NamedServerPipe* pipe, St
         wait->done.notify_all();
     });
 
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CONNECT_TIMEOUT_MILLISECONDS);
+    auto const limit = std::chrono::milliseconds(CONNECT_TIMEOUT_MILLISECONDS);
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    bool answered = false;
     char const* abandoned = nullptr;
     {
         std::unique_lock<std::mutex> guard(wait->lock);
@@ -373,8 +458,15 @@ SmartPtr<NamedPipe> RemotePluginHostProxy::waitForHost(NamedServerPipe* pipe, St
                 abandoned = "Plugin host process exited before it connected to pipe ";
                 break;
             }
-            if (bounded && std::chrono::steady_clock::now() >= deadline) {
-                abandoned = "Plugin host process did not connect in time to pipe ";
+            // The host opens a worker pipe before it answers its create: once answered, the open is a
+            // matter of its thread's scheduling, or it is not coming.
+            if (!answered && answer != nullptr && answer->isAnswered()) {
+                answered = true;
+                deadline = std::chrono::steady_clock::now() + limit;
+            }
+            if ((bounded || answered) && std::chrono::steady_clock::now() >= deadline) {
+                abandoned = answered ? "Plugin host process answered without connecting to pipe "
+                                     : "Plugin host process did not connect in time to pipe ";
                 break;
             }
         }
@@ -394,6 +486,11 @@ SmartPtr<NamedPipe> RemotePluginHostProxy::waitForHost(NamedServerPipe* pipe, St
         }
     }
     helper.join();
+    if (abandoned != nullptr && answered) {
+        // The host lives on and its other instances with it; this load alone fails.
+        writeLine(String(StringBuilder("Error creating plugin audio thread proxy: ") + abandoned + name));
+        return nullptr;
+    }
     if (abandoned != nullptr) {
         mChild->kill();
         // How the host ended (a collected child keeps its status), for the engine's log.
@@ -413,6 +510,8 @@ int32_t RemotePluginHostProxy::createPluginInstance(PluginApiType api, String co
     // A death found here (the request, or the worker pipe) lets go of the provider's and the loads'
     // references; with no instance of this host loaded they were the last.
     SmartPtr<RemotePluginHostProxy> const self(this);
+    // Counted as the host counts it, failed or not: the host keeps the create in its count, and the
+    // engine sends no destroy for a load that failed.
     ++mLiveInstances;
     int const created = mCreatedWorkers.load(std::memory_order_acquire);
     SmartPtr<NamedServerPipe> workerPipe;
@@ -421,19 +520,46 @@ int32_t RemotePluginHostProxy::createPluginInstance(PluginApiType api, String co
         workerName = getPipeName(String(StringBuilder("worker") + created));
         workerPipe = NamedServerPipe::create(workerName, true, true);
     }
-    int32_t const instanceId =
-        PluginHostProxy::createPluginInstance(api, location, pluginId, initialStatePath, handler, notificationsHandler);
-    if (workerPipe && !isDead()) {
-        writeLine(String(StringBuilder("Creating plugin audio thread proxy ") + created));
-        try {
-            SmartPtr<NamedPipe> connection = waitForHost(workerPipe.get(), workerName, true, true, false);
-            mAudioThreads[static_cast<size_t>(created)] =
-                new PluginAudioThreadProxy(workerPipe.get(), created, connection.get());
-            mCreatedWorkers.store(created + 1, std::memory_order_release);
-        } catch (IOException const& e) {
-            pluginHostDied(String(StringBuilder("Error creating plugin audio thread proxy: ") + e.getMessage()), true);
-        }
+    SmartPtr<CreateAnswer> const answer(workerPipe ? new CreateAnswer(handler) : nullptr);
+    if (answer) {
+        std::lock_guard<std::mutex> guard(mKeptCreateLock);
+        mKeptCreate = answer;
     }
+    // Whatever ends the wait, the answer goes on.
+    struct Passing {
+        RemotePluginHostProxy& proxy;
+        ~Passing() {
+            SmartPtr<CreateAnswer> kept;
+            {
+                std::lock_guard<std::mutex> guard(proxy.mKeptCreateLock);
+                kept = std::move(proxy.mKeptCreate);
+            }
+            if (kept)
+                kept->pass();
+        }
+    } const passing{*this};
+    int32_t const instanceId = PluginHostProxy::createPluginInstance(
+        api, location, pluginId, initialStatePath, answer ? answer.get() : handler, notificationsHandler);
+    if (!workerPipe || isDead())
+        return instanceId;
+    writeLine(String(StringBuilder("Creating plugin audio thread proxy ") + created));
+    SmartPtr<NamedPipe> connection;
+    try {
+        connection = waitForHost(workerPipe.get(), workerName, true, true, false, answer.get());
+    } catch (IOException const& e) {
+        pluginHostDied(String(StringBuilder("Error creating plugin audio thread proxy: ") + e.getMessage()), true);
+        return instanceId;
+    }
+    if (!connection) {
+        // The counts parted: the load fails, and an instance the host made for it goes.
+        String const message(StringBuilder("Plugin host process answered without connecting to pipe ") + workerName);
+        if (answer->fail(message))
+            destroyPluginInstance(instanceId);
+        return instanceId;
+    }
+    mAudioThreads[static_cast<size_t>(created)] =
+        new PluginAudioThreadProxy(workerPipe.get(), created, connection.get());
+    mCreatedWorkers.store(created + 1, std::memory_order_release);
     return instanceId;
 }
 
@@ -484,6 +610,14 @@ bool RemotePluginHostProxy::readAsyncReply() {
 }
 
 void RemotePluginHostProxy::notifyAsyncReplyHandlersOfDeath(String const& message) {
+    // A death is no answer to keep: what a create's answer kept goes on first, the death's failure after it.
+    SmartPtr<CreateAnswer> kept;
+    {
+        std::lock_guard<std::mutex> guard(mKeptCreateLock);
+        kept = mKeptCreate;
+    }
+    if (kept)
+        kept->pass();
     mTables->failPendingRequests(String(StringBuilder("Plugin host died: ") + message));
 }
 

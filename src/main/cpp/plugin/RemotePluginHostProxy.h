@@ -8,8 +8,11 @@
 // base name ("<engine pid>-<n>", n counting the host processes of this engine from 1) + "/" + the pipe
 // name ("main", "async-replies", "worker<k>"). Every wait for the host to open a pipe watches the child
 // and gives up with an IOException (and SIGKILL) when it exits; "main" and "async-replies" also when the
-// host does not open them in time. A worker pipe has no time limit: the host opens worker k only when it
-// begins create k, after every earlier create, however long those plug-ins take to load.
+// host does not open them in time. A worker pipe has no time limit of its own: the host opens worker k
+// only when it begins create k, after every earlier create, however long those plug-ins take to load,
+// and answers that create only after the open. Both ends count the creates less the destroying requests
+// sent, so that they make worker k for the same create; should the counts ever part, a create answered
+// with its worker pipe still unopened fails its load and keeps the host.
 //
 // Threads: requests go out from one thread (the object-manager thread); the "Plugin async reply" thread
 // is the only reader of "async-replies" and calls reply and notification handlers on itself; engine
@@ -31,6 +34,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class RemotePluginHostProxy;
@@ -201,14 +205,17 @@ public:
 
 private:
     class AsyncReplyThread;
+    class CreateAnswer;
 
     // The resource name of one of this host's pipes.
     base::core::String getPipeName(base::core::String const& pipe) const;
     // Waits for the host to open the pipe, watching the child (see the file's comment); `bounded`: at
-    // most CONNECT_TIMEOUT_MILLISECONDS, else until the host opens it or has ended.
+    // most CONNECT_TIMEOUT_MILLISECONDS, else until the host opens it or has ended. With `answer` (a
+    // worker pipe's create): null, the host kept, when the create was answered and the pipe stayed
+    // unopened for CONNECT_TIMEOUT_MILLISECONDS after that.
     base::core::SmartPtr<base::core::NamedPipe> waitForHost(base::core::NamedServerPipe* pipe,
                                                             base::core::String const& name, bool fromHost, bool toHost,
-                                                            bool bounded);
+                                                            bool bounded, CreateAnswer const* answer = nullptr);
     void waitForExitWithLimit();
 
     RemotePluginHostProxyManager* mManager = nullptr;
@@ -239,4 +246,8 @@ private:
     base::core::String mBaseName;
     base::core::SmartPtr<PluginHostAsyncReplyTables> mTables;
     base::core::SmartPtr<AsyncReplyThread> mReaderThread;
+    // The answer of the create whose worker pipe is awaited now (object-manager thread), kept until the
+    // wait is over; a death lets it go on first.
+    std::mutex mKeptCreateLock;
+    base::core::SmartPtr<CreateAnswer> mKeptCreate;
 };
