@@ -2096,6 +2096,34 @@ TEST_F(HostProcessPluginDeviceContentsTest, ADeathFoundByAFailedWriteAnswersEver
     contents->doClearParameters();
 }
 
+// The same death with no reference to the proxy but the loaded device's and its provider's, which the
+// death's report lets go of while the proxy still reports it: the proxy keeps itself for the report.
+TEST_F(HostProcessPluginDeviceContentsTest, ADeathFoundByAFailedWriteWithNoOtherReferenceOutlivesItsReport) {
+    loadEcho();
+    ASSERT_TRUE(contents->isPluginLoaded());
+    RemotePluginHostProxy* remote = host();
+    ASSERT_NE(nullptr, remote);
+    pid_t const pid = remote->getProcessId();
+    keepTheRepliesPipeOpen(remote);
+    ASSERT_GE(mKeptOpen, 0);
+    remote = nullptr;
+    ::kill(pid, SIGKILL);
+    waitUntilEnded(pid);
+
+    testing::internal::CaptureStdout();
+    Lines const answers = sent([&] {
+        // The write that fails.
+        change([&] { contents->askEngineToUpdateTrackInfo(String("Bass"), 1, 2, String("track")); });
+        runActions();
+    });
+    std::string const out = testing::internal::GetCapturedStdout();
+    ::close(std::exchange(mKeptOpen, -1));
+    EXPECT_EQ(0u, out.rfind("Error sending request to plug-in host: ", 0)) << out;
+    EXPECT_EQ(requestAnswers(answers), (Lines{"plugin_host_crashed 11"}));
+    EXPECT_EQ(nullptr, host());
+    EXPECT_EQ(0u, PluginManager::getInstance()->getRemoteProviderCount());
+}
+
 // The host process is killed after the node was told to let go of the instance for an unload and before
 // it has: "plugin_host_crashed" once, and the unload's one answer once the node has let go.
 TEST_F(HostProcessPluginDeviceContentsTest, AHostKilledWhileAnUnloadWaitsIsReportedOnceAndTheUnloadAnsweredOnce) {
