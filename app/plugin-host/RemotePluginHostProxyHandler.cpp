@@ -195,6 +195,10 @@ void RemotePluginHostProxyHandler::aboutToDestroyPluginInstance() {
     --mLiveInstances;
 }
 
+void RemotePluginHostProxyHandler::workerCallHung() {
+    exit(1);
+}
+
 PluginAudioContext* RemotePluginHostProxyHandler::createAudioContext(PluginInstance* instance, PluginIOState* ioState) {
     return new RemotePluginAudioContext(instance, mHost->getBlockSize(), ioState);
 }

@@ -4,7 +4,7 @@
 // thread, writes replies (the ping's on "main", the others after their request id on "async-replies"),
 // error messages and notification batches (id 0, instance id, count, the notifications), starts one
 // audio thread per worker pipe as instances are created, and ends the process on the shutdown request
-// (status 0) or as soon as the engine goes away (status 1).
+// (status 0), as soon as the engine goes away, or when a plug-in's audio call hangs (status 1).
 //
 // Threads: the main thread runs every request, writes every answer and batch (so the two output streams
 // need no lock) and keeps the instance and thread counts; the reader reads "main" only; each audio thread
@@ -74,6 +74,9 @@ public:
     [[noreturn]] void shutdown() override;
     void aboutToCreatePluginInstance() override;
     void aboutToDestroyPluginInstance() override;
+    // A plug-in's call on an audio thread did not leave within the bound: the process ends with status 1,
+    // as a crash would, and the engine finds its pipes ended.
+    [[noreturn]] void workerCallHung() override;
     PluginAudioContext* createAudioContext(PluginInstance* instance, PluginIOState* ioState) override;
 
     // Writes "PluginHost: exiting with code " and the status, then ends the process at once.

@@ -478,6 +478,41 @@ protected:
         mName.reset();
     }
 
+    // The test's audio thread, playing the node from its construction to its end; the plug-in's holds are
+    // let go before it ends.
+    class Playing {
+    public:
+        Playing(PluginDeviceSecondLoadStressTest& test, WatchedNode* node)
+            : mTest(test), mAudio([this, node] {
+                  mTest.log.audioThread.store(std::this_thread::get_id());
+                  engine::Context context;
+                  context.setSampleRate(48000.0);
+                  context.setLen(FRAMES);
+                  node->setDeviceActive(true);
+                  node->startProcessing();
+                  while (!mStop.load()) {
+                      mTest.manager.processQueue();
+                      if (mTest.running.load() != nullptr && !node->isAsleep())
+                          node->processf(&context);
+                      context.incrementIteration();
+                      mTest.log.chunks.fetch_add(1);
+                  }
+              }) {}
+        ~Playing() {
+            mTest.control->hold.store(0);
+            mTest.control->holdStop.store(0);
+            mStop.store(true);
+            mAudio.join();
+        }
+        Playing(Playing const&) = delete;
+        Playing& operator=(Playing const&) = delete;
+
+    private:
+        PluginDeviceSecondLoadStressTest& mTest;
+        std::atomic<bool> mStop{false};
+        std::thread mAudio;
+    };
+
     static std::string plugin() { return testBinary("/test-plugins/vst2_hold.so"); }
     static std::string hostProgram() { return testBinary("/app/plugin-host/plugin-host64"); }
 
@@ -538,34 +573,8 @@ protected:
                      : PluginManager::getInstance()->getRemotePluginHostProxyProvider(HOST_PROCESS_64_BIT, false,
                                                                                       String(GROUP)));
 
-        std::atomic<bool> stop{false};
-        std::thread audio([&] {
-            log.audioThread.store(std::this_thread::get_id());
-            engine::Context context;
-            context.setSampleRate(48000.0);
-            context.setLen(FRAMES);
-            node->setDeviceActive(true);
-            node->startProcessing();
-            while (!stop.load()) {
-                manager.processQueue();
-                if (running.load() != nullptr && !node->isAsleep())
-                    node->processf(&context);
-                context.incrementIteration();
-                log.chunks.fetch_add(1);
-            }
-        });
         // Whatever fails, the audio thread is let go and ends before the contents do.
-        struct Ending {
-            Vst2HoldControl* control;
-            std::atomic<bool>& stop;
-            std::thread& audio;
-            ~Ending() {
-                control->hold.store(0);
-                stop.store(true);
-                if (audio.joinable())
-                    audio.join();
-            }
-        } ending{control.get(), stop, audio};
+        Playing const playing(*this, node);
 
         int current = waitForAnInstanceOtherThan(-1);
         for (int round = 0; round < ROUNDS; ++round) {
@@ -631,6 +640,109 @@ protected:
     WaitedQueue queue;
     core::NodeManager manager{nullptr, &queue};
 };
+
+// A plug-in whose call never returns in its host process, while the device plays: its stop, held for good,
+// when the device is unloaded, loaded again or restarted (the plug-in reports new buses); or its process
+// call, held for good, when the device is unloaded. The host's main thread gives up waiting for the call and
+// the host ends as a crash does: each request gets its one answer, the crash is reported, the audio thread
+// plays its blocks again, and the plug-in loads again, in a new host process.
+TEST_F(PluginDeviceSecondLoadStressTest, APluginWhoseCallNeverReturnsEndsItsHostAndTheDevicePlaysOn) {
+    enum class Act { UNLOAD, SECOND_LOAD, RESTART };
+    struct Case {
+        char const* name;
+        bool holdStop;
+        Act act;
+        std::vector<std::string> answers;
+    };
+    Case const cases[] = {
+        {"stop, unload", true, Act::UNLOAD, {"loaded 100", "not unloaded 200", "loaded 300"}},
+        {"stop, second load", true, Act::SECOND_LOAD, {"loaded 100", "loaded 200", "crashed 200", "loaded 300"}},
+        {"stop, restart", true, Act::RESTART, {"loaded 100", "crashed 100", "loaded 300"}},
+        {"process call, unload", false, Act::UNLOAD, {"loaded 100", "not unloaded 200", "loaded 300"}},
+    };
+    auto hostOf = [] {
+        auto* provider = static_cast<MultiDevicePluginHostProxyProvider*>(
+            PluginManager::getInstance()->getRemotePluginHostProxyProvider(HOST_PROCESS_64_BIT, false, String(GROUP)));
+        auto* remote = provider != nullptr ? dynamic_cast<RemotePluginHostProxy*>(provider->getProxy()) : nullptr;
+        return remote != nullptr ? remote->getProcessId() : pid_t(0);
+    };
+    // The object-manager thread's part (the node's messages and the host's answers) until the condition holds.
+    auto until = [&](std::function<bool()> const& condition) {
+        return waitUntil([&] {
+            idle();
+            commit([&] { queue.runAll(); });
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return false;
+        });
+    };
+    int previous = -1;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        control->holdStop.store(0);
+        control->hold.store(0);
+        SmartPtr<WatchedContents> contents = modeltest::withDefaults(
+            new WatchedContents(&log, &running), core::Vst2PluginDeviceContentsClass::getInstance(), 20);
+        auto loadAs = [&](int32_t requestId) {
+            contents->askEngineToLoadPlugin(requestId, String(plugin().c_str()), true, false, String(), String(GROUP),
+                                            false);
+        };
+        WatchedNode* node = nullptr;
+        commit([&] {
+            node = static_cast<WatchedNode*>(contents->createEngineObjectNode());
+            loadAs(100);
+        });
+        running.store(node);
+        ASSERT_TRUE(until([&] { return !contents->answers.empty(); }));
+        pid_t const first = hostOf();
+        ASSERT_NE(0, first);
+
+        Playing const playing(*this, node);
+
+        int const old = waitForAnInstanceOtherThan(previous);
+        ASSERT_GE(old, 0);
+        if (c.holdStop) {
+            control->holdStop.store(1);
+        } else {
+            control->hold.store(1);
+            ASSERT_TRUE(waitUntil([&] { return control->held.load() == old + 1; }));
+        }
+        switch (c.act) {
+        case Act::UNLOAD:
+            commit([&] { contents->askEngineToUnloadPlugin(200); });
+            break;
+        case Act::SECOND_LOAD:
+            commit([&] { loadAs(200); });
+            break;
+        case Act::RESTART:
+            control->reportIoChange.store(1);
+            break;
+        }
+        // The host ends by itself; its death is found and answered here.
+        ASSERT_TRUE(until([&] { return contents->answers.size() >= c.answers.size() - 1; }));
+        if (c.holdStop) {
+            EXPECT_EQ(old + 1, control->stopHeld.load()) << "the stop that never returned";
+        }
+        EXPECT_EQ(0, effect(old).closes.load()) << "no close before its stop returned";
+        control->hold.store(0);
+        control->holdStop.store(0);
+        // The audio thread plays its blocks again.
+        waitForChunks();
+        commit([&] { loadAs(300); });
+        ASSERT_TRUE(until([&] { return contents->answers.size() >= c.answers.size(); }));
+        EXPECT_EQ(c.answers, contents->answers);
+        pid_t const second = hostOf();
+        EXPECT_NE(0, second);
+        EXPECT_NE(first, second) << "a new host process";
+        previous = waitForAnInstanceOtherThan(old);
+        EXPECT_NE(old, previous) << "the plug-in plays again";
+        commit([&] { contents = nullptr; });
+        until([&] { return running.load() == nullptr; });
+        waitForChunks();
+        idle();
+    }
+}
 
 TEST_F(PluginDeviceSecondLoadStressTest, ThroughAHostProcessEachOldInstanceIsDestroyedOnceAfterTheNodeLetGoOfIt) {
     secondLoads(false, [] {

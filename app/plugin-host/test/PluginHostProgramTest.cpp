@@ -15,6 +15,7 @@
 #include "src/main/cpp/plugin/PluginHostRequests.h"
 #include "src/main/cpp/plugin/PluginNotifications.h"
 #include "src/main/cpp/test/plugins/Vst2HoldControlFile.h"
+#include "src/main/cpp/test/plugins/vst3/Vst3HoldControl.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,10 @@ std::string const HOST64 = QUENDA_PLUGIN_HOST_PROGRAM;
 std::string const PLUGINS32 = QUENDA_TEST_PLUGIN32_DIR;
 std::string const RECORDER32 = PLUGINS32 + "vst2_recorder_parameters.so";
 std::string const RECORDER64 = std::string(QUENDA_TEST_PLUGIN_DIR) + "vst2_recorder_parameters.so";
+std::string const HOLD64 = std::string(QUENDA_TEST_PLUGIN_DIR) + "vst2_hold.so";
+// Our logging VST 3 module and its class with a separate controller.
+std::string const LOGGING64 = std::string(QUENDA_TEST_PLUGIN_DIR) + "LoggingTest.vst3";
+char const* const LOGGING_SEPARATE_CLASS = "5E9A0001111122223333444455556666";
 
 std::string const USAGE = "\n"
                           "Usage:\n"
@@ -120,18 +125,28 @@ public:
     // ended it.
     int wait(double seconds = testsupport::HANG_SECONDS) {
         auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        int status = 0;
-        while (::waitpid(mPid, &status, WNOHANG) == 0) {
+        while (running()) {
             if (std::chrono::steady_clock::now() > deadline) {
                 ::kill(mPid, SIGKILL);
-                ::waitpid(mPid, &status, 0);
+                ::waitpid(mPid, nullptr, 0);
                 mReaped = true;
+                mStatus = -1;
                 return -1;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        return mStatus;
+    }
+    // False once the child has ended (its status is kept for wait).
+    bool running() {
+        if (mReaped)
+            return false;
+        int status = 0;
+        if (::waitpid(mPid, &status, WNOHANG) == 0)
+            return true;
         mReaped = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+        mStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+        return false;
     }
 
     int run(double seconds = testsupport::HANG_SECONDS) {
@@ -175,6 +190,7 @@ private:
     std::string mDirectory;
     pid_t mPid = -1;
     bool mReaped = false;
+    int mStatus = -1;
 };
 
 int countOf(std::string const& text, std::string const& part) {
@@ -275,6 +291,7 @@ protected:
 
     // The pipes, the child and the audio memory of the last startHost.
     void closeHost() {
+        mWorker = nullptr;
         mWorkerPipes.clear();
         mWorkers.clear();
         mMain = nullptr;
@@ -339,6 +356,16 @@ protected:
         mWorkerPipes.push_back(pipe);
         return pipe;
     }
+    // The create of an instance that starts worker k: as the engine does, the worker's pipe is opened before
+    // the create's answer is read (the host answers once its worker has opened the pipe). Returns the answer's
+    // status byte, 0 without the pipe.
+    int createWithWorker(int k, SmartPtr<NamedPipe>& worker, CreatePluginInstanceRequest* request) {
+        send(request);
+        worker = connectWorker(k);
+        if (!worker)
+            return 0;
+        return readAnswer(request);
+    }
 
     void send(PluginHostRequest* request) { writePluginHostRequest(mMain->getOutputStream(), request); }
     void sendByte(uint8_t byte) {
@@ -355,9 +382,11 @@ protected:
         return readAnswer(request.get());
     }
     static SmartPtr<CreatePluginInstanceRequest> createRequest(int32_t instanceId, int32_t requestId,
-                                                               std::string const& plugin) {
+                                                               std::string const& plugin,
+                                                               PluginApiType api = PluginApiType::Vst2,
+                                                               char const* pluginId = "") {
         SmartPtr<CreatePluginInstanceRequest> request(new CreatePluginInstanceRequest(
-            instanceId, PluginApiType::Vst2, String(plugin.c_str()), String(""), String(""), nullptr));
+            instanceId, api, String(plugin.c_str()), String(pluginId), String(""), nullptr));
         request->setRequestId(requestId);
         return request;
     }
@@ -393,6 +422,122 @@ protected:
         SmartPtr<ShutdownRequest> shutdown(new ShutdownRequest);
         send(shutdown.get());
     }
+    // After the workers' end command and the shutdown: up to the host's end the asynchronous pipe carries
+    // batches alone, so that no request had a second answer.
+    void expectOnlyBatchesUpToTheEnd() {
+        try {
+            for (;;) {
+                ASSERT_EQ(0, mAsync->getInputStream()->readInt32()) << "an answer after the request's one";
+                readBatch();
+            }
+        } catch (base::core::IOException const&) {
+            // The host closed it.
+        }
+    }
+
+    // Polls until the condition holds; false when it still does not once the host has ended or at the hang
+    // bound.
+    template <typename Condition>
+    bool waitUntil(Condition const& condition) {
+        auto const deadline = testsupport::hangDeadline();
+        while (!condition()) {
+            if (!mChild->running() || std::chrono::steady_clock::now() > deadline)
+                return condition();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    // ---- a worker pipe to instance 1 in engine thread 0's slot (mWorker)
+    // The x86-64 host with one worker and the plug-in as instance 1, our holding one unless told.
+    void loadWithWorker(std::string const& plugin = HOLD64, PluginApiType api = PluginApiType::Vst2,
+                        char const* pluginId = "") {
+        ASSERT_TRUE(startHost(1, "", HOST64));
+        prepareWorker(0);
+        ASSERT_EQ(1, createWithWorker(0, mWorker, createRequest(1, 11, plugin, api, pluginId).get()));
+    }
+    // Start (0) or stop (1), no answer.
+    void workerCommand(uint8_t byte, int32_t instance) {
+        host_process_test::sendCommand(mWorker->getOutputStream(), byte, 0, instance);
+    }
+    void sendProcess(int32_t instance) {
+        host_process_test::sendProcessCommand(mWorker->getOutputStream(), 0, instance, 64, false);
+    }
+    int32_t readResult() { return mWorker->getInputStream()->readInt32(); }
+    int32_t process(int32_t instance) {
+        sendProcess(instance);
+        return readResult();
+    }
+    void endWorker() {
+        mWorker->getOutputStream()->writeByte(3);
+        mWorker->getOutputStream()->flush();
+    }
+    static float* slotOutputs() {
+        return reinterpret_cast<float*>(PluginAudioThreadContext::get(0) +
+                                        PluginAudioThreadContext::OUTPUT_AUDIO_OFFSET);
+    }
+    // The holding plug-in started and one block played; with `askForRestart` the block reports new buses and
+    // this returns once the host has asked the engine for a restart of processing.
+    void play(Vst2HoldControlFile& control, bool askForRestart) {
+        workerCommand(0, 1);
+        if (askForRestart)
+            control->reportIoChange.store(1);
+        process(1);
+        while (askForRestart && std::find(mNotified.begin(), mNotified.end(),
+                                          PluginHostNotification::REQUEST_RESTART_PROCESSING) == mNotified.end()) {
+            ASSERT_EQ(0, mAsync->getInputStream()->readInt32()) << "only batches before the restart request";
+            readBatch();
+        }
+        ASSERT_EQ(1, control->effects[0].processCalls.load());
+    }
+
+    // The worker's call that the holding plug-in holds: its stop (command 1) or a process call.
+    enum class Held { STOP, PROCESS };
+    // Holds that call of instance 1 and returns once the plug-in is inside it.
+    void hold(Vst2HoldControlFile& control, Held held) {
+        if (held == Held::STOP) {
+            control->holdStop.store(1);
+            workerCommand(1, 1);
+            ASSERT_TRUE(waitUntil([&] { return control->stopHeld.load() == 1; })) << "the worker's stop reached it";
+        } else {
+            control->hold.store(1);
+            sendProcess(1);
+            ASSERT_TRUE(waitUntil([&] { return control->held.load() == 1; })) << "the worker's process call reached it";
+        }
+    }
+    // Calls of instance 1 that reached it while the held call ran.
+    static int32_t callsDuring(Vst2HoldControlFile& control, Held held) {
+        return held == Held::STOP ? control->orders[0].callsDuringStop.load() : control->callsDuringProcess[0].load();
+    }
+
+    // What the engine sends about instance 1 that must not reach the plug-in under a call of a worker: the
+    // unload of the device (message 14's request), a second load (the new instance 2's create, then the
+    // destroy of the old one once the node let go of it) and a restart of processing (message 12's
+    // ready-to-restart). Sends it and returns the request that is answered.
+    enum class Follow { UNLOAD, SECOND_LOAD, RESTART };
+    SmartPtr<PluginHostRequest> sendFollowing(Follow follow, int32_t requestId) {
+        SmartPtr<PluginHostRequest> answered;
+        switch (follow) {
+        case Follow::UNLOAD:
+            answered = new UnloadPluginRequest(1);
+            break;
+        case Follow::SECOND_LOAD:
+            answered = createRequest(2, requestId, HOLD64);
+            break;
+        case Follow::RESTART:
+            answered = new ReadyToRestartProcessingRequest(1);
+            break;
+        }
+        answered->setRequestId(requestId);
+        send(answered.get());
+        if (follow == Follow::SECOND_LOAD) {
+            SmartPtr<DestroyPluginInstanceRequest> destroy(new DestroyPluginInstanceRequest(1));
+            send(destroy.get());
+        }
+        return answered;
+    }
+
+    void whatComesWhileAWorkerCallIsHeld(Held held);
 
     static inline int counter = 0;
     std::unique_ptr<plugin_host_test::PrivateAudioMemoryName> mName;
@@ -404,6 +549,7 @@ protected:
     std::vector<SmartPtr<NamedServerPipe>> mWorkers;
     std::vector<SmartPtr<NamedPipe>> mWorkerPipes;
     std::unique_ptr<Child> mChild;
+    SmartPtr<NamedPipe> mWorker;
     int mBatches = 0;
     std::vector<uint8_t> mNotified;
 };
@@ -534,9 +680,12 @@ TEST_F(PluginHostProgramTest, WorkersStartWithTheLiveInstancesUpToTheWorkerCount
     prepareWorker(0);
     prepareWorker(1);
     for (int id = 1; id <= 4; ++id) {
-        EXPECT_EQ(1, createRecorder(id, 100 + id));
         if (id <= 2) {
-            ASSERT_TRUE(connectWorker(id - 1)) << "worker " << id - 1;
+            SmartPtr<NamedPipe> worker;
+            ASSERT_EQ(1, createWithWorker(id - 1, worker, createRequest(id, 100 + id, RECORDER32).get()))
+                << "worker " << id - 1;
+        } else {
+            EXPECT_EQ(1, createRecorder(id, 100 + id));
         }
     }
     for (int id = 1; id <= 4; ++id) {
@@ -567,9 +716,8 @@ TEST_F(PluginHostProgramTest, WorkersStartWithTheLiveInstancesUpToTheWorkerCount
 TEST_F(PluginHostProgramTest, WorkerCommandsDriveThePluginThroughTheSharedSlot) {
     ASSERT_TRUE(startHost(2));
     prepareWorker(0);
-    ASSERT_EQ(1, createRecorder(1, 11));
-    SmartPtr<NamedPipe> worker = connectWorker(0);
-    ASSERT_TRUE(worker);
+    SmartPtr<NamedPipe> worker;
+    ASSERT_EQ(1, createWithWorker(0, worker, createRequest(1, 11, RECORDER32).get()));
     base::core::OutputStream* out = worker->getOutputStream();
     base::core::InputStream* in = worker->getInputStream();
     auto command = [out](uint8_t byte, int32_t slot, int32_t instance) {
@@ -638,9 +786,7 @@ TEST_F(PluginHostProgramTest, WorkerCommandsDriveThePluginThroughTheSharedSlot) 
     EXPECT_EQ(std::string::npos, mChild->err().find("Lost connection on audio thread")) << mChild->err();
 }
 
-// ---- a stop still running on the worker ---------------------------------------------------------------
-
-std::string const HOLD64 = std::string(QUENDA_TEST_PLUGIN_DIR) + "vst2_hold.so";
+// ---- a call still running on the worker ----------------------------------------------------------------
 
 std::vector<int32_t> callOrder(Vst2HoldControl::CallOrder const& order) {
     std::vector<int32_t> calls;
@@ -650,17 +796,27 @@ std::vector<int32_t> callOrder(Vst2HoldControl::CallOrder const& order) {
     return calls;
 }
 
-// What the engine sends while its stop of the plug-in (worker command 1, which has no answer) still runs on
-// the host's worker: the unload of the device (message 14's request), a second load (the new instance's
-// create, then the destroy of the old one once the node let go of it), and a restart of processing after the
-// plug-in reported new buses (message 12's ready-to-restart). The test's plug-in holds its stop until the
-// host's main thread waits for it, or until the plug-in sees another call during the stop.
-TEST_F(PluginHostProgramTest, WhatComesWhileAStopRunsOnTheWorkerWaitsUntilTheStopReturned) {
+std::vector<int32_t> callOrder(Vst3HoldControl const& control) {
+    std::vector<int32_t> calls;
+    int32_t const count = std::min(control.count.load(), Vst3HoldControl::ORDER_LENGTH);
+    for (int32_t i = 0; i < count; ++i)
+        calls.push_back(control.calls[i].load());
+    return calls;
+}
+
+std::string const WAITING_TO_LEAVE = "PluginHost: Waiting for the audio thread to leave plugin with id 1\n";
+std::string const WAITING_TO_STOP = "PluginHost: Waiting for the audio thread to stop plugin with id 1\n";
+
+// What the engine sends while a call of the worker runs in the plug-in: its stop (worker command 1, which has
+// no answer) or a process call (which the test leaves unanswered for the while), followed by an unload, a
+// second load or a restart. The test's plug-in holds the call until the host's main thread waits for it, or
+// until the plug-in sees another call during it; after a process call the engine sends the node's stop
+// before the restart goes on.
+void PluginHostProgramTest::whatComesWhileAWorkerCallIsHeld(Held held) {
     using Call = Vst2HoldControl::Call;
-    enum Kind { UNLOAD, SECOND_LOAD, RESTART };
     struct Case {
         char const* what;
-        Kind kind;
+        Follow follow;
         int32_t requestId;
         // The old instance's calls, those after the case's end included.
         std::vector<int32_t> order;
@@ -673,81 +829,36 @@ TEST_F(PluginHostProgramTest, WhatComesWhileAStopRunsOnTheWorkerWaitsUntilTheSto
         return all;
     };
     Case const cases[] = {
-        {"unload", UNLOAD, 31, then({Call::SUSPEND, Call::CLOSE})},
-        {"second load", SECOND_LOAD, 32, then({Call::SUSPEND, Call::CLOSE})},
-        {"restart", RESTART, 33, then({Call::SUSPEND, Call::RESUME, Call::IO, Call::START})},
+        {"unload", Follow::UNLOAD, 31, then({Call::SUSPEND, Call::CLOSE})},
+        {"second load", Follow::SECOND_LOAD, 32, then({Call::SUSPEND, Call::CLOSE})},
+        {"restart", Follow::RESTART, 33, then({Call::SUSPEND, Call::RESUME, Call::IO, Call::START})},
     };
-    std::string const waiting = "PluginHost: Waiting for the audio thread to leave plugin with id 1\n";
     auto run = [&](Case const& c, Vst2HoldControlFile& control) {
-        ASSERT_TRUE(startHost(1, "", HOST64));
-        prepareWorker(0);
-        ASSERT_EQ(1, create(1, 11, HOLD64));
-        SmartPtr<NamedPipe> worker = connectWorker(0);
-        ASSERT_TRUE(worker);
-        base::core::OutputStream* out = worker->getOutputStream();
-        auto command = [out](uint8_t byte, int32_t instance) {
-            host_process_test::sendCommand(out, byte, 0, instance);
-        };
-        auto process = [&](int32_t instance) {
-            host_process_test::sendProcessCommand(out, 0, instance, 64, false);
-            return worker->getInputStream()->readInt32();
-        };
-        float* outputs =
-            reinterpret_cast<float*>(PluginAudioThreadContext::get(0) + PluginAudioThreadContext::OUTPUT_AUDIO_OFFSET);
-        command(0, 1);
-        if (c.kind == RESTART) {
-            // The plug-in reports new buses from its process call; the host asks the engine for a restart.
-            control->reportIoChange.store(1);
-            process(1);
-            while (std::find(mNotified.begin(), mNotified.end(), PluginHostNotification::REQUEST_RESTART_PROCESSING) ==
-                   mNotified.end()) {
-                ASSERT_EQ(0, mAsync->getInputStream()->readInt32()) << "only batches before the restart request";
-                readBatch();
-            }
+        ASSERT_NO_FATAL_FAILURE(loadWithWorker());
+        ASSERT_NO_FATAL_FAILURE(play(control, c.follow == Follow::RESTART));
+        ASSERT_NO_FATAL_FAILURE(hold(control, held));
+        SmartPtr<PluginHostRequest> answered = sendFollowing(c.follow, c.requestId);
+        EXPECT_TRUE(waitUntil([&] {
+            return mChild->out().find(WAITING_TO_LEAVE) != std::string::npos || callsDuring(control, held) != 0;
+        })) << "the host's main thread waits for the audio thread:\n"
+            << mChild->out();
+        if (held == Held::STOP) {
+            control->holdStop.store(0);
         } else {
-            process(1);
+            control->hold.store(0);
+            readResult();
+            if (c.follow == Follow::RESTART)
+                workerCommand(1, 1);
         }
-        ASSERT_EQ(1, control->effects[0].processCalls.load());
-
-        control->holdStop.store(1);
-        command(1, 1);
-        auto const bound = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::HANG_SECONDS);
-        while (control->stopHeld.load() != 1) {
-            ASSERT_LT(std::chrono::steady_clock::now(), bound) << "the worker's stop reached the plug-in";
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        SmartPtr<PluginHostRequest> answered;
-        switch (c.kind) {
-        case UNLOAD:
-            answered = new UnloadPluginRequest(1);
-            break;
-        case SECOND_LOAD:
-            answered = createRequest(2, c.requestId, HOLD64);
-            break;
-        case RESTART:
-            answered = new ReadyToRestartProcessingRequest(1);
-            break;
-        }
-        answered->setRequestId(c.requestId);
-        send(answered.get());
-        if (c.kind == SECOND_LOAD) {
-            SmartPtr<DestroyPluginInstanceRequest> destroy(new DestroyPluginInstanceRequest(1));
-            send(destroy.get());
-        }
-        Vst2HoldControl::CallOrder const& order = control->orders[0];
-        while (mChild->out().find(waiting) == std::string::npos && order.callsDuringStop.load() == 0) {
-            ASSERT_LT(std::chrono::steady_clock::now(), bound) << "the host's main thread took the request";
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        control->holdStop.store(0);
 
         EXPECT_EQ(1, readAnswer(answered.get())) << "the request's one answer";
         sendByte(PluginHostRequest::PING);
         EXPECT_EQ(1, mMain->getInputStream()->readByte()) << "the host's main thread goes on";
-        EXPECT_EQ(0, order.callsDuringStop.load()) << "no call of the plug-in while its stop ran";
-        if (c.kind == RESTART) {
+        EXPECT_EQ(0, callsDuring(control, held)) << "no call of the plug-in while its held call ran";
+        float* outputs = slotOutputs();
+        if (c.follow == Follow::RESTART) {
             // The engine starts the instance again in its new context.
-            command(0, 1);
+            workerCommand(0, 1);
             outputs[0] = 0.0f;
             process(1);
             EXPECT_FLOAT_EQ(0.25f, outputs[0]) << "the restarted instance plays";
@@ -756,28 +867,19 @@ TEST_F(PluginHostProgramTest, WhatComesWhileAStopRunsOnTheWorkerWaitsUntilTheSto
             EXPECT_EQ(0, process(1)) << "the old instance is gone";
             EXPECT_FLOAT_EQ(0.0f, outputs[0]);
         }
-        if (c.kind == SECOND_LOAD) {
-            command(0, 2);
+        if (c.follow == Follow::SECOND_LOAD) {
+            workerCommand(0, 2);
             process(2);
             EXPECT_FLOAT_EQ(0.25f, outputs[0]) << "the new instance plays";
             EXPECT_EQ(std::vector<int32_t>({Call::RESUME, Call::RESUME, Call::IO, Call::START}),
                       callOrder(control->orders[1]));
         }
-        EXPECT_EQ(c.order, callOrder(order));
+        EXPECT_EQ(c.order, callOrder(control->orders[0]));
         EXPECT_EQ(0, control->effects[0].callsAfterClose.load());
         // The engine ends its workers before it asks the host to shut down.
-        out->writeByte(3);
-        out->flush();
+        endWorker();
         shutdownHost();
-        // Up to the host's end the asynchronous pipe carries batches alone: no request had a second answer.
-        try {
-            for (;;) {
-                ASSERT_EQ(0, mAsync->getInputStream()->readInt32()) << "an answer after the request's one";
-                readBatch();
-            }
-        } catch (base::core::IOException const&) {
-            // The host closed it.
-        }
+        expectOnlyBatchesUpToTheEnd();
         EXPECT_EQ(0, mChild->wait()) << mChild->err();
         EXPECT_EQ(std::string::npos, mChild->err().find("AddressSanitizer")) << mChild->err();
     };
@@ -795,15 +897,205 @@ TEST_F(PluginHostProgramTest, WhatComesWhileAStopRunsOnTheWorkerWaitsUntilTheSto
     }
 }
 
+TEST_F(PluginHostProgramTest, WhatComesWhileAStopRunsOnTheWorkerWaitsUntilTheStopReturned) {
+    whatComesWhileAWorkerCallIsHeld(Held::STOP);
+}
+
+TEST_F(PluginHostProgramTest, WhatComesWhileAProcessCallRunsOnTheWorkerWaitsUntilTheCallReturned) {
+    whatComesWhileAWorkerCallIsHeld(Held::PROCESS);
+}
+
+// A plug-in whose call on the worker never returns: the host's main thread waits for it no longer than the
+// bound, writes the plug-in's misbehaviour and ends as a crash would, so that the engine finds its pipes
+// ended. Up to the end nothing closes, suspends or re-states the plug-in under its call. The hold is never
+// released.
+TEST_F(PluginHostProgramTest, ACallThatNeverReturnsEndsTheHostAfterTheBoundWithTheMisbehaviourLine) {
+    using Call = Vst2HoldControl::Call;
+    struct Case {
+        char const* what;
+        Held held;
+        Follow follow;
+        std::vector<int32_t> order;
+    };
+    std::vector<int32_t> const started = {Call::RESUME, Call::RESUME, Call::IO, Call::START};
+    std::vector<int32_t> stopping = started;
+    stopping.push_back(Call::STOP_BEGIN);
+    Case const cases[] = {
+        {"a stop, then the unload", Held::STOP, Follow::UNLOAD, stopping},
+        {"a stop, then a second load", Held::STOP, Follow::SECOND_LOAD, stopping},
+        {"a stop, then a restart", Held::STOP, Follow::RESTART, stopping},
+        {"a process call, then the unload", Held::PROCESS, Follow::UNLOAD, started},
+    };
+    std::string const misbehaving =
+        " vst2_hold is misbehaving: The call on its audio thread did not return within 10 seconds\n";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vst2HoldControlFile control;
+        ASSERT_NE(nullptr, control.get());
+        ASSERT_NO_FATAL_FAILURE(loadWithWorker());
+        ASSERT_NO_FATAL_FAILURE(play(control, c.follow == Follow::RESTART));
+        ASSERT_NO_FATAL_FAILURE(hold(control, c.held));
+        sendFollowing(c.follow, 40);
+        EXPECT_EQ(1, mChild->wait()) << mChild->out() << mChild->err();
+        std::string const out = mChild->out();
+        size_t const waiting = out.find(WAITING_TO_LEAVE);
+        EXPECT_NE(std::string::npos, waiting) << out;
+        EXPECT_NE(std::string::npos, out.find("PluginHost: exiting with code 1\n", waiting)) << out;
+        std::string const err = mChild->err();
+        EXPECT_NE(std::string::npos, err.find(misbehaving)) << err;
+        EXPECT_EQ(std::string::npos, err.find("AddressSanitizer")) << err;
+        EXPECT_EQ(c.order, callOrder(control->orders[0])) << "nothing after the held call's begin";
+        EXPECT_EQ(0, callsDuring(control, c.held));
+        EXPECT_EQ(0, control->effects[0].closes.load());
+        closeHost();
+    }
+}
+
+// The node's stop (worker command 1) and the request that follows it travel on different pipes: here the
+// host's main thread takes a restart (message 12) or an unload before the worker has read the stop. A
+// restart waits with the workers admitted until the stop has come in and returned, and only then re-states
+// the plug-in; an unload stops the plug-in itself, and the stop that the worker reads afterwards has no
+// effect. The plug-in holds every stop until the test has written the worker's.
+TEST_F(PluginHostProgramTest, ARequestTakenBeforeTheWorkerReadTheStopNeverReStatesAStartedPlugin) {
+    using Call = Vst2HoldControl::Call;
+    struct Case {
+        char const* what;
+        Follow follow;
+        std::vector<int32_t> order;
+    };
+    Case const cases[] = {
+        {"restart",
+         Follow::RESTART,
+         {Call::RESUME, Call::RESUME, Call::IO, Call::START, Call::STOP_BEGIN, Call::STOP_END, Call::SUSPEND,
+          Call::RESUME, Call::IO, Call::START}},
+        {"unload",
+         Follow::UNLOAD,
+         {Call::RESUME, Call::RESUME, Call::IO, Call::START, Call::STOP_BEGIN, Call::STOP_END, Call::SUSPEND,
+          Call::CLOSE}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vst2HoldControlFile control;
+        ASSERT_NE(nullptr, control.get());
+        ASSERT_NO_FATAL_FAILURE(loadWithWorker());
+        ASSERT_NO_FATAL_FAILURE(play(control, c.follow == Follow::RESTART));
+        Vst2HoldControl::CallOrder const& order = control->orders[0];
+        int32_t const startedCalls = order.count.load();
+        control->holdStop.store(1);
+        SmartPtr<PluginHostRequest> answered = sendFollowing(c.follow, 41);
+        if (c.follow == Follow::RESTART) {
+            EXPECT_TRUE(waitUntil([&] {
+                return mChild->out().find(WAITING_TO_STOP) != std::string::npos || order.count.load() != startedCalls;
+            })) << "the host's main thread waits for the stop:\n"
+                << mChild->out();
+            workerCommand(1, 1);
+            EXPECT_TRUE(waitUntil([&] { return control->stopHeld.load() == 1; })) << "the worker's stop reached it";
+        } else {
+            // The main thread's own stop.
+            EXPECT_TRUE(waitUntil([&] { return control->stopHeld.load() == 1; })) << "the unload stops the plug-in";
+            workerCommand(1, 1);
+            // Answered once the worker has done with the stop before it.
+            EXPECT_EQ(0, process(1)) << "the worker's stop and process find the instance barred";
+        }
+        control->holdStop.store(0);
+
+        try {
+            EXPECT_EQ(1, readAnswer(answered.get())) << "the request's one answer";
+            sendByte(PluginHostRequest::PING);
+            EXPECT_EQ(1, mMain->getInputStream()->readByte()) << "the host's main thread goes on";
+            float* outputs = slotOutputs();
+            outputs[0] = 0.0f;
+            if (c.follow == Follow::RESTART) {
+                workerCommand(0, 1);
+                process(1);
+                EXPECT_FLOAT_EQ(0.25f, outputs[0]) << "the restarted instance plays";
+            } else {
+                EXPECT_EQ(0, process(1)) << "the old instance is gone";
+            }
+            endWorker();
+            shutdownHost();
+            expectOnlyBatchesUpToTheEnd();
+        } catch (base::core::Exception const& e) {
+            ADD_FAILURE() << e.getMessage().getStdString();
+        }
+        EXPECT_EQ(0, mChild->wait()) << mChild->out() << mChild->err();
+        EXPECT_EQ(c.order, callOrder(order));
+        EXPECT_EQ(0, order.callsDuringStop.load()) << "no call of the plug-in while its stop ran";
+        EXPECT_EQ(0, control->effects[0].callsAfterClose.load());
+        EXPECT_EQ(std::string::npos, mChild->err().find("AddressSanitizer")) << mChild->err();
+        closeHost();
+    }
+}
+
+// A VST 3 input bus activation (a change of the plug-in's IO state) that comes while the worker's process
+// call runs is made once the call has left, and the worker's calls come in again afterwards.
+TEST_F(PluginHostProgramTest, AVst3InputBusActivationWaitsUntilTheWorkersProcessCallLeft) {
+    using Call = Vst3HoldControl::Call;
+    Vst3HoldControlFile control;
+    ASSERT_NE(nullptr, control.get());
+    ASSERT_NO_FATAL_FAILURE(loadWithWorker(LOGGING64, PluginApiType::Vst3, LOGGING_SEPARATE_CLASS));
+    workerCommand(0, 1);
+    control->holdProcess.store(1);
+    sendProcess(1);
+    ASSERT_TRUE(waitUntil([&] { return control->processHeld.load() == 1; })) << "the process call reached it";
+    SmartPtr<SetAudioInputBusActiveStateRequest> bus(new SetAudioInputBusActiveStateRequest(1, 0, false));
+    send(bus.get());
+    EXPECT_TRUE(waitUntil([&] {
+        return mChild->out().find(WAITING_TO_LEAVE) != std::string::npos || control->callsDuringProcess.load() != 0;
+    })) << mChild->out();
+    control->holdProcess.store(0);
+    readResult();
+    sendByte(PluginHostRequest::PING);
+    EXPECT_EQ(1, mMain->getInputStream()->readByte()) << "the activation has run";
+    process(1);
+    EXPECT_EQ(0, control->callsDuringProcess.load()) << "no IO change under the process call";
+    std::vector<int32_t> const order = callOrder(*control.get());
+    auto const started = std::find(order.begin(), order.end(), Call::SET_PROCESSING);
+    EXPECT_EQ(std::vector<int32_t>({Call::SET_PROCESSING, Call::PROCESS_BEGIN, Call::PROCESS_END, Call::ACTIVATE_BUS,
+                                    Call::PROCESS_BEGIN, Call::PROCESS_END}),
+              std::vector<int32_t>(started, order.end()));
+    workerCommand(1, 1);
+    endWorker();
+    shutdownHost();
+    EXPECT_EQ(0, mChild->wait()) << mChild->err();
+    EXPECT_EQ(std::string::npos, mChild->err().find("AddressSanitizer")) << mChild->err();
+}
+
+// A shutdown request while the worker's stop runs: the main thread's end of the workers waits for the stop,
+// the host ends with status 0, and nothing closes the plug-in under its stop.
+TEST_F(PluginHostProgramTest, AShutdownWhileAStopRunsEndsWithStatusZeroAfterTheStopReturned) {
+    using Call = Vst2HoldControl::Call;
+    Vst2HoldControlFile control;
+    ASSERT_NE(nullptr, control.get());
+    ASSERT_NO_FATAL_FAILURE(loadWithWorker());
+    ASSERT_NO_FATAL_FAILURE(play(control, false));
+    ASSERT_NO_FATAL_FAILURE(hold(control, Held::STOP));
+    endWorker();
+    shutdownHost();
+    // The host's reader gives the main thread two seconds for the shutdown: the stop is let go at once.
+    EXPECT_TRUE(waitUntil([&] {
+        return mChild->out().find("PluginHost: Shutting down audio threads\n") != std::string::npos;
+    })) << mChild->out();
+    EXPECT_EQ(0, control->orders[0].callsDuringStop.load());
+    control->holdStop.store(0);
+    EXPECT_EQ(0, mChild->wait()) << mChild->out() << mChild->err();
+    EXPECT_EQ(
+        std::vector<int32_t>({Call::RESUME, Call::RESUME, Call::IO, Call::START, Call::STOP_BEGIN, Call::STOP_END}),
+        callOrder(control->orders[0]));
+    EXPECT_EQ(0, control->orders[0].callsDuringStop.load());
+    EXPECT_EQ(0, control->effects[0].closes.load());
+    EXPECT_EQ(std::string::npos, mChild->err().find("Lost connection on audio thread")) << mChild->err();
+    EXPECT_EQ(std::string::npos, mChild->err().find("AddressSanitizer")) << mChild->err();
+}
+
 // The engine ends its workers before the shutdown request; a shutdown while a worker waits for its next
 // command (no end command, the pipe left open) ends that worker too, and the worker closes its own
 // streams after its last answer. The x86-64 build, which the sanitizers of the build see.
 TEST_F(PluginHostProgramTest, AShutdownWhileAWorkerWaitsForACommandEndsTheHostWithStatusZero) {
     ASSERT_TRUE(startHost(1, "", HOST64));
     prepareWorker(0);
-    ASSERT_EQ(1, create(1, 11, RECORDER64));
-    SmartPtr<NamedPipe> worker = connectWorker(0);
-    ASSERT_TRUE(worker);
+    SmartPtr<NamedPipe> worker;
+    ASSERT_EQ(1, createWithWorker(0, worker, createRequest(1, 11, RECORDER64).get()));
     base::core::OutputStream* out = worker->getOutputStream();
     // Start, then one process command of 64 frames in engine thread 0's slot, answered.
     host_process_test::sendCommand(out, 0, 0, 1);

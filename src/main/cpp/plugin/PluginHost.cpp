@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
@@ -291,8 +292,10 @@ void PluginHost::runIdleWork() {
     std::vector<SmartPtr<PluginInstance>> instances(mInstances.getAllObjects().begin(),
                                                     mInstances.getAllObjects().end());
     for (SmartPtr<PluginInstance> const& instance : instances) {
-        if (instance->isReady() && instance->getState() != PluginInstance::DESTROYED)
+        if (instance->isReady() && instance->getState() != PluginInstance::DESTROYED) {
+            instance->watchWorkerCalls();
             instance->idle();
+        }
     }
 }
 
@@ -421,7 +424,16 @@ void PluginHost::runEndOfEventRunnables() {
 }
 
 PluginInstance* PluginHost::enterPluginInstance(int id) const noexcept {
-    return mInstances.enterObject(id, [](PluginInstance& instance) { return instance.tryEnterFromWorker(); });
+    // Held off for a moment by the main thread (a change of the plug-in's IO), the call waits its turn,
+    // outside the registry's lock.
+    for (;;) {
+        bool held = false;
+        PluginInstance* instance =
+            mInstances.enterObject(id, [&held](PluginInstance& entered) { return entered.tryEnterFromWorker(&held); });
+        if (instance != nullptr || !held)
+            return instance;
+        sched_yield();
+    }
 }
 
 PluginInstance* PluginHost::getPluginInstanceForWindowHandle(uint32_t window) const {

@@ -141,7 +141,8 @@ public:
     PluginObjectRegistry<PluginInstance>& getPluginInstanceRegistry() noexcept { return mInstances; }
     PluginInstance* getPluginInstance(int id) const { return mInstances.getObject(id); }
     // A worker thread's call: the instance of id, entered (PluginInstance::tryEnterFromWorker), or null when
-    // it is not registered or its workers are barred. The caller leaves it (leaveFromWorker) when done.
+    // it is not registered or its workers are barred; while the main thread holds its workers off for a
+    // moment, the call waits. The caller leaves it (leaveFromWorker) when done.
     PluginInstance* enterPluginInstance(int id) const noexcept;
     PluginInstance* getPluginInstanceForWindowHandle(uint32_t window) const;
     void destroyPluginInstance(PluginInstance* instance);

@@ -56,6 +56,7 @@ public:
     virtual void shutdown() = 0;
     virtual void aboutToCreatePluginInstance() {}
     virtual void aboutToDestroyPluginInstance() {}
+    virtual void workerCallHung() {} // main thread: a plug-in's worker call never left; a host process ends here
     // The audio context of an instance whose IO state is being captured (the caller holds the result).
     virtual PluginAudioContext* createAudioContext(PluginInstance* instance, PluginIOState* ioState) = 0;
 };

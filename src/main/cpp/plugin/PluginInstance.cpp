@@ -4,6 +4,7 @@
 #include "src/main/cpp/plugin/PluginHost.h"
 #include "src/main/cpp/plugin/PluginHostRequests.h"
 #include "src/main/cpp/plugin/PluginNotifications.h"
+#include "src/main/cpp/plugin/RemotePluginHostProxy.h"
 #include "src/main/cpp/plugin/XcbPluginWindow.h"
 
 #include "base/core/StandardStreams.h"
@@ -115,31 +116,25 @@ void PluginInstance::init() {
     String vendor = getProductVendorName();
     mUHeQuirk = vendor.compareToIgnoreCase("u-he") == 0;
     mAcquaQuirk = vendor.compareToIgnoreCase("Acqua") == 0;
+    mVendorName = vendor;
+    mProductName = getProductName();
 }
 
-namespace {
-
-// Bars the workers for a scope, and lets them in again at its end, also when an exception passes.
-class WorkerBar {
-public:
-    explicit WorkerBar(PluginInstance& instance) : mInstance(instance) { mInstance.barWorkers(); }
-    ~WorkerBar() { mInstance.admitWorkers(); }
-    WorkerBar(WorkerBar const&) = delete;
-    WorkerBar& operator=(WorkerBar const&) = delete;
-
-private:
-    PluginInstance& mInstance;
-};
-
-} // namespace
-
-bool PluginInstance::tryEnterFromWorker() noexcept {
+bool PluginInstance::tryEnterFromWorker(bool* held) noexcept {
+    // Counted first and released with the entry, so that the main thread's watch, which sees the call
+    // inside, also sees that it is a new one.
+    mWorkerEntries.fetch_add(1, std::memory_order_relaxed);
     int32_t calls = mWorkerCalls.load(std::memory_order_relaxed);
     do {
         if ((calls & WORKERS_BARRED) != 0)
             return false;
+        if ((calls & WORKERS_HELD) != 0) {
+            if (held != nullptr)
+                *held = true;
+            return false;
+        }
     } while (
-        !mWorkerCalls.compare_exchange_weak(calls, calls + 1, std::memory_order_acquire, std::memory_order_relaxed));
+        !mWorkerCalls.compare_exchange_weak(calls, calls + 1, std::memory_order_acq_rel, std::memory_order_relaxed));
     return true;
 }
 
@@ -147,15 +142,72 @@ void PluginInstance::leaveFromWorker() noexcept {
     mWorkerCalls.fetch_sub(1, std::memory_order_release);
 }
 
+namespace {
+
+// Lets barred workers in again at the end of a scope, also when an exception passes.
+class WorkersAdmittedAtEnd {
+public:
+    explicit WorkersAdmittedAtEnd(PluginInstance& instance) : mInstance(instance) {}
+    ~WorkersAdmittedAtEnd() { mInstance.admitWorkers(); }
+    WorkersAdmittedAtEnd(WorkersAdmittedAtEnd const&) = delete;
+    WorkersAdmittedAtEnd& operator=(WorkersAdmittedAtEnd const&) = delete;
+
+private:
+    PluginInstance& mInstance;
+};
+
+} // namespace
+
+static_assert(PluginInstance::WORKER_CALL_TIMEOUT_MILLISECONDS == RemotePluginHostProxy::CONNECT_TIMEOUT_MILLISECONDS,
+              "a worker's call has the engine's bound on a host's start-up");
+
+PluginInstance::WorkerDeadline PluginInstance::workerCallDeadline() noexcept {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(WORKER_CALL_TIMEOUT_MILLISECONDS);
+}
+
+void PluginInstance::writeWaitingForWorkerLine(char const* what) const {
+    base::core::getOut()->writeLine(
+        String(StringBuilder("PluginHost: Waiting for the audio thread to ") + what + " plugin with id " + mId));
+}
+
+template <typename Done>
+void PluginInstance::waitForWorkers(WorkerDeadline deadline, bool callInside, Done const& done) {
+    // A plug-in's stop may take a while (large buffers, sample streaming); the engine does not wait for it.
+    bool bounded = true;
+    while (!done()) {
+        if (bounded && std::chrono::steady_clock::now() >= deadline) {
+            hungWorkerCall();
+            if (!callInside)
+                return;
+            bounded = false;
+        }
+        base::core::Thread::sleepFor(0.0002);
+    }
+}
+
+void PluginInstance::hungWorkerCall() {
+    base::core::getError()->writeLine(String(StringBuilder(mVendorName) + " " + mProductName +
+                                             " is misbehaving: The call on its audio thread did not return within " +
+                                             WORKER_CALL_TIMEOUT_MILLISECONDS / 1000 + " seconds"));
+    PluginHostProxyHandler* handler = mHandler;
+    if (handler == nullptr && mHost != nullptr)
+        handler = mHost->getPluginHostProxyHandler();
+    // A host process ends here, as a crash would; the engine's own host has no worker calls to wait for.
+    if (handler != nullptr)
+        handler->workerCallHung();
+}
+
 void PluginInstance::barWorkers() {
-    int32_t calls = mWorkerCalls.fetch_or(WORKERS_BARRED, std::memory_order_acquire) & ~WORKERS_BARRED;
+    barWorkers(workerCallDeadline(), false);
+}
+
+void PluginInstance::barWorkers(WorkerDeadline deadline, bool lineWritten) {
+    int32_t calls = mWorkerCalls.fetch_or(WORKERS_BARRED, std::memory_order_acquire) & ~WORKER_FLAGS;
     if (calls == 0)
         return;
-    base::core::getOut()->writeLine(
-        String(StringBuilder("PluginHost: Waiting for the audio thread to leave plugin with id ") + mId));
-    // A plug-in's stop may take a while (large buffers, sample streaming); the engine does not wait for it.
-    while ((mWorkerCalls.load(std::memory_order_acquire) & ~WORKERS_BARRED) != 0)
-        base::core::Thread::sleepFor(0.0002);
+    if (!lineWritten)
+        writeWaitingForWorkerLine("leave");
+    waitForWorkers(deadline, true, [this] { return workerCallsInside() == 0; });
 }
 
 void PluginInstance::admitWorkers() noexcept {
@@ -167,6 +219,9 @@ void PluginInstance::destroy() {
     // For good: a worker that comes later finds the instance barred, or no longer registered.
     barWorkers();
     if (getState() == PROCESSING) {
+        // The engine's stop had not reached the plug-in: it stops here. A stop that never returns ends a
+        // host process as one on a worker would.
+        MainThreadCallWatch const watch(*this);
         checkSimulatedAudioCrash();
         setAudioThread(pthread_self());
         stopProcess();
@@ -178,9 +233,59 @@ void PluginInstance::destroy() {
     setState(DESTROYED);
 }
 
+PluginInstance::WorkersHeld::WorkersHeld(PluginInstance& instance) : mInstance(instance) {
+    int32_t const calls = mInstance.mWorkerCalls.fetch_or(WORKERS_HELD, std::memory_order_acquire) & ~WORKER_FLAGS;
+    if (calls != 0) {
+        mInstance.writeWaitingForWorkerLine("leave");
+        mInstance.waitForWorkers(workerCallDeadline(), true, [this] { return mInstance.workerCallsInside() == 0; });
+    }
+    mWatch = std::make_unique<MainThreadCallWatch>(mInstance);
+}
+
+PluginInstance::WorkersHeld::~WorkersHeld() {
+    mWatch.reset();
+    mInstance.mWorkerCalls.fetch_and(~WORKERS_HELD, std::memory_order_release);
+}
+
+PluginInstance::MainThreadCallWatch::MainThreadCallWatch(PluginInstance& instance)
+    : mThread([this, &instance] {
+          std::unique_lock<std::mutex> guard(mLock);
+          if (!mEnded.wait_for(guard, std::chrono::milliseconds(WORKER_CALL_TIMEOUT_MILLISECONDS),
+                               [this] { return mFinished; }))
+              instance.hungWorkerCall();
+      }) {}
+
+PluginInstance::MainThreadCallWatch::~MainThreadCallWatch() {
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mFinished = true;
+    }
+    mEnded.notify_all();
+    mThread.join();
+}
+
 void PluginInstance::setWindowTitle(String title) {
     if (mWindow)
         mWindow->setTitle(title);
+}
+
+void PluginInstance::watchWorkerCalls() {
+    if (workerCallsInside() == 0) {
+        mWatchingWorkerCall = false;
+        return;
+    }
+    // A call cannot leave and another come in without a new entry: the same count means the same call.
+    uint32_t const entries = mWorkerEntries.load(std::memory_order_relaxed);
+    if (!mWatchingWorkerCall || entries != mWatchedWorkerEntries) {
+        mWatchingWorkerCall = true;
+        mWatchedWorkerEntries = entries;
+        mWatchedWorkerDeadline = workerCallDeadline();
+        return;
+    }
+    if (std::chrono::steady_clock::now() < mWatchedWorkerDeadline)
+        return;
+    mWatchingWorkerCall = false;
+    hungWorkerCall();
 }
 
 void PluginInstance::idle() {
@@ -328,8 +433,18 @@ void PluginInstance::requestRestartProcessing() {
 void PluginInstance::readyToRestartProcessing(bool& parametersChanged) {
     FlagScope guard(mProcessingStateChanges);
     base::core::getOut()->writeLine("PluginHost: Ready to restart audio processing");
-    // The engine's stop before this request has no answer: its worker may still be inside the plug-in.
-    WorkerBar const bar(*this);
+    // The engine stops a started instance before it sends this request, but on a worker pipe, and its stop
+    // has no answer: the worker may still be inside the plug-in, or not have read the stop yet. The workers
+    // stay admitted until the stop has returned, so that it can come in.
+    WorkerDeadline const deadline = workerCallDeadline();
+    bool lineWritten = false;
+    if (getState() == PROCESSING) {
+        writeWaitingForWorkerLine(workerCallsInside() != 0 ? "leave" : "stop");
+        lineWritten = true;
+        waitForWorkers(deadline, false, [this] { return getState() != PROCESSING; });
+    }
+    barWorkers(deadline, lineWritten);
+    WorkersAdmittedAtEnd const admit(*this);
     bool latency = mLatencyChanged.load();
     bool list = mParameterListChanged.load();
     bool values = mParameterValuesChanged.load();

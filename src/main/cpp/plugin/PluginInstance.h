@@ -13,9 +13,12 @@
 // posted to the main thread in actions from a pre-sized pool (a full pool drops the call and counts it),
 // and a posted call does nothing once the instance is destroyed. The remote-controls builder takes no
 // lock: one description is built from one thread at a time.
-// A host process's workers enter the instance for each audio call; destroy and readyToRestartProcessing bar
-// them and wait for the call inside (a stop has no answer), so nothing closes, suspends, resumes or re-states
-// the plug-in under it. Only the main thread waits.
+// A host process's workers enter the instance for each audio call; destroy, readyToRestartProcessing and a
+// VST 3 bus activation bar them and wait for the call inside (a stop has no answer), so nothing closes,
+// suspends, resumes or re-states the plug-in under it; a restart of a started instance first waits for its
+// stop, which is on its way on a worker pipe. Only the main thread waits, and at most
+// WORKER_CALL_TIMEOUT_MILLISECONDS: a plug-in whose call takes longer is hung, and the host's handler ends a
+// host process (PluginHostProxyHandler::workerCallHung).
 // Life: created (0) -> open (1, the adapter's open) <-> processing (2) -> destroyed (3, destroy).
 // Readiness starts once the reply to the creation request has been sent; before it notifications are
 // dropped, misbehaviour messages and the remote controls wait and follow the reply.
@@ -31,9 +34,13 @@
 #include "src/main/cpp/plugin/RemoteControls.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <pthread.h>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -76,6 +83,9 @@ public:
     static constexpr int POSTED_CALL_POOL_BLOCKS = 1024;
     static constexpr int SPURIOUS_CHANGE_LIMIT = 10;
     static constexpr int64_t SPURIOUS_CHANGE_WINDOW_MILLISECONDS = 4999;
+    // The main thread's wait for a worker's call: the engine's bound on a host's start-up pipes
+    // (RemotePluginHostProxy::CONNECT_TIMEOUT_MILLISECONDS).
+    static constexpr int WORKER_CALL_TIMEOUT_MILLISECONDS = 10000;
 
     PluginInstance(PluginHost* host, int id, PluginType type);
     ~PluginInstance() override;
@@ -304,11 +314,29 @@ public:
 
     // A worker thread's call into the instance. tryEnterFromWorker (any thread, under the registry's lock, see
     // PluginHost::enterPluginInstance) is false while the workers are barred; leaveFromWorker ends the call.
-    bool tryEnterFromWorker() noexcept;
+    // `held` (when given) is set when the main thread holds the workers off for a moment (WorkersHeld): the
+    // call is to come again.
+    bool tryEnterFromWorker(bool* held = nullptr) noexcept;
     void leaveFromWorker() noexcept;
-    // Main thread: no worker enters from now on; returns once no worker is inside.
+    // Main thread, at each idle tick of the host: a worker call that is still inside past the bound, with no
+    // other call entered since, is a hung plug-in (hungWorkerCall).
+    void watchWorkerCalls();
+    // Main thread: no worker enters from now on; returns once no worker is inside. A call that stays inside
+    // beyond the bound is a hung plug-in (see hungWorkerCall).
     void barWorkers();
     void admitWorkers() noexcept;
+    // Main thread: the workers barred for a scope (barWorkers) and admitted again at its end, also when an
+    // exception passes.
+    class WorkerBar {
+    public:
+        explicit WorkerBar(PluginInstance& instance) : mInstance(instance) { mInstance.barWorkers(); }
+        ~WorkerBar() { mInstance.admitWorkers(); }
+        WorkerBar(WorkerBar const&) = delete;
+        WorkerBar& operator=(WorkerBar const&) = delete;
+
+    private:
+        PluginInstance& mInstance;
+    };
 
     // The thread that is inside an audio call, recorded by whoever makes the call.
     void setAudioThread(pthread_t thread) noexcept {
@@ -332,6 +360,52 @@ private:
     void installIOState(PluginIOState* state);
     void clearAudioContexts();
     void countSpuriousChange(PluginIOState const* oldState, PluginIOState const* newState);
+    using WorkerDeadline = std::chrono::steady_clock::time_point;
+    static WorkerDeadline workerCallDeadline() noexcept;
+    int32_t workerCallsInside() const noexcept { return mWorkerCalls.load(std::memory_order_acquire) & ~WORKER_FLAGS; }
+    void writeWaitingForWorkerLine(char const* what) const;
+    // Main thread: until `done` holds; past the deadline the plug-in is hung (hungWorkerCall). Where that
+    // returns (the engine's own host), the wait for a call inside goes on without a bound, and any other
+    // wait (for a stop to come) ends.
+    template <typename Done>
+    void waitForWorkers(WorkerDeadline deadline, bool callInside, Done const& done);
+    void barWorkers(WorkerDeadline deadline, bool lineWritten);
+    // The misbehaviour line of a call that did not leave in time, then the handler's workerCallHung.
+    void hungWorkerCall();
+    // The main thread's own call into the plug-in, for a scope: past the bound a thread of the watch's
+    // takes it for hung (hungWorkerCall), as a worker's call.
+    class MainThreadCallWatch {
+    public:
+        explicit MainThreadCallWatch(PluginInstance& instance);
+        ~MainThreadCallWatch();
+        MainThreadCallWatch(MainThreadCallWatch const&) = delete;
+        MainThreadCallWatch& operator=(MainThreadCallWatch const&) = delete;
+
+    private:
+        std::mutex mLock;
+        std::condition_variable mEnded;
+        bool mFinished = false;
+        std::thread mThread;
+    };
+
+protected:
+    // Main thread: the workers held off for a scope, for a change of the plug-in's IO that no call may run
+    // under. The scope begins once the call inside has left (within the bound); a worker's call that comes
+    // meanwhile waits until it ends, so that no command is dropped; the main thread's own call in the scope
+    // is watched as a worker's.
+    class WorkersHeld {
+    public:
+        explicit WorkersHeld(PluginInstance& instance);
+        ~WorkersHeld();
+        WorkersHeld(WorkersHeld const&) = delete;
+        WorkersHeld& operator=(WorkersHeld const&) = delete;
+
+    private:
+        PluginInstance& mInstance;
+        std::unique_ptr<MainThreadCallWatch> mWatch;
+    };
+
+private:
     int32_t getParameterListPosition(uint32_t parameterId) const;
 
     PluginHost* mHost;
@@ -342,7 +416,15 @@ private:
     std::atomic<State> mState{CREATED};
     // The worker calls inside the instance, with WORKERS_BARRED added while they are barred.
     static constexpr int32_t WORKERS_BARRED = 1 << 30;
+    // Added while the main thread holds the workers off (WorkersHeld).
+    static constexpr int32_t WORKERS_HELD = 1 << 29;
+    static constexpr int32_t WORKER_FLAGS = WORKERS_BARRED | WORKERS_HELD;
     std::atomic<int32_t> mWorkerCalls{0};
+    // Worker calls entered so far, and the main thread's watch of the one inside (watchWorkerCalls).
+    std::atomic<uint32_t> mWorkerEntries{0};
+    bool mWatchingWorkerCall = false;
+    uint32_t mWatchedWorkerEntries = 0;
+    std::chrono::steady_clock::time_point mWatchedWorkerDeadline{};
     bool mBeingDestroyed = false;
     bool mInitialised = false;
 
@@ -386,6 +468,9 @@ private:
 
     bool mUHeQuirk = false;
     bool mAcquaQuirk = false;
+    // Taken by init, for the line of a hung call: a plug-in whose audio call hangs is not asked again.
+    base::core::String mVendorName;
+    base::core::String mProductName;
 
     bool mReverseParameters = false;
     int32_t mLeadingParametersToDrop = 0;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 using base::core::SmartPtr;
 using base::core::String;
@@ -697,7 +698,10 @@ int Vst2PluginInstance::computeOutcome(unsigned frames, bool reset) noexcept {
         mSilentFrames = 0;
         return 1;
     }
-    mSilentFrames += 2 * static_cast<int32_t>(frames);
+    // Counted up to the largest count: past it every tail has long rung out, and a device that plays on
+    // for days must not wrap around into a tail again.
+    int64_t const counted = static_cast<int64_t>(mSilentFrames) + 2 * static_cast<int64_t>(frames);
+    mSilentFrames = static_cast<int32_t>(std::min<int64_t>(counted, std::numeric_limits<int32_t>::max()));
     VstIntPtr tail = vstGetTailSize();
     if (tail == 0)
         return hasFlag(effFlagsNoSoundInStop) ? 0 : 2;

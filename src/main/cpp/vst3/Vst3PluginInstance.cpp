@@ -543,6 +543,9 @@ void Vst3PluginInstance::listAudioOutputBuses(std::vector<SmartPtr<PluginAudioBu
 void Vst3PluginInstance::setAudioInputBusActiveState(int bus, bool active) {
     if (mComponent == nullptr)
         return;
+    // A change of the IO state: never under a worker's process call, which leaves first; the calls that
+    // come meanwhile wait.
+    WorkersHeld const held(*this);
     if (mComponent->activateBus(Vst::kAudio, Vst::kInput, bus, active) != kResultOk)
         base::core::getError()->writeLine(String(StringBuilder("Error set activate state of plugin audio input bus ") +
                                                  bus + " to " + (active ? "active" : "not-active")));

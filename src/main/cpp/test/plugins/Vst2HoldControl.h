@@ -74,6 +74,9 @@ struct Vst2HoldControl {
     std::atomic<int32_t> loadHold;
     // ---- recorded by the plug-in: 1 + the index of the effect whose load waits now; 0 when none waits
     std::atomic<int32_t> loadHeld;
+    // ---- recorded by the plug-in, per effect: calls of any kind (another process call included) that
+    // reached the effect while a process call of it ran
+    std::atomic<int32_t> callsDuringProcess[MAX_EFFECTS];
 };
 
 static_assert(std::atomic<int32_t>::is_always_lock_free, "the block is shared across processes");

@@ -4,9 +4,10 @@
 // the load-hold word for the load of an effect (a plug-in that takes long to load). Per effect it records its
 // process calls, stops and closes, a close that comes while a process call runs or before the test marked the
 // effect let go of, any call after the close, the order of its start, stop, suspend, resume, close and
-// bus-query calls, and any call that comes while its stop runs. On the test's word a process call reports a
-// change of its buses to the host. The block is the file named by QUENDA_VST2_HOLD_CONTROL (see
-// Vst2HoldControl.h); without it the effect only plays. Two inputs, two outputs; its output is 0.25.
+// bus-query calls, and any call that comes while its stop or a process call runs. On the test's word a
+// process call reports a change of its buses to the host. The block is the file named by
+// QUENDA_VST2_HOLD_CONTROL (see Vst2HoldControl.h); without it the effect only plays. Two inputs, two
+// outputs; its output is 0.25.
 #include "src/main/cpp/test/plugins/Vst2HoldControl.h"
 #include "src/main/cpp/vst2/Vst2Interface.h"
 
@@ -92,6 +93,12 @@ void noteCallDuringStop(Vst2HoldControl::CallOrder* order) {
         order->callsDuringStop.fetch_add(1);
 }
 
+void noteCallDuringProcess(AEffect* effect) {
+    auto const* record = static_cast<Record const*>(effect->object);
+    if (record->control != nullptr && record->control->effects[record->index].processing.load() != 0)
+        record->control->callsDuringProcess[record->index].fetch_add(1);
+}
+
 // Two threads that record at once (only under a host that calls the effect from two threads) may lose an
 // entry; callsDuringStop counts such calls all the same.
 void recordCall(Vst2HoldControl::CallOrder* order, Vst2HoldControl::Call call) {
@@ -129,6 +136,7 @@ VstIntPtr dispatch(AEffect* effect, int32_t opcode, int32_t, VstIntPtr value, vo
     Vst2HoldControl::Effect* slot = slotOf(effect);
     Vst2HoldControl::CallOrder* order = orderOf(effect);
     noteCallDuringStop(order);
+    noteCallDuringProcess(effect);
     switch (opcode) {
     case effStartProcess:
         recordCall(order, Vst2HoldControl::START);
@@ -173,6 +181,7 @@ void processReplacing(AEffect* effect, float**, float** outputs, int32_t frames)
     if (slot != nullptr) {
         noteCallAfterClose(slot);
         noteCallDuringStop(orderOf(effect));
+        noteCallDuringProcess(effect);
         if (control->reportIoChange.exchange(0) != 0 && hostCallback != nullptr)
             hostCallback(effect, audioMasterIOChanged, 0, 0, nullptr, 0.0f);
         slot->processing.store(1);

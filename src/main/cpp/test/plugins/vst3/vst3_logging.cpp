@@ -6,14 +6,19 @@
 // - "Logging Null": the factory answers kResultOk and no object.
 // Every object is a block of faces, each a pointer to a table of plain functions in slot order and the
 // owning object; nothing here uses the host's declarations of the interfaces, only the identifiers'
-// values. Every call is logged in the control block (Vst3TestModule.h).
+// values. Every call is logged in the control block (Vst3TestModule.h). Under a host process, the calls
+// that change the IO state or processing are recorded, and a process call can be held, in the block of
+// Vst3HoldControl.h when the test names one.
+#include "src/main/cpp/test/plugins/vst3/Vst3HoldControl.h"
 #include "src/main/cpp/test/plugins/vst3/Vst3TestModule.h"
 #include "src/main/cpp/vst3/Vst3InterfaceIds.h"
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -30,6 +35,61 @@ constexpr int32_t kInvalid = 2;
 constexpr int32_t kNoIface = -1;
 
 Vst3TestState state;
+
+// The cross-process block of the path in the environment, mapped on the host's main thread as a component
+// is made (once per path; an earlier block stays mapped), read from any thread.
+std::atomic<Vst3HoldControl*> holdControl{nullptr};
+std::string holdControlPath;
+
+void mapHoldControl() {
+    char const* path = std::getenv(VST3_HOLD_CONTROL_VARIABLE);
+    if (path == nullptr || holdControlPath == path)
+        return;
+    int const fd = ::open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    void* block = ::mmap(nullptr, sizeof(Vst3HoldControl), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (block == MAP_FAILED)
+        return;
+    holdControlPath = path;
+    holdControl.store(static_cast<Vst3HoldControl*>(block));
+}
+
+void record(Vst3HoldControl::Call call) {
+    Vst3HoldControl* control = holdControl.load();
+    if (control == nullptr)
+        return;
+    if (control->processing.load() != 0)
+        control->callsDuringProcess.fetch_add(1);
+    int32_t const at = control->count.fetch_add(1);
+    if (at < Vst3HoldControl::ORDER_LENGTH)
+        control->calls[at].store(call);
+}
+
+// A process call's begin and end in the order, held in between while the test says so.
+struct RecordedProcess {
+    RecordedProcess() {
+        record(Vst3HoldControl::PROCESS_BEGIN);
+        Vst3HoldControl* control = holdControl.load();
+        if (control == nullptr)
+            return;
+        control->processing.fetch_add(1);
+        if (control->holdProcess.load() != 0) {
+            control->processHeld.store(1);
+            while (control->holdProcess.load() != 0)
+                ::usleep(100);
+            control->processHeld.store(0);
+        }
+    }
+    ~RecordedProcess() {
+        if (Vst3HoldControl* control = holdControl.load())
+            control->processing.fetch_sub(1);
+        record(Vst3HoldControl::PROCESS_END);
+    }
+    RecordedProcess(RecordedProcess const&) = delete;
+    RecordedProcess& operator=(RecordedProcess const&) = delete;
+};
 
 void log(char const* format, ...) {
     if (state.lineCount >= Vst3TestState::MAX_LINES)
@@ -328,10 +388,12 @@ int32_t getRoutingInfo(void* face, void*, void*) {
 }
 int32_t activateBus(void* face, int32_t type, int32_t dir, int32_t index, uint8_t active) {
     log("%s.activateBus(%s, %s, %d, %d)", self(face)->name, media(type), direction(dir), index, active);
+    record(Vst3HoldControl::ACTIVATE_BUS);
     return index >= 0 && index < busCount(type, dir) ? kOk : kInvalid;
 }
 int32_t setActive(void* face, uint8_t active) {
     log("%s.setActive(%d)", self(face)->name, active);
+    record(Vst3HoldControl::SET_ACTIVE);
     return active != 0 ? state.setActiveTrueResult : kOk;
 }
 // Reads what the host hands over (IBStream::read is slot 3) and logs it as text.
@@ -387,6 +449,7 @@ int32_t setBusArrangements(void* face, uint64_t* inputs, int32_t numIns, uint64_
     (void)face;
     log("processor.setBusArrangements(%s, %d, %s, %d)", arrangements(inputs, numIns).c_str(), numIns,
         arrangements(outputs, numOuts).c_str(), numOuts);
+    record(Vst3HoldControl::ARRANGEMENTS);
     return kOk;
 }
 int32_t getBusArrangement(void*, int32_t dir, int32_t index, uint64_t* arrangement) {
@@ -411,6 +474,7 @@ int32_t setupProcessing(void*, ProcessSetupRecord* setup) {
 }
 int32_t setProcessing(void*, uint8_t processing) {
     log("processor.setProcessing(%d)", processing);
+    record(Vst3HoldControl::SET_PROCESSING);
     return kOk;
 }
 // ProcessData, AudioBusBuffers, ProcessContext and Event as published (64-bit layout).
@@ -550,6 +614,7 @@ EventRecord toRecord(Vst3TestEvent const& t) {
 // getParameterId 3, getPointCount 4, getPoint 5, addPoint 6.
 int32_t process(void*, ProcessDataRecord* data) {
     log("processor.process");
+    RecordedProcess const recorded;
     ++state.processCount;
     state.processMode = data->processMode;
     state.numSamples = data->numSamples;
@@ -1269,6 +1334,8 @@ int32_t createInstance(void*, char const* cid, char const* iid, void** object) {
         iidName(iid).c_str());
     *object = nullptr;
     Object* made = nullptr;
+    if ((index == SEPARATE || index == COMBINED) && Steinberg::Vst::IComponent_iid.equals(iid))
+        mapHoldControl();
     if (index == SEPARATE && Steinberg::Vst::IComponent_iid.equals(iid))
         made = makeObject("component", true, false, true);
     else if (index == COMBINED && Steinberg::Vst::IComponent_iid.equals(iid))
