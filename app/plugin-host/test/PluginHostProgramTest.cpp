@@ -173,6 +173,24 @@ public:
         return names;
     }
 
+    // The state letter of the child's thread of that kernel name ('R' running or runnable, 'S' sleeping
+    // ...); 0 when there is none.
+    char threadState(std::string const& name) const {
+        std::error_code ignored;
+        for (auto const& task :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(mPid) + "/task", ignored)) {
+            std::string comm = readFile(task.path().string() + "/comm");
+            if (!comm.empty() && comm.back() == '\n')
+                comm.pop_back();
+            if (comm != name)
+                continue;
+            std::string const stat = readFile(task.path().string() + "/stat");
+            size_t const close = stat.rfind(')');
+            return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : char(0);
+        }
+        return 0;
+    }
+
     // Waits until the standard output holds `text`.
     bool waitForOutput(std::string const& text, double seconds = testsupport::HANG_SECONDS) const {
         auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -1054,6 +1072,49 @@ TEST_F(PluginHostProgramTest, AVst3InputBusActivationWaitsUntilTheWorkersProcess
     EXPECT_EQ(std::vector<int32_t>({Call::SET_PROCESSING, Call::PROCESS_BEGIN, Call::PROCESS_END, Call::ACTIVATE_BUS,
                                     Call::PROCESS_BEGIN, Call::PROCESS_END}),
               std::vector<int32_t>(started, order.end()));
+    workerCommand(1, 1);
+    endWorker();
+    shutdownHost();
+    EXPECT_EQ(0, mChild->wait()) << mChild->err();
+    EXPECT_EQ(std::string::npos, mChild->err().find("AddressSanitizer")) << mChild->err();
+}
+
+// A worker's call that comes while a VST 3 input bus activation runs is held off, not refused: the worker
+// waits (it spins, runnable, where a refused call would have been answered at once and the worker would
+// sleep in its next read) and the call runs once the activation has returned.
+TEST_F(PluginHostProgramTest, AWorkersCallThatComesDuringAVst3InputBusActivationWaitsAndRuns) {
+    using Call = Vst3HoldControl::Call;
+    Vst3HoldControlFile control;
+    ASSERT_NE(nullptr, control.get());
+    ASSERT_NO_FATAL_FAILURE(loadWithWorker(LOGGING64, PluginApiType::Vst3, LOGGING_SEPARATE_CLASS));
+    workerCommand(0, 1);
+    process(1);
+    control->holdActivation.store(1);
+    SmartPtr<SetAudioInputBusActiveStateRequest> bus(new SetAudioInputBusActiveStateRequest(1, 0, false));
+    send(bus.get());
+    ASSERT_TRUE(waitUntil([&] { return control->activationHeld.load() == 1; })) << "the activation reached it";
+    sendProcess(1);
+    // Runnable for 50 looks in a row: it waits; asleep for 500: it answered and reads again.
+    int running = 0;
+    int sleeping = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        char const state = mChild->threadState("audio-1");
+        running = state == 'R' ? running + 1 : 0;
+        sleeping = state == 'S' ? sleeping + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return running >= 50 || sleeping >= 500;
+    }));
+    EXPECT_GE(running, 50) << "the worker's call waits for the activation";
+    control->holdActivation.store(0);
+    readResult();
+    sendByte(PluginHostRequest::PING);
+    EXPECT_EQ(1, mMain->getInputStream()->readByte()) << "the activation has run";
+    std::vector<int32_t> const order = callOrder(*control.get());
+    // From the test's activation on (the load activates the buses too).
+    auto const activated = std::find(order.rbegin(), order.rend(), Call::ACTIVATE_BUS).base() - 1;
+    EXPECT_EQ(std::vector<int32_t>({Call::ACTIVATE_BUS, Call::PROCESS_BEGIN, Call::PROCESS_END}),
+              std::vector<int32_t>(activated, order.end()))
+        << "the call ran after the activation";
     workerCommand(1, 1);
     endWorker();
     shutdownHost();

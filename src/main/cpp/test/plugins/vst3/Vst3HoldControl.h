@@ -36,6 +36,10 @@ struct Vst3HoldControl {
     // Calls recorded; only the first ORDER_LENGTH are kept.
     std::atomic<int32_t> count;
     std::atomic<int32_t> calls[ORDER_LENGTH];
+    // ---- set by the test: while set, an activateBus waits until it is cleared
+    std::atomic<int32_t> holdActivation;
+    // ---- recorded by the module: 1 while an activateBus waits
+    std::atomic<int32_t> activationHeld;
 };
 
 static_assert(std::atomic<int32_t>::is_always_lock_free, "the block is shared across processes");

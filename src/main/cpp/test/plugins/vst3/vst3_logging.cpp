@@ -389,6 +389,12 @@ int32_t getRoutingInfo(void* face, void*, void*) {
 int32_t activateBus(void* face, int32_t type, int32_t dir, int32_t index, uint8_t active) {
     log("%s.activateBus(%s, %s, %d, %d)", self(face)->name, media(type), direction(dir), index, active);
     record(Vst3HoldControl::ACTIVATE_BUS);
+    if (Vst3HoldControl* control = holdControl.load(); control != nullptr && control->holdActivation.load() != 0) {
+        control->activationHeld.store(1);
+        while (control->holdActivation.load() != 0)
+            ::usleep(100);
+        control->activationHeld.store(0);
+    }
     return index >= 0 && index < busCount(type, dir) ? kOk : kInvalid;
 }
 int32_t setActive(void* face, uint8_t active) {
