@@ -741,7 +741,8 @@ void Vst2PluginInstance::refreshTimeInfo() noexcept {
         flags |= kVstTransportRecording;
     if ((state & (1 << 6)) != 0)
         flags |= kVstAutomationWriting;
-    if (!(mTimeInfo.tempo >= 1.0)) {
+    // A tempo below 1, NaN or infinite, is the fallback's.
+    if (!(mTimeInfo.tempo >= 1.0 && std::isfinite(mTimeInfo.tempo))) {
         mTimeInfo.tempo = 110.0;
         flags &= ~kVstTempoValid;
     }

@@ -10,6 +10,7 @@
 #include "src/main/cpp/vst3/Vst3PluginInstance.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace Steinberg;
@@ -74,8 +75,8 @@ int Vst3PluginInstance::doProcess(unsigned frames, bool inputHasData, bool realt
                 c.cycleEndMusic = t->loopEndInQuarterNotes;
             }
             c.tempo = t->tempo;
-            // A tempo below 1, or NaN, is the fallback's.
-            if (!(c.tempo >= 1.0)) {
+            // A tempo below 1, NaN or infinite, is the fallback's.
+            if (!(c.tempo >= 1.0 && std::isfinite(c.tempo))) {
                 c.tempo = DEFAULT_TEMPO;
                 state &= ~static_cast<uint32>(Vst::ProcessContext::kTempoValid);
             }

@@ -150,6 +150,7 @@ TEST_F(Vst2PluginInstanceTest, TheTimeInfoComesFromTheTransportRecord) {
         {120.0, 4, 4, PluginTransportInfo::WRITING_ARRANGER_AUTOMATION, 120.0, 4, 4, 0x3780 | kVstAutomationWriting},
         {0.0, 7, 8, 0, 110.0, 7, 8, 0x3780 & ~kVstTempoValid},
         {std::numeric_limits<double>::quiet_NaN(), 7, 8, 0, 110.0, 7, 8, 0x3780 & ~kVstTempoValid},
+        {std::numeric_limits<double>::infinity(), 7, 8, 0, 110.0, 7, 8, 0x3780 & ~kVstTempoValid},
         {140.0, 0, 8, 0, 140.0, 4, 4, 0x3780 & ~kVstTimeSigValid},
         {140.0, 5, 0, 0, 140.0, 4, 4, 0x3780 & ~kVstTimeSigValid},
     };

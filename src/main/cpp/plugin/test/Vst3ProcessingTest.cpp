@@ -111,6 +111,7 @@ TEST_F(Vst3ProcessingTest, SilenceModeAndTransportReachTheProcessContext) {
         {"stopped", 0, 90.0, 4, 4, 0x2600, 90.0, 4, 4},
         {"tempo 0", T::PLAYING, 0.0, 6, 8, 0x2202, 110.0, 6, 8},
         {"tempo NaN", T::PLAYING, std::numeric_limits<double>::quiet_NaN(), 6, 8, 0x2202, 110.0, 6, 8},
+        {"tempo +Inf", T::PLAYING, std::numeric_limits<double>::infinity(), 6, 8, 0x2202, 110.0, 6, 8},
         {"numerator 0", 0, 100.0, 0, 8, 0x0600, 100.0, 4, 4},
         {"denominator 0", 0, 100.0, 7, 0, 0x0600, 100.0, 4, 4},
     };
