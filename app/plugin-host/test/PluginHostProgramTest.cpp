@@ -490,6 +490,21 @@ protected:
         mWorker->getOutputStream()->writeByte(3);
         mWorker->getOutputStream()->flush();
     }
+    // The engine's end of a case that played instance 1: its stop, the worker's end and the shutdown
+    // request; the host ends with status 0 and no sanitizer report.
+    void stopAndShutDown() {
+        workerCommand(1, 1);
+        endWorker();
+        shutdownHost();
+        EXPECT_EQ(0, mChild->wait()) << mChild->err();
+        EXPECT_EQ(std::string::npos, mChild->err().find("AddressSanitizer")) << mChild->err();
+    }
+    // Our logging VST 3 module as instance 1 with its cross-process block, started.
+    void startLoggingVst3(Vst3HoldControlFile const& control) {
+        ASSERT_NE(nullptr, control.get());
+        ASSERT_NO_FATAL_FAILURE(loadWithWorker(LOGGING64, PluginApiType::Vst3, LOGGING_SEPARATE_CLASS));
+        workerCommand(0, 1);
+    }
     static float* slotOutputs() {
         return reinterpret_cast<float*>(PluginAudioThreadContext::get(0) +
                                         PluginAudioThreadContext::OUTPUT_AUDIO_OFFSET);
@@ -1050,9 +1065,7 @@ TEST_F(PluginHostProgramTest, ARequestTakenBeforeTheWorkerReadTheStopNeverReStat
 TEST_F(PluginHostProgramTest, AVst3InputBusActivationWaitsUntilTheWorkersProcessCallLeft) {
     using Call = Vst3HoldControl::Call;
     Vst3HoldControlFile control;
-    ASSERT_NE(nullptr, control.get());
-    ASSERT_NO_FATAL_FAILURE(loadWithWorker(LOGGING64, PluginApiType::Vst3, LOGGING_SEPARATE_CLASS));
-    workerCommand(0, 1);
+    ASSERT_NO_FATAL_FAILURE(startLoggingVst3(control));
     control->holdProcess.store(1);
     sendProcess(1);
     ASSERT_TRUE(waitUntil([&] { return control->processHeld.load() == 1; })) << "the process call reached it";
@@ -1072,11 +1085,7 @@ TEST_F(PluginHostProgramTest, AVst3InputBusActivationWaitsUntilTheWorkersProcess
     EXPECT_EQ(std::vector<int32_t>({Call::SET_PROCESSING, Call::PROCESS_BEGIN, Call::PROCESS_END, Call::ACTIVATE_BUS,
                                     Call::PROCESS_BEGIN, Call::PROCESS_END}),
               std::vector<int32_t>(started, order.end()));
-    workerCommand(1, 1);
-    endWorker();
-    shutdownHost();
-    EXPECT_EQ(0, mChild->wait()) << mChild->err();
-    EXPECT_EQ(std::string::npos, mChild->err().find("AddressSanitizer")) << mChild->err();
+    stopAndShutDown();
 }
 
 // A worker's call that comes while a VST 3 input bus activation runs is held off, not refused: the worker
@@ -1085,9 +1094,7 @@ TEST_F(PluginHostProgramTest, AVst3InputBusActivationWaitsUntilTheWorkersProcess
 TEST_F(PluginHostProgramTest, AWorkersCallThatComesDuringAVst3InputBusActivationWaitsAndRuns) {
     using Call = Vst3HoldControl::Call;
     Vst3HoldControlFile control;
-    ASSERT_NE(nullptr, control.get());
-    ASSERT_NO_FATAL_FAILURE(loadWithWorker(LOGGING64, PluginApiType::Vst3, LOGGING_SEPARATE_CLASS));
-    workerCommand(0, 1);
+    ASSERT_NO_FATAL_FAILURE(startLoggingVst3(control));
     process(1);
     control->holdActivation.store(1);
     SmartPtr<SetAudioInputBusActiveStateRequest> bus(new SetAudioInputBusActiveStateRequest(1, 0, false));
@@ -1115,11 +1122,7 @@ TEST_F(PluginHostProgramTest, AWorkersCallThatComesDuringAVst3InputBusActivation
     EXPECT_EQ(std::vector<int32_t>({Call::ACTIVATE_BUS, Call::PROCESS_BEGIN, Call::PROCESS_END}),
               std::vector<int32_t>(activated, order.end()))
         << "the call ran after the activation";
-    workerCommand(1, 1);
-    endWorker();
-    shutdownHost();
-    EXPECT_EQ(0, mChild->wait()) << mChild->err();
-    EXPECT_EQ(std::string::npos, mChild->err().find("AddressSanitizer")) << mChild->err();
+    stopAndShutDown();
 }
 
 // A shutdown request while the worker's stop runs: the main thread's end of the workers waits for the stop,
