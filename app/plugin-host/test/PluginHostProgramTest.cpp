@@ -159,36 +159,41 @@ public:
     std::string const& directory() const noexcept { return mDirectory; }
     pid_t pid() const noexcept { return mPid; }
 
-    // The kernel names of the child's threads.
-    std::vector<std::string> threadNames() const {
-        std::vector<std::string> names;
+    // Each of the child's threads, by its kernel name and its folder under /proc, until `visit` says false.
+    template <typename Visit>
+    void forEachThread(Visit const& visit) const {
         std::error_code ignored;
         for (auto const& task :
              std::filesystem::directory_iterator("/proc/" + std::to_string(mPid) + "/task", ignored)) {
             std::string name = readFile(task.path().string() + "/comm");
             if (!name.empty() && name.back() == '\n')
                 name.pop_back();
-            names.push_back(name);
+            if (!visit(name, task.path().string()))
+                return;
         }
+    }
+    // The kernel names of the child's threads.
+    std::vector<std::string> threadNames() const {
+        std::vector<std::string> names;
+        forEachThread([&names](std::string const& name, std::string const&) {
+            names.push_back(name);
+            return true;
+        });
         return names;
     }
-
     // The state letter of the child's thread of that kernel name ('R' running or runnable, 'S' sleeping
     // ...); 0 when there is none.
-    char threadState(std::string const& name) const {
-        std::error_code ignored;
-        for (auto const& task :
-             std::filesystem::directory_iterator("/proc/" + std::to_string(mPid) + "/task", ignored)) {
-            std::string comm = readFile(task.path().string() + "/comm");
-            if (!comm.empty() && comm.back() == '\n')
-                comm.pop_back();
-            if (comm != name)
-                continue;
-            std::string const stat = readFile(task.path().string() + "/stat");
+    char threadState(std::string const& wanted) const {
+        char state = 0;
+        forEachThread([&](std::string const& name, std::string const& folder) {
+            if (name != wanted)
+                return true;
+            std::string const stat = readFile(folder + "/stat");
             size_t const close = stat.rfind(')');
-            return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : char(0);
-        }
-        return 0;
+            state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : char(0);
+            return false;
+        });
+        return state;
     }
 
     // Waits until the standard output holds `text`.
