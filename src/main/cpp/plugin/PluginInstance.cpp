@@ -198,11 +198,11 @@ void PluginInstance::hungWorkerCall() {
 }
 
 void PluginInstance::barWorkers() {
-    barWorkers(workerCallDeadline(), false);
+    shutOutWorkers(WORKERS_BARRED, workerCallDeadline(), false);
 }
 
-void PluginInstance::barWorkers(WorkerDeadline deadline, bool lineWritten) {
-    int32_t calls = mWorkerCalls.fetch_or(WORKERS_BARRED, std::memory_order_acquire) & ~WORKER_FLAGS;
+void PluginInstance::shutOutWorkers(int32_t flag, WorkerDeadline deadline, bool lineWritten) {
+    int32_t calls = mWorkerCalls.fetch_or(flag, std::memory_order_acquire) & ~WORKER_FLAGS;
     if (calls == 0)
         return;
     if (!lineWritten)
@@ -234,11 +234,7 @@ void PluginInstance::destroy() {
 }
 
 PluginInstance::WorkersHeld::WorkersHeld(PluginInstance& instance) : mInstance(instance) {
-    int32_t const calls = mInstance.mWorkerCalls.fetch_or(WORKERS_HELD, std::memory_order_acquire) & ~WORKER_FLAGS;
-    if (calls != 0) {
-        mInstance.writeWaitingForWorkerLine("leave");
-        mInstance.waitForWorkers(workerCallDeadline(), true, [this] { return mInstance.workerCallsInside() == 0; });
-    }
+    mInstance.shutOutWorkers(WORKERS_HELD, workerCallDeadline(), false);
     mWatch = std::make_unique<MainThreadCallWatch>(mInstance);
 }
 
@@ -443,7 +439,7 @@ void PluginInstance::readyToRestartProcessing(bool& parametersChanged) {
         lineWritten = true;
         waitForWorkers(deadline, false, [this] { return getState() != PROCESSING; });
     }
-    barWorkers(deadline, lineWritten);
+    shutOutWorkers(WORKERS_BARRED, deadline, lineWritten);
     WorkersAdmittedAtEnd const admit(*this);
     bool latency = mLatencyChanged.load();
     bool list = mParameterListChanged.load();

@@ -13,9 +13,10 @@
 // posted to the main thread in actions from a pre-sized pool (a full pool drops the call and counts it),
 // and a posted call does nothing once the instance is destroyed. The remote-controls builder takes no
 // lock: one description is built from one thread at a time.
-// A host process's workers enter the instance for each audio call; destroy, readyToRestartProcessing and a
-// VST 3 bus activation bar them and wait for the call inside (a stop has no answer), so nothing closes,
-// suspends, resumes or re-states the plug-in under it; a restart of a started instance first waits for its
+// A host process's workers enter the instance for each audio call; destroy and readyToRestartProcessing bar
+// them, and a VST 3 bus activation holds them off (their calls wait), and each waits for the call inside (a
+// stop has no answer), so nothing closes, suspends, resumes or re-states the plug-in under it; a restart of
+// a started instance first waits for its
 // stop, which is on its way on a worker pipe. Only the main thread waits, and at most
 // WORKER_CALL_TIMEOUT_MILLISECONDS: a plug-in whose call takes longer is hung, and the host's handler ends a
 // host process (PluginHostProxyHandler::workerCallHung).
@@ -325,18 +326,6 @@ public:
     // beyond the bound is a hung plug-in (see hungWorkerCall).
     void barWorkers();
     void admitWorkers() noexcept;
-    // Main thread: the workers barred for a scope (barWorkers) and admitted again at its end, also when an
-    // exception passes.
-    class WorkerBar {
-    public:
-        explicit WorkerBar(PluginInstance& instance) : mInstance(instance) { mInstance.barWorkers(); }
-        ~WorkerBar() { mInstance.admitWorkers(); }
-        WorkerBar(WorkerBar const&) = delete;
-        WorkerBar& operator=(WorkerBar const&) = delete;
-
-    private:
-        PluginInstance& mInstance;
-    };
 
     // The thread that is inside an audio call, recorded by whoever makes the call.
     void setAudioThread(pthread_t thread) noexcept {
@@ -369,7 +358,9 @@ private:
     // wait (for a stop to come) ends.
     template <typename Done>
     void waitForWorkers(WorkerDeadline deadline, bool callInside, Done const& done);
-    void barWorkers(WorkerDeadline deadline, bool lineWritten);
+    // Main thread: `flag` (WORKERS_BARRED or WORKERS_HELD) added, then the wait until no worker call is
+    // inside; `lineWritten`: the waiting line is out already.
+    void shutOutWorkers(int32_t flag, WorkerDeadline deadline, bool lineWritten);
     // The misbehaviour line of a call that did not leave in time, then the handler's workerCallHung.
     void hungWorkerCall();
     // The main thread's own call into the plug-in, for a scope: past the bound a thread of the watch's
