@@ -1094,9 +1094,25 @@ TEST_F(PluginDeviceContentsNodeTest, AChunksNoteOutputAllocatesNothingAndLosesNo
             noteRecord(PluginHostEvent::NOTE_EXPRESSION, i % 16, 60, float(i) / 240.0f, PluginHostEvent::PRESSURE));
     for (int channel = 0; channel < 16; ++channel)
         pressuresThenEnds.push_back(noteRecord(PluginHostEvent::NOTE_OFF, channel, 60, 0.5f));
+    // The same as MIDI records: polyphonic key pressure (0xA0), then note-offs (0x80).
+    std::vector<PluginHostEvent> midiPressuresThenEnds;
+    auto midi = [](uint8_t status, int key, int value) {
+        PluginHostEvent record{};
+        record.kind = PluginHostEvent::MIDI;
+        record.data.midi[0] = status;
+        record.data.midi[1] = uint8_t(key);
+        record.data.midi[2] = uint8_t(value);
+        return record;
+    };
+    for (int i = 0; i < 240; ++i)
+        midiPressuresThenEnds.push_back(midi(uint8_t(0xA0 | (i % 16)), 60, i % 128));
+    for (int channel = 0; channel < 16; ++channel)
+        midiPressuresThenEnds.push_back(midi(uint8_t(0x80 | channel), 60, 64));
     Case const cases[] = {
         {"256 note-ons on held keys", onEveryKey, onEveryKey, 512, 256},
         {"240 pressures on a key held on 16 channels, then its 16 ends", onKey60, pressuresThenEnds, 0, 16},
+        {"240 MIDI key pressures on a key held on 16 channels, then its 16 note-offs", onKey60, midiPressuresThenEnds,
+         0, 16},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using base::core::SmartPtr;
@@ -236,48 +238,69 @@ TEST_F(Vst2PluginInstanceTest, InputEventsReachThePlugInInOneListAndSysexOnlyWhe
 // parameter the plug-in does not have (it has four) reaches none of its parameters, and an offset beyond
 // the block (up to 65,535 for an event, 32,767 for automation) reaches the plug-in as the block's last frame.
 TEST_F(Vst2PluginInstanceTest, SlotRecordsBeyondTheRecordTheBlockOrThePlugInsParametersGoNoFurther) {
-    struct Offset {
-        uint16_t written;
-        int32_t seen;
-    } const offsets[] = {{0xFFFF, BLOCK - 1}, {0x7FFF, BLOCK - 1}, {BLOCK, BLOCK - 1}, {BLOCK - 1, BLOCK - 1}, {7, 7}};
-    Recorder recorder("parameters");
-    recorder.state->canReceiveSysex = 1;
-    Vst2PluginInstance* instance = create(recorder.path);
-    start(instance);
-    process(instance);
-    onAudioThread(instance, [&](PluginAudioContext& context) {
-        PluginHostEvent* sysex = context.addInputEvent();
-        *sysex = PluginHostEvent{};
-        sysex->kind = PluginHostEvent::SYSEX;
-        sysex->sampleOffset = 0xFFFF;
-        sysex->data.sysex[0] = 0xF0;
-        sysex->sysexSize = 200;
-        for (Offset const& o : offsets) {
-            PluginHostEvent* e = context.addInputEvent();
-            *e = PluginHostEvent{};
-            e->kind = PluginHostEvent::MIDI;
-            e->sampleOffset = o.written;
-            e->data.midi[0] = 0x90;
-            e->data.midi[1] = 60;
-            e->data.midi[2] = 100;
-        }
-        for (uint16_t index : {uint16_t(4), uint16_t(0xFFFF), uint16_t(1)}) {
-            PluginAutomationEvent* a = context.addAutomationInputEvent();
-            a->parameterIndex = index;
-            a->value = 0.5f;
-            a->sampleOffsetAndFlags = 0x7FFF;
-        }
-        context.doProcessAudio(BLOCK, false, true);
-    });
-    EXPECT_EQ(recorder.state->processEventsCalls, 1);
-    EXPECT_EQ(recorder.state->lastEventCount, 1 + static_cast<int32_t>(std::size(offsets)));
-    EXPECT_EQ(recorder.state->lastSysex.dumpBytes, PluginHostEvent::MAX_SYSEX_BYTES);
-    EXPECT_EQ(recorder.state->lastSysex.deltaFrames, BLOCK - 1);
-    for (size_t i = 0; i < std::size(offsets); ++i)
-        EXPECT_EQ(recorder.state->lastMidi[i].deltaFrames, offsets[i].seen) << offsets[i].written;
-    EXPECT_EQ(recorder.state->params[1], 0.5f);
-    for (int index = 4; index < Vst2TestState::MAX_PARAMS; ++index)
-        EXPECT_EQ(recorder.state->params[index], 0.0f) << index;
+    // A call of the host's whole block, and one of fewer frames than the block: an offset goes no further than
+    // the call's last frame, not the block's.
+    struct Call {
+        int block;
+        int frames;
+    } const calls[] = {{BLOCK, BLOCK}, {512, 100}};
+    int id = 1;
+    for (Call const& call : calls) {
+        SCOPED_TRACE(std::to_string(call.frames) + " frames of a block of " + std::to_string(call.block));
+        int32_t const last = call.frames - 1;
+        struct Offset {
+            uint16_t written;
+            int32_t seen;
+        } const offsets[] = {{0xFFFF, last},
+                             {0x7FFF, last},
+                             {300, std::min(300, last)},
+                             {static_cast<uint16_t>(call.frames), last},
+                             {static_cast<uint16_t>(last), last},
+                             {7, 7}};
+        host->setSampleRateAndBlockSize(48000, call.block);
+        Recorder recorder("parameters");
+        recorder.state->canReceiveSysex = 1;
+        Vst2PluginInstance* instance = create(recorder.path, id++);
+        start(instance);
+        process(instance);
+        onAudioThread(instance, [&](PluginAudioContext& context) {
+            PluginHostEvent* sysex = context.addInputEvent();
+            *sysex = PluginHostEvent{};
+            sysex->kind = PluginHostEvent::SYSEX;
+            sysex->sampleOffset = 0xFFFF;
+            sysex->data.sysex[0] = 0xF0;
+            sysex->sysexSize = 200;
+            for (Offset const& o : offsets) {
+                PluginHostEvent* e = context.addInputEvent();
+                *e = PluginHostEvent{};
+                e->kind = PluginHostEvent::MIDI;
+                e->sampleOffset = o.written;
+                e->data.midi[0] = 0x90;
+                e->data.midi[1] = 60;
+                e->data.midi[2] = 100;
+            }
+            for (auto [index, offset] : {std::pair<uint16_t, uint16_t>{4, 0x7FFF}, {0xFFFF, 0x7FFF}, {1, 300}}) {
+                PluginAutomationEvent* a = context.addAutomationInputEvent();
+                a->parameterIndex = index;
+                a->value = 0.5f;
+                a->sampleOffsetAndFlags = offset;
+            }
+            context.doProcessAudio(call.frames, false, true);
+            // The slot's records stay for the next instance otherwise.
+            context.clearInputEvents();
+            context.clearAutomationEvents();
+        });
+        EXPECT_EQ(recorder.state->processEventsCalls, 1);
+        EXPECT_EQ(recorder.state->lastEventCount, 1 + static_cast<int32_t>(std::size(offsets)));
+        EXPECT_EQ(recorder.state->lastSysex.dumpBytes, PluginHostEvent::MAX_SYSEX_BYTES);
+        EXPECT_EQ(recorder.state->lastSysex.deltaFrames, last);
+        for (size_t i = 0; i < std::size(offsets); ++i)
+            EXPECT_EQ(recorder.state->lastMidi[i].deltaFrames, offsets[i].seen) << offsets[i].written;
+        EXPECT_EQ(recorder.state->params[1], 0.5f);
+        for (int index = 4; index < Vst2TestState::MAX_PARAMS; ++index)
+            EXPECT_EQ(recorder.state->params[index], 0.0f) << index;
+        host->destroyPluginInstance(instance);
+    }
 }
 
 TEST_F(Vst2PluginInstanceTest, SysexStaysBackUnlessThePlugInAnsweredExactlyOne) {

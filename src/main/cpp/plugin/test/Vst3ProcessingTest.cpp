@@ -182,6 +182,7 @@ TEST_F(Vst3ProcessingTest, SlotRecordsBeyondTheRecordTheBlockOrMidisNotesGoNoFur
         int32_t offset;     // of that event, or of the one queue's last point
         int32_t detail;     // the event's data size, or its channel
         uint32_t queue = 0; // the parameter queue the record goes to, 0 for none
+        unsigned frames = FRAMES; // of the call, the block's or fewer
     } const cases[] = {
         {"a sysex size of 200", sysex(0, 200), Event::kDataEvent, 0, PluginHostEvent::MAX_SYSEX_BYTES},
         {"a sysex at offset 0xFFFF", sysex(0xFFFF, 3), Event::kDataEvent, LAST, 3},
@@ -200,10 +201,16 @@ TEST_F(Vst3ProcessingTest, SlotRecordsBeyondTheRecordTheBlockOrMidisNotesGoNoFur
         {"a pressure of key 128", note(PluginHostEvent::PRESSURE, 0, 128), NO_EVENT, 0, 0},
         {"a pressure of channel 15, key 127", note(PluginHostEvent::PRESSURE, 15, 127), Event::kPolyPressureEvent, 0,
          15},
+        // A call of fewer frames than the block: no further than the call's last frame.
+        {"a note-on at offset 300 in a call of 100 frames", noteOn(300), Event::kNoteOnEvent, 99, 1, 0, 100},
+        {"automation at offset 300 in a call of 100 frames", [](PluginAudioContext& c) { automate(c, 0, 0.5f, 300); },
+         NO_EVENT, 99, 0, 100, 100},
+        {"a mapped controller at offset 300 in a call of 100 frames",
+         [](PluginAudioContext& c) { midi(c, 0xB1, 7, 64, 300); }, NO_EVENT, 99, 0, 301, 100},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
-        process(instance, c.write);
+        process(instance, c.write, true, c.frames);
         EXPECT_EQ(module.state->inputEventCount, c.type == NO_EVENT ? 0 : 1);
         if (c.type != NO_EVENT && module.state->inputEventCount == 1) {
             Vst3TestEvent const& e = module.state->inputEvents[0];
