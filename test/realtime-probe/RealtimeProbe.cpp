@@ -1,9 +1,11 @@
 // The real-time probe: a shared library preloaded into the engine program (LD_PRELOAD) that counts, on
 // every thread that runs a chunk's audio work, every call of malloc, calloc, realloc, free, the aligned
-// allocations, operator new (its nothrow forms too) and delete, pthread mutex locks (timed and clock ones too),
-// read-write locks (counted as mutex locks), condition-variable waits and semaphore waits; under a sanitizer,
-// also every other allocation and free of the sanitizer's allocator (strdup and the like, which its runtime
-// intercepts itself), through the allocator's hooks, as malloc and free. The engine tells it of each device block
+// allocations, operator new (its nothrow forms too) and delete, mmap, mremap and munmap (a thread's own mappings;
+// those the allocator makes inside a call already counted are not counted again, nor the probe's own), pthread mutex
+// locks (timed and clock ones too), read-write locks (counted as mutex locks), condition-variable waits and
+// semaphore waits; under a sanitizer, also every other allocation and free of the sanitizer's allocator (strdup
+// and the like, which its runtime intercepts itself), through the allocator's hooks, as malloc and free. The engine
+// tells it of each device block
 // through the hook quenda_realtime_probe_block (looked up by name, Engine::process); the thread that calls it is
 // the device's audio thread, whichever thread that is (a restarted device or a JACK client activated again plays
 // on a new one), and the threads that played counted blocks are counted ("device-threads"). It tells it of each
@@ -55,6 +57,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -85,6 +88,10 @@ enum Kind {
     ALIGNED,
     NEW,
     DELETE,
+    // Memory mapped, remapped or unmapped by the thread's own call (not the allocator's, under a counted call).
+    MMAP,
+    MREMAP,
+    MUNMAP,
     MUTEX,
     CONDWAIT,
     SEMWAIT,
@@ -95,9 +102,9 @@ enum Kind {
     REMOTE_WAIT,
     KINDS
 };
-char const* const KIND_NAMES[KINDS] = {"malloc",       "calloc",    "realloc",    "free",       "aligned",
-                                       "new",          "delete",    "mutex",      "condwait",   "semwait",
-                                       "exempt-mutex", "pool-wait", "voice-wait", "remote-wait"};
+char const* const KIND_NAMES[KINDS] = {"malloc",  "calloc",       "realloc",   "free",       "aligned",    "new",
+                                       "delete",  "mmap",         "mremap",    "munmap",     "mutex",      "condwait",
+                                       "semwait", "exempt-mutex", "pool-wait", "voice-wait", "remote-wait"};
 
 bool isExempt(Kind kind) {
     return kind == EXEMPT_MUTEX || kind == POOL_WAIT || kind == VOICE_WAIT || kind == REMOTE_WAIT;
@@ -129,6 +136,9 @@ using NothrowNewFn = void* (*)(size_t, std::nothrow_t const&);
 using NothrowAlignedNewFn = void* (*)(size_t, std::align_val_t, std::nothrow_t const&);
 using DeleteFn = void (*)(void*);
 using AlignedDeleteFn = void (*)(void*, std::align_val_t);
+using MmapFn = void* (*)(void*, size_t, int, int, int, off_t);
+using MremapFn = void* (*)(void*, size_t, size_t, int, ...);
+using MunmapFn = int (*)(void*, size_t);
 
 MallocFn gMalloc;
 CallocFn gCalloc;
@@ -170,6 +180,10 @@ DeleteFn gDelete;
 DeleteFn gDeleteArray;
 AlignedDeleteFn gAlignedDelete;
 AlignedDeleteFn gAlignedDeleteArray;
+MmapFn gMmap;
+MmapFn gMmap64;
+MremapFn gMremap;
+MunmapFn gMunmap;
 
 // dlsym itself allocates while the probe resolves the next definitions: those blocks come from here and
 // are never freed.
@@ -243,6 +257,10 @@ void resolve() {
     gDeleteArray = next<DeleteFn>("_ZdaPv");
     gAlignedDelete = next<AlignedDeleteFn>("_ZdlPvSt11align_val_t");
     gAlignedDeleteArray = next<AlignedDeleteFn>("_ZdaPvSt11align_val_t");
+    gMmap = next<MmapFn>("mmap");
+    gMmap64 = next<MmapFn>("mmap64");
+    gMremap = next<MremapFn>("mremap");
+    gMunmap = next<MunmapFn>("munmap");
     gResolved.store(true);
 }
 
@@ -495,6 +513,15 @@ int programBase(dl_phdr_info* info, size_t, void* out) {
     return 1;
 }
 
+// The probe's own mappings, made by the system calls themselves: never counted, whatever thread makes them.
+void* mapQuietly(size_t length, int protection, int flags, int fd) {
+    return reinterpret_cast<void*>(syscall(SYS_mmap, nullptr, length, protection, flags, fd, off_t(0)));
+}
+
+void unmapQuietly(void* address, size_t length) {
+    syscall(SYS_munmap, address, length);
+}
+
 void readProgramFunctions() {
     char const* chains[RULES];
     for (int r = 0; r < RULES; ++r) {
@@ -509,7 +536,7 @@ void readProgramFunctions() {
             close(fd);
         return;
     }
-    void* const mapped = mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    void* const mapped = mapQuietly(size_t(status.st_size), PROT_READ, MAP_PRIVATE, fd);
     close(fd);
     if (mapped == MAP_FAILED)
         return;
@@ -546,8 +573,8 @@ void readProgramFunctions() {
             }
         }
         if (pass == 0) {
-            void* const table = mmap(nullptr, std::max<size_t>(count, 1) * sizeof(Function), PROT_READ | PROT_WRITE,
-                                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            void* const table = mapQuietly(std::max<size_t>(count, 1) * sizeof(Function), PROT_READ | PROT_WRITE,
+                                           MAP_PRIVATE | MAP_ANONYMOUS, -1);
             if (table == MAP_FAILED)
                 break;
             gFunctions = static_cast<Function*>(table);
@@ -555,7 +582,7 @@ void readProgramFunctions() {
             gFunctionCount = count;
         }
     }
-    munmap(mapped, size_t(status.st_size));
+    unmapQuietly(mapped, size_t(status.st_size));
     std::sort(gFunctions, gFunctions + gFunctionCount,
               [](Function const& a, Function const& b) { return a.start < b.start; });
 }
@@ -627,7 +654,7 @@ int findCaller(Kind kind) {
 
 bool isAllocation(Kind kind) {
     return kind == MALLOC || kind == CALLOC || kind == REALLOC || kind == FREE || kind == ALIGNED || kind == NEW ||
-           kind == DELETE;
+           kind == DELETE || kind == MMAP || kind == MREMAP || kind == MUNMAP;
 }
 
 // Whether one of the functions of QUENDA_PROBE_STRETCH_ALLOW is on the calling thread's stack.
@@ -1220,6 +1247,52 @@ ssize_t write(int fd, void const* buffer, size_t count) {
             return syscall(SYS_write, fd, buffer, count);
     }
     return countedWait(REMOTE_WAIT, [&] { return gWrite(fd, buffer, count); });
+}
+
+// The thread's own mappings count as its allocations; those that the allocator makes inside a call the probe already
+// counts (a large malloc, glibc's arena growing) do not count again, and the sanitizers' runtimes map their memory by
+// the system call itself, which passes no hook.
+void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+    if (gMmap == nullptr) {
+        resolve();
+        if (gMmap == nullptr)
+            return reinterpret_cast<void*>(syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+    }
+    return allocation(MMAP, [&] { return gMmap(address, length, protection, flags, fd, offset); });
+}
+
+void* mmap64(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+    if (gMmap64 == nullptr) {
+        resolve();
+        if (gMmap64 == nullptr)
+            return reinterpret_cast<void*>(syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+    }
+    return allocation(MMAP, [&] { return gMmap64(address, length, protection, flags, fd, offset); });
+}
+
+void* mremap(void* address, size_t length, size_t newLength, int flags, ...) {
+    void* newAddress = nullptr;
+    if ((flags & MREMAP_FIXED) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        newAddress = va_arg(arguments, void*);
+        va_end(arguments);
+    }
+    if (gMremap == nullptr) {
+        resolve();
+        if (gMremap == nullptr)
+            return reinterpret_cast<void*>(syscall(SYS_mremap, address, length, newLength, flags, newAddress));
+    }
+    return allocation(MREMAP, [&] { return gMremap(address, length, newLength, flags, newAddress); });
+}
+
+int munmap(void* address, size_t length) {
+    if (gMunmap == nullptr) {
+        resolve();
+        if (gMunmap == nullptr)
+            return int(syscall(SYS_munmap, address, length));
+    }
+    return allocation(MUNMAP, [&] { return gMunmap(address, length); });
 }
 
 } // extern "C"

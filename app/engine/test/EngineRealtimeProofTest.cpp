@@ -853,6 +853,13 @@ void EngineRealtimeProofTest::playTheDocument() {
     for (char const* where : {"inside", "worker"})
         EXPECT_LE(enginetest::unaccountedSleeps(figures, where), enginetest::SLEEP_SLACK)
             << where << ": switches " << figures.get(std::string(where) + ".switches");
+    // The page faults' sleeps are excused only within their bounds: none waited for the disk, and few of those
+    // served from memory slept.
+    for (std::string const where : {"inside", "worker"}) {
+        EXPECT_LE(figures.get(where + ".major-faults"), enginetest::MAJOR_FAULT_BOUND) << where << ": a disk wait";
+        EXPECT_LE(figures.get(where + ".fault-switches"), enginetest::FAULT_SWITCH_BOUND)
+            << where << ": page faults " << figures.get(where + ".minor-faults");
+    }
     // The hosted Kars was waited for.
     EXPECT_GT(figures.get("inside.remote-wait") + figures.get("worker.remote-wait"), 0);
     // The voice sections ran, and their waits were counted apart.

@@ -107,7 +107,7 @@ inline std::vector<std::string> probeHostEnvironment(std::string const& report, 
 // process's answer and its command), the probe's own stack walks and the page faults (those that waited for the
 // disk, and the switches beyond the waits' in a block or task with faults served from memory, each of which may
 // have waited for memory in reclaim or for the process's memory map): a sleep of any other kind (a lock or wait the
-// probe does not hook, a futex, a sleep, a blocking read, ...).
+// probe does not hook, a futex, a sleep, a blocking read, ...). The page faults' sleeps are bounded apart, below.
 inline long unaccountedSleeps(ProbeReport const& report, std::string const& where) {
     return report.get(where + ".switches") - report.get(where + ".pool-sleep") - report.get(where + ".voice-sleep") -
            report.get(where + ".remote-sleep") - report.get(where + ".probe-switches") -
@@ -116,13 +116,46 @@ inline long unaccountedSleeps(ProbeReport const& report, std::string const& wher
 
 // What the kernel may count besides: a sanitizer runtime's own locks, taken inside the program's calls. Under
 // ThreadSanitizer, whose runtime locks as it moves a thread's trace on to a new part, the whole-document proof's
-// device thread slept 5 to 10 times beyond everything above and its workers 16 to 29 times (in 30,000 tasks);
-// under AddressSanitizer 0 times on either, in every configuration.
+// device thread slept 5 to 10 times beyond everything above (its page faults' switches apart) and its workers 10
+// to 29 times (in 30,000 tasks; Dummy64, seven runs); under AddressSanitizer 0 times on either, in every configuration
+// (three rounds of all five), and 0 in the probe's own programs' blocks and tasks: two is room for a busy machine.
 #if defined(__SANITIZE_THREAD__)
 constexpr long SLEEP_SLACK = 64;
 #else
-constexpr long SLEEP_SLACK = 8;
+constexpr long SLEEP_SLACK = 2;
 #endif
+
+// A page fault that waited for the disk (a mapped file's page first touched on the audio path) is a disk wait of the
+// audio work's, never an excuse: the whole-document proof measured none on the device thread and on the workers in
+// every configuration, under AddressSanitizer and ThreadSanitizer alike.
+constexpr long MAJOR_FAULT_BOUND = 0;
+
+// The switches of faults served from memory that slept (for memory in reclaim, or for the process's memory map
+// while another thread changed it): each could as well be a stray sleep of another kind in a block or task that
+// also had a fault, so few are excused. Under ThreadSanitizer, whose runtime touches its shadow and trace memory
+// on every path (16,000 to 18,200 faults from memory in the whole-document proof's counted blocks, against 400 to
+// 630 under AddressSanitizer), the runtime's own sleeps (its locks, above) mostly fall in blocks with a fault and
+// are counted here: its device thread had 21 to 36 such switches, its workers 0 to 2 (Dummy64, seven runs on 15
+// cores beside other builds). Under AddressSanitizer every configuration had 0 on either, in three rounds.
+#if defined(__SANITIZE_THREAD__)
+constexpr long FAULT_SWITCH_BOUND = 64;
+#else
+constexpr long FAULT_SWITCH_BOUND = 4;
+#endif
+
+// Whether the sleeps at `where` ("inside" or "worker") break one of the bounds the whole-document proof holds them
+// to: a disk wait, more page faults' sleeps than the bound above, or more unaccounted sleeps than the slack.
+inline bool sleepsBeyondBounds(ProbeReport const& report, std::string const& where) {
+    return report.get(where + ".major-faults") > MAJOR_FAULT_BOUND ||
+           report.get(where + ".fault-switches") > FAULT_SWITCH_BOUND || unaccountedSleeps(report, where) > SLEEP_SLACK;
+}
+
+// Every sleep at `where` that none of the audio work's own waits nor the probe's walks accounts for, a page fault's
+// included.
+inline long sleepsBeyondTheWaits(ProbeReport const& report, std::string const& where) {
+    return unaccountedSleeps(report, where) + report.get(where + ".major-faults") +
+           report.get(where + ".fault-switches");
+}
 
 // The pool's locks for its wait beyond its waits: those that found the pass ended between the wait's first look at
 // the pending count and its look under the lock (a window the probe's classification widens, and a busy machine's
@@ -136,8 +169,9 @@ inline long excusedLockBound(ProbeReport const& report, std::string const& where
 
 // The kinds of call that the probe counts as faults, in its report's names.
 inline std::vector<std::string> const& probeFaultKinds() {
-    static std::vector<std::string> const kinds = {"malloc", "calloc", "realloc", "free",     "aligned",
-                                                   "new",    "delete", "mutex",   "condwait", "semwait"};
+    static std::vector<std::string> const kinds = {"malloc", "calloc",   "realloc", "free",   "aligned",
+                                                   "new",    "delete",   "mmap",    "mremap", "munmap",
+                                                   "mutex",  "condwait", "semwait"};
     return kinds;
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -41,6 +42,8 @@ struct Fault {
     char const* first;
     // A sleep of the thread's that no wait of the audio work's own accounts for.
     bool sleeps = false;
+    // A wait for the disk: a read of a file's page that is not in memory, or the page fault of a mapped one.
+    bool waitsForTheDisk = false;
 };
 
 std::string testName(testing::TestParamInfo<Fault> const& info) {
@@ -96,12 +99,18 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
     // from none to most blocks).
     EXPECT_GE(figures.get("inside.exempt-mutex") + 8, figures.get("inside.pool-wait"));
     EXPECT_LE(enginetest::unaccountedSleeps(figures, "inside"), enginetest::SLEEP_SLACK);
+    EXPECT_FALSE(enginetest::sleepsBeyondBounds(figures, "inside"))
+        << "major faults " << figures.get("inside.major-faults") << ", their sleeps "
+        << figures.get("inside.fault-switches");
     std::printf("[ figures  ] %s: %ld pool waits (%ld sleeps, %ld locks) in %ld blocks, %ld voluntary switches; %ld "
-                "tasks on %ld workers, %ld on the device thread; unaccounted sleeps on the workers %ld\n",
+                "tasks on %ld workers, %ld on the device thread; unaccounted sleeps on the workers %ld, page faults "
+                "%ld (%ld from the disk), their sleeps %ld\n",
                 fault.name, figures.get("inside.pool-wait"), figures.get("inside.pool-sleep"),
                 figures.get("inside.exempt-mutex"), counted, figures.get("inside.switches"),
                 figures.get("worker-tasks"), figures.get("workers"), figures.get("device-tasks"),
-                enginetest::unaccountedSleeps(figures, "worker"));
+                enginetest::unaccountedSleeps(figures, "worker"),
+                figures.get("worker.minor-faults") + figures.get("worker.major-faults"),
+                figures.get("worker.major-faults"), figures.get("worker.fault-switches"));
     if (std::string(fault.kind).empty()) {
         for (std::string const& kind : enginetest::probeFaultKinds())
             EXPECT_EQ(figures.get("worker." + kind), 0) << kind << "\n" << figures.stack;
@@ -112,11 +121,19 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
             // fault, whose sleeps may be the fault's).
             EXPECT_GE(enginetest::unaccountedSleeps(figures, "worker"), (faultyOnWorkers - WARMUP) / 2);
             EXPECT_GT(enginetest::unaccountedSleeps(figures, "worker"), enginetest::SLEEP_SLACK);
+        } else if (fault.waitsForTheDisk) {
+            // Once in every counted block in which a worker ran the faulty task: a sleep no wait of the audio
+            // work's accounts for, or a page fault's beyond what the proof excuses.
+            EXPECT_GE(enginetest::sleepsBeyondTheWaits(figures, "worker"), (faultyOnWorkers - WARMUP) / 2);
+            EXPECT_TRUE(enginetest::sleepsBeyondBounds(figures, "worker"));
         } else {
             // The locks for the pool's waits exceed its waits as little as the engine's do (when nothing else
             // the workers do waits and changes the passes' timing).
             EXPECT_LE(figures.get("inside.exempt-mutex"), enginetest::excusedLockBound(figures, "inside"));
             EXPECT_LE(enginetest::unaccountedSleeps(figures, "worker"), enginetest::SLEEP_SLACK);
+            EXPECT_FALSE(enginetest::sleepsBeyondBounds(figures, "worker"))
+                << "major faults " << figures.get("worker.major-faults") << ", their sleeps "
+                << figures.get("worker.fault-switches");
         }
         return;
     }
@@ -154,10 +171,22 @@ TEST_P(RealtimeProbeDeviceTaskTest, AFaultInATaskThatTheDeviceThreadRunsWhileItW
     EXPECT_GE(figures.get("inside.exempt-mutex") + 8, figures.get("inside.pool-wait"));
     EXPECT_EQ(figures.get("worker.exempt-mutex"), 0);
     std::printf("[ figures  ] %s: %ld faults in %ld blocks; %ld pool waits (%ld sleeps, %ld locks); unaccounted "
-                "sleeps %ld\n",
-                fault.name, fault.sleeps ? 0 : figures.get(std::string("inside.") + fault.kind), counted,
-                figures.get("inside.pool-wait"), figures.get("inside.pool-sleep"), figures.get("inside.exempt-mutex"),
-                enginetest::unaccountedSleeps(figures, "inside"));
+                "sleeps %ld; page faults %ld (%ld from the disk), their sleeps %ld\n",
+                fault.name, std::string(fault.kind).empty() ? 0 : figures.get(std::string("inside.") + fault.kind),
+                counted, figures.get("inside.pool-wait"), figures.get("inside.pool-sleep"),
+                figures.get("inside.exempt-mutex"), enginetest::unaccountedSleeps(figures, "inside"),
+                figures.get("inside.minor-faults") + figures.get("inside.major-faults"),
+                figures.get("inside.major-faults"), figures.get("inside.fault-switches"));
+    if (fault.waitsForTheDisk) {
+        // Once in every counted block in which the device thread ran a task (a sleep that no wait accounts for, or a
+        // page fault's beyond what the proof excuses), and nothing else.
+        EXPECT_GE(enginetest::sleepsBeyondTheWaits(figures, "inside"), (faultyOnTheDevice - WARMUP) / 2);
+        EXPECT_TRUE(enginetest::sleepsBeyondBounds(figures, "inside"));
+        for (std::string const& kind : enginetest::probeFaultKinds())
+            EXPECT_EQ(figures.get("inside." + kind), 0) << kind << "\n" << figures.stack;
+        EXPECT_EQ(figures.stack, "");
+        return;
+    }
     if (fault.sleeps) {
         // Once in every counted block in which the device thread ran a task (but for the blocks with a page fault,
         // whose sleeps may be the fault's), and nothing else.
@@ -182,8 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
     DeviceFaults, RealtimeProbeDeviceTaskTest,
     testing::Values(Fault{"device-mutex", "mutex", "mutex"}, Fault{"device-malloc", "malloc", "malloc"},
                     Fault{"device-nothrow-new", "new", "new"}, Fault{"device-shared-lock", "mutex", "mutex"},
-                    Fault{"device-second-pool", "mutex", "mutex"}, Fault{"device-nanosleep", "", "", true},
-                    Fault{"device-semaphore", "", "", true}),
+                    Fault{"device-second-pool", "mutex", "mutex"}, Fault{"device-mmap", "mmap", "mmap"},
+                    Fault{"device-nanosleep", "", "", true}, Fault{"device-semaphore", "", "", true},
+                    Fault{"device-disk-read", "", "", false, true}, Fault{"device-disk-fault", "", "", false, true}),
     testName);
 
 INSTANTIATE_TEST_SUITE_P(Faults, RealtimeProbeTest,
@@ -192,12 +222,15 @@ INSTANTIATE_TEST_SUITE_P(Faults, RealtimeProbeTest,
                                          Fault{"strdup", "malloc", "malloc"}, Fault{"mutex", "mutex", "mutex"},
                                          Fault{"shared-mutex", "mutex", "mutex"},
                                          Fault{"condwait", "condwait", "mutex"}, Fault{"second-pool", "mutex", "mutex"},
-                                         Fault{"nanosleep", "", "", true}, Fault{"semaphore", "", "", true}),
+                                         Fault{"mmap", "mmap", "mmap"}, Fault{"nanosleep", "", "", true},
+                                         Fault{"semaphore", "", "", true}, Fault{"disk-read", "", "", false, true},
+                                         Fault{"disk-fault", "", "", false, true}),
                          testName);
 
 // The device's loop moves to a new thread halfway (test/probe/RealtimeProbeWorkerFault.cpp "moved"), as a restarted
-// device's does: that thread is the device thread from its first block, and its lock in each block, outside any
-// task, is counted with its stack; the first thread's calls as it hands over are no part of the device's loop.
+// device's does: that thread is the device thread from its first block, its lock in each block, outside any
+// task, is counted with its stack, and its allocation, mapping and lock between two of its blocks are counted as
+// the device's loop's; the first thread's calls as it hands over (making the second thread) are no part of it.
 class RealtimeProbeMovedDeviceTest : public WithProbeDirectory<testing::Test> {};
 
 TEST_F(RealtimeProbeMovedDeviceTest, TheThreadThatPlaysTheBlocksIsTheDeviceThreadWhicheverItIs) {
@@ -217,8 +250,13 @@ TEST_F(RealtimeProbeMovedDeviceTest, TheThreadThatPlaysTheBlocksIsTheDeviceThrea
               0u)
         << figures.stack;
     EXPECT_NE(figures.stack.find("quenda_probe_test_fault"), std::string::npos) << figures.stack;
+    // Between each two of the second thread's blocks (the calls after its last are the program's end).
+    std::vector<std::string> const between = {"malloc", "free", "mmap", "mremap", "munmap", "mutex"};
     for (std::string const& kind : enginetest::probeFaultKinds()) {
-        EXPECT_EQ(figures.get("outside." + kind), 0) << kind;
+        if (std::find(between.begin(), between.end(), kind) != between.end())
+            EXPECT_GE(figures.get("outside." + kind), BLOCKS / 2 - 1) << kind;
+        else
+            EXPECT_EQ(figures.get("outside." + kind), 0) << kind;
         EXPECT_EQ(figures.get("worker." + kind), 0) << kind;
     }
 }

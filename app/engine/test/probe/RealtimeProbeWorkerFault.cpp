@@ -4,14 +4,17 @@
 // on an "audio" pool of four workers. The device thread helps with the pass like the engine's does, but
 // whatever task it takes holds it until the last component, "faulty", has run on a worker (or a while),
 // and does nothing else, so that "faulty" commits its fault only on a worker: the one named by `fault`
-// ("none", or one of quenda_probe_test_fault's: an allocation, a lock, a wait or a sleep). One component of the
+// ("none", or one of quenda_probe_test_fault's: an allocation, a mapping of memory, a lock, a wait, a sleep or a
+// wait for the disk, a page of a file that is not in memory read or touched through a mapping; the device's loop
+// drops the file's page from memory between two blocks). One component of the
 // pass outlasts the device thread's spin now and then, so that the device thread also sleeps on the pool's
 // condition variable. (The device thread takes the first tasks of a pass, which are queued in order: "faulty" is
 // queued last and the long one fourth.) With "plugin" the fault is a VST 2 plug-in's process call, the plug-in a
 // library given on the command line and loaded after the start. With "device-<fault>" it is the other way round:
 // the device thread commits the fault in whatever task it takes while it waits for the pass, from inside the pool's
 // runTasksAndWait, and the workers commit none. With "moved" the device's loop moves to a new thread, "second
-// device", halfway, which locks a mutex in each of its blocks outside any task. Ends with status 0.
+// device", halfway, which locks a mutex in each of its blocks outside any task, and between two of its blocks
+// allocates, maps a page (and remaps it) and locks a mutex once each. Ends with status 0.
 #include "app/engine/ComponentExecutors.h"
 #include "app/engine/test/ComponentExecutorSupport.h"
 #include "base/core/ThreadPool.h"
@@ -33,7 +36,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -93,6 +98,42 @@ WaitedForTask gWaitedForTask;
 // "plugin": a VST 2 plug-in loaded after the start, whose process call the faulty task makes.
 AEffect* gPlugin = nullptr;
 float gOutputs[2][64];
+// "disk-read" and "disk-fault": a file on a disk-backed file system (not /tmp, which may be memory), its first page
+// read into gDiskPage or mapped at gDiskMapping; "disk-read" also touches a page of gFreshPages that it has not
+// touched before (a page fault served from memory) in each call.
+constexpr size_t PAGE = 4096;
+int gDiskFile = -1;
+void* gDiskMapping = nullptr;
+alignas(PAGE) char gDiskPage[PAGE];
+constexpr size_t FRESH_PAGES = 4096;
+alignas(PAGE) char gFreshPages[FRESH_PAGES][PAGE];
+size_t gFreshPagesTouched = 0;
+
+// Makes the file, written through to the disk so that its pages are clean and the advice can drop them; false when
+// there is none.
+bool openDiskFile() {
+    char path[] = "/var/tmp/quenda-probe-disk-XXXXXX";
+    gDiskFile = mkstemp(path);
+    if (gDiskFile < 0)
+        return false;
+    unlink(path);
+    std::memset(gDiskPage, 'd', sizeof gDiskPage);
+    for (int i = 0; i < 16; ++i)
+        if (write(gDiskFile, gDiskPage, sizeof gDiskPage) != ssize_t(sizeof gDiskPage))
+            return false;
+    if (fsync(gDiskFile) != 0)
+        return false;
+    gDiskMapping = mmap(nullptr, PAGE, PROT_READ, MAP_SHARED, gDiskFile, 0);
+    return gDiskMapping != MAP_FAILED;
+}
+
+// Drops the file's page from memory: out of this process's page tables, then out of the page cache (the advice
+// drops only clean pages that no process maps). Its own sleeps (the advice waits for every processor to hand back
+// its pages) come between two blocks, where no sleep is counted.
+void dropDiskPage() {
+    madvise(gDiskMapping, PAGE, MADV_DONTNEED);
+    posix_fadvise(gDiskFile, 0, 0, POSIX_FADV_DONTNEED);
+}
 
 VstIntPtr pluginHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
     return opcode == audioMasterVersion ? 2400 : 0;
@@ -143,6 +184,24 @@ extern "C" __attribute__((visibility("default"), noinline)) void quenda_probe_te
         while (!gWaitedForTask.started.load(std::memory_order_acquire))
             std::this_thread::yield();
         gSecondPool->runTasksAndWait();
+    } else if (name == "mmap") {
+        // An anonymous page mapped, first touched, grown to two and unmapped.
+        void* const page = mmap(nullptr, PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page != MAP_FAILED) {
+            static_cast<char volatile*>(page)[0] = 1;
+            void* const grown = mremap(page, PAGE, 2 * PAGE, MREMAP_MAYMOVE);
+            size_t const length = grown != MAP_FAILED ? 2 * PAGE : PAGE;
+            munmap(grown != MAP_FAILED ? grown : page, length);
+        }
+    } else if (name == "disk-read") {
+        // The page was dropped from memory since the last block: the read waits for the disk, in a task that also
+        // has a page fault served from memory, to which the read's sleep could pass for the fault's.
+        static_cast<char volatile*>(gFreshPages[gFreshPagesTouched++ % FRESH_PAGES])[0] = 1;
+        gKept = pread(gDiskFile, gDiskPage, PAGE, 0) == ssize_t(PAGE) ? gDiskPage : nullptr;
+    } else if (name == "disk-fault") {
+        // The mapped page was dropped from memory since the last block: its first touch waits for the disk in a
+        // page fault.
+        gKept = reinterpret_cast<void*>(uintptr_t(static_cast<char const volatile*>(gDiskMapping)[0]));
     } else if (name == "plugin") {
         float* outputs[2] = {gOutputs[0], gOutputs[1]};
         gPlugin->processReplacing(gPlugin, nullptr, outputs, 64);
@@ -191,7 +250,7 @@ int main(int argc, char** argv) {
     if (argc != 3 && !(argc == 4 && std::strcmp(argv[2], "plugin") == 0)) {
         std::fprintf(stderr,
                      "usage: %s <blocks> [device-]<none|malloc|new|nothrow-new|strdup|mutex|shared-mutex|shared-lock|"
-                     "condwait|nanosleep|semaphore|second-pool>\n"
+                     "condwait|nanosleep|semaphore|second-pool|mmap|disk-read|disk-fault>\n"
                      "       %s <blocks> moved\n"
                      "       %s <blocks> plugin <VST 2 library>\n",
                      argv[0], argv[0], argv[0]);
@@ -199,6 +258,10 @@ int main(int argc, char** argv) {
     }
     long const blocks = std::atol(argv[1]);
     gFault = argv[2];
+    if (gFault.find("disk-") != std::string::npos && !openDiskFile()) {
+        std::fprintf(stderr, "no file on the disk in /var/tmp\n");
+        return 2;
+    }
     if (argc == 4) {
         void* library = dlopen(argv[3], RTLD_NOW | RTLD_LOCAL);
         auto const entry =
@@ -251,6 +314,7 @@ int main(int argc, char** argv) {
         };
     }
     bool const moved = gFault == "moved";
+    bool const disk = gFault.find("disk-") != std::string::npos;
     long lockedBlocks = 0;
     auto const play = [&](long end) {
         for (; block < end; ++block) {
@@ -268,6 +332,13 @@ int main(int argc, char** argv) {
             }
             executor.waitForTasksToComplete();
             probe(1, 64);
+            if (disk)
+                dropDiskPage();
+            if (moved && device.load() != main) {
+                quenda_probe_test_fault("malloc");
+                quenda_probe_test_fault("mmap");
+                quenda_probe_test_fault("mutex");
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     };
