@@ -653,6 +653,8 @@ TEST(JackHostApiServerTest, AServerThatGoesAwayIsReportedAsADeadBackend) {
     client->install(rig.api.get());
     client->onManagerThread([&] { rig.api->loadApi(); });
     ASSERT_TRUE(rig.api->getIsConnectedToJack());
+    // The runtime leaves its client behind once the server is gone (see the close below).
+    JackClientHandle* const forgotten = rig.runtime()->getClient();
     client->onManagerThread([&] { client->getReductionBuffer()->empty(nullptr); });
 
     rig.server.stop();
@@ -671,10 +673,45 @@ TEST(JackHostApiServerTest, AServerThatGoesAwayIsReportedAsADeadBackend) {
         EXPECT_FALSE(rig.runtime()->hasOpenClient());
     });
     client->getObjectManager()->stop();
+    // The client library's thread made with the client ended with the connection; only a close joins it,
+    // and the ThreadSanitizer stage reports every thread left unjoined at exit. This server's process has
+    // ended, so the close is refused at once instead of waiting for an answer.
+    jack().jack_client_close(forgotten);
     bool died = false;
     for (std::string const& line : sent)
         died = died || line.find("\"Jack client was shutdown\"") != std::string::npos;
     EXPECT_TRUE(died) << ::testing::PrintToString(sent);
+}
+
+// A device opened, run and ended and its host API unloaded leave no client behind: every thread that the
+// JACK library started for the client has been joined by its close.
+TEST(JackHostApiServerTest, ADeviceEndedNormallyLeavesNoThreadOfItsClientBehind) {
+    JackRig rig;
+    REQUIRE_SERVER(rig);
+    size_t const threads = jacktest::threadCount();
+    rig.addBus(false, "Main", PreferencesAudioBusType::STEREO, {0, 1});
+    ASSERT_TRUE(rig.load());
+    ASSERT_NE(rig.openDevice(true), nullptr);
+    std::atomic<int> chunks{0};
+    rig.startEngine([&](engine::Context const*) { chunks.fetch_add(1); });
+    EXPECT_TRUE(eventually([&] { return chunks.load() > 4; }));
+    rig.engine->stop();
+    rig.device->stopProcessing();
+    rig.device->close();
+    rig.device = nullptr;
+    rig.api->unloadApi();
+    EXPECT_FALSE(rig.api->getIsConnectedToJack());
+    size_t const left = jacktest::threadCount();
+    EXPECT_LE(left, threads);
+
+    // A client left open ends its connection's thread only when the server goes, and nothing joins it.
+    // The server goes while the host API is still there (so that such a client's shutdown notification
+    // finds it), and the test ends only after that thread did, so that ThreadSanitizer reports it as
+    // leaked at exit.
+    rig.server.stop();
+    if (left > threads) {
+        EXPECT_TRUE(eventually([&] { return jacktest::threadCount() < left; }));
+    }
 }
 
 // Bus edits and engine changes on the object-manager side while JACK's process thread runs periods that

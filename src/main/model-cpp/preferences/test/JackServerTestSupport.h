@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
@@ -174,6 +175,17 @@ private:
     pid_t mPid = -1;
     bool mReady = false;
 };
+
+// The threads of this process that have not ended (a thread ended but not joined is not among them).
+inline size_t threadCount() {
+    size_t count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent const* entry = readdir(tasks))
+            count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
 
 // The full names of the server's ports, as jack_lsp lists them.
 inline std::vector<std::string> jackLsp() {
