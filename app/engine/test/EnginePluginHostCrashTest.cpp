@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +51,10 @@ constexpr int BEATS = 480;
 // The JACK server's cycle.
 constexpr int RATE = 48000;
 constexpr int PERIOD = 1024;
+// The server's cycles that the engine's blocks may miss over the crash, beyond the pairing's window (6 to 8
+// cycles): measured 0 in each of 12 runs of the debug build, quiet and beside 15 and 30 busy loops on 15 cores
+// (up to 2 xruns then); an audio thread that slept 3 s in its first block after the host's death missed 135.
+constexpr long MISSED_CYCLES = 3;
 // A period whose peak is below SILENT is digital silence (a 16-bit zero); one at SOUNDING or above holds a note.
 constexpr float SILENT = 1.0f / 65536;
 constexpr float SOUNDING = 1e-3f;
@@ -89,6 +94,67 @@ std::vector<pid_t> childrenRunning(pid_t parent, std::string const& program) {
             found.push_back(std::atoi(id.c_str()));
     }
     return found;
+}
+
+// Each report the probe writes is a new file renamed into place: its inode and times tell one write from the next
+// (two writes with the same content too).
+struct ReportStamp {
+    ino_t inode = 0;
+    long modified = 0;
+    long modifiedNanos = 0;
+    bool operator==(ReportStamp const&) const = default;
+};
+
+ReportStamp stampOf(std::string const& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return {};
+    return {status.st_ino, long(status.st_mtim.tv_sec), long(status.st_mtim.tv_nsec)};
+}
+
+// The probe's figures and the server's cycles (as the capture counts them) at one moment, paired without a
+// clock. The probe writes its report every 50 ms, more than two periods, so a report read at once may be older
+// than the capture's count. The count is read first; the first report written after that may have taken its
+// figures before it, the next one took them after, and before the count read again once it is in: the count
+// at the report's moment lies between the two reads. A stalled engine does not hold this up: the probe's own
+// thread writes on.
+struct Moment {
+    ProbeReport report;
+    int cyclesAtLeast;
+    int cyclesAtMost;
+    int periods;
+    int xruns;
+};
+
+Moment momentOf(Capture const& capture, std::string const& report) {
+    int const before = capture.cycles();
+    ReportStamp const seen = stampOf(report);
+    ReportStamp next;
+    eventually([&] {
+        next = stampOf(report);
+        return next != seen;
+    });
+    eventually([&] { return stampOf(report) != next; });
+    ProbeReport figures = ProbeReport::read(report);
+    return {std::move(figures), before, capture.cycles(), capture.periods(), capture.xruns()};
+}
+
+// The blocks the probe counted between two moments, against the server's cycles between them: how many fewer
+// (or more) blocks than the fewest (the most) cycles there can have been; 0 when the engine played every
+// cycle of the server's.
+long cyclesMissed(Moment const& from, Moment const& to) {
+    long const blocks = to.report.get("counted") - from.report.get("counted");
+    long const fewest = long(to.cyclesAtLeast) - from.cyclesAtMost;
+    long const most = long(to.cyclesAtMost) - from.cyclesAtLeast;
+    return blocks < fewest ? fewest - blocks : blocks > most ? blocks - most : 0;
+}
+
+std::string spanOf(Moment const& from, Moment const& to) {
+    return std::to_string(to.report.get("counted") - from.report.get("counted")) + " blocks counted against " +
+           std::to_string(to.cyclesAtLeast - from.cyclesAtMost) + " to " +
+           std::to_string(to.cyclesAtMost - from.cyclesAtLeast) + " cycles of the server's (" +
+           std::to_string(to.periods - from.periods) + " periods captured, " + std::to_string(to.xruns - from.xruns) +
+           " xruns)";
 }
 
 // A frame's left sample of 16-bit little-endian stereo, as sox writes raw.
@@ -246,14 +312,22 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostFallsSilentAtOnceIsReportedOnceAndS
     ASSERT_EQ(hosts.size(), 1u) << "one host process runs the plug-in\n"
                                 << rendertest::run("ps -o pid,ppid,stat,args --ppid " + std::to_string(engine.pid()))
                                 << " running " << engine.isRunning() << engine.out() << engine.err();
-    long const countedBeforeTheCrash = ProbeReport::read(report).get("counted");
+    Moment const beforeTheCrash = momentOf(capture, report);
+    long const countedBeforeTheCrash = beforeTheCrash.report.get("counted");
     int const killed = capture.periods();
     ASSERT_EQ(::kill(hosts[0], SIGKILL), 0);
     standIn->waitFor("MARK crashed");
-    // The figures over the crash, before the second load: the blocks on from the kill.
-    eventually([&] { return ProbeReport::read(report).get("counted") >= countedBeforeTheCrash + 100; });
-    ProbeReport const overTheCrash = ProbeReport::read(report);
+    // The figures over the crash, before the second load: on to 100 periods after the kill.
+    eventually([&] { return capture.periods() >= killed + 100; });
+    Moment const afterTheCrash = momentOf(capture, report);
+    ProbeReport const& overTheCrash = afterTheCrash.report;
     EXPECT_GE(overTheCrash.get("counted"), countedBeforeTheCrash + 100) << "the audio thread keeps its period";
+    // An engine late for a cycle misses it: the server's cycles go on without it (and the capture's periods,
+    // which hear it, stop with it).
+    EXPECT_LE(cyclesMissed(beforeTheCrash, afterTheCrash), MISSED_CYCLES)
+        << "the audio thread keeps its period: " << spanOf(beforeTheCrash, afterTheCrash);
+    std::printf("[ figures  ] %s: over the crash, %s, %ld missed\n", host.name,
+                spanOf(beforeTheCrash, afterTheCrash).c_str(), cyclesMissed(beforeTheCrash, afterTheCrash));
     // The audio thread that finds the worker pipe broken only marks it: the death is reported by the thread
     // that reads the host's async replies.
     for (char const* figure : {"inside.malloc", "inside.calloc", "inside.realloc", "inside.free", "inside.new",

@@ -4,7 +4,9 @@
 // with the server's xruns while it keeps. A client late for its cycle (the engine, or this one) is an
 // xrun: the server's cycles go on without the period the late client missed, so the frames kept can lack
 // a period of the engine's output, and with it whatever sounded there (a metronome's click is shorter
-// than a period).
+// than a period). A client that hears a late one misses the same cycles (the server runs it after what it
+// hears): its periods follow the engine's blocks, late or not, and only the server's frame time counts the
+// cycles that went by.
 #pragma once
 
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
 #include <memory>
@@ -58,6 +61,8 @@ public:
         void* library = dlopen("libjack.so.0", RTLD_NOW | RTLD_NOLOAD);
         auto set = library ? reinterpret_cast<SetXrunCallback>(dlsym(library, "jack_set_xrun_callback")) : nullptr;
         registered = registered && set && set(mClient, &Capture::xrun, this) == 0;
+        mLastFrameTime = library ? reinterpret_cast<LastFrameTime>(dlsym(library, "jack_last_frame_time")) : nullptr;
+        registered = registered && mLastFrameTime != nullptr;
         if (library)
             dlclose(library);
         mActive = registered && jacktest::jack().jack_activate(mClient) == 0;
@@ -80,6 +85,9 @@ public:
     }
     bool connect(std::string const& left, std::string const& right) { return connect({left, right}); }
     int periods() const { return mPeriods.load(); }
+    // The server's cycles from the client's first period to its last one: the periods it played and the cycles
+    // it missed between them (while the server keeps its period size).
+    int cycles() const { return mCycles.load(); }
     float peak(int period) const { return mPeaks[period].load(); }
     // The first period in [from, to) whose peak is at least `level`; -1 when none.
     int firstAtLeast(int from, int to, float level) const {
@@ -94,6 +102,8 @@ public:
     size_t keptFrames() const { return mKeptFrames.load(); }
     // The xruns the server reported since keepFrames(): each may have cost the kept frames a period.
     int xrunsWhileKeeping() const { return mXruns.load(); }
+    // The xruns the server reported since the client's activation.
+    int xruns() const { return mAllXruns.load(); }
     // The frames of a channel kept so far.
     std::vector<double> channel(int c) const {
         size_t const frames = keptFrames();
@@ -118,6 +128,11 @@ private:
         }
         if (keep)
             self->mKeptFrames.store(at + frames, std::memory_order_release);
+        // The frame time of the cycle's start, wrapping at 2^32.
+        uint32_t const start = self->mLastFrameTime(self->mClient);
+        if (self->mPeriods.load(std::memory_order_relaxed) == 0)
+            self->mFirstFrameTime = start;
+        self->mCycles.store(int((start - self->mFirstFrameTime) / frames) + 1, std::memory_order_release);
         int const period = self->mPeriods.load(std::memory_order_relaxed);
         if (period < ROOM) {
             self->mPeaks[period].store(loudest, std::memory_order_relaxed);
@@ -129,19 +144,27 @@ private:
     // The client's notification thread.
     static int xrun(void* argument) {
         auto* self = static_cast<Capture*>(argument);
+        self->mAllXruns.fetch_add(1);
         if (self->mKeeping.load())
             self->mXruns.fetch_add(1);
         return 0;
     }
 
+    using LastFrameTime = uint32_t (*)(mvr::preferences::JackClientHandle const*);
+
     std::unique_ptr<std::atomic<float>[]> mPeaks;
     std::atomic<int> mPeriods{0};
+    std::atomic<int> mCycles{0};
+    LastFrameTime mLastFrameTime = nullptr;
+    // The process thread's.
+    uint32_t mFirstFrameTime = 0;
     size_t const mRoom;
     std::vector<std::string> mNames;
     std::vector<std::vector<float>> mKept;
     std::atomic<bool> mKeeping{false};
     std::atomic<size_t> mKeptFrames{0};
     std::atomic<int> mXruns{0};
+    std::atomic<int> mAllXruns{0};
     mvr::preferences::JackClientHandle* mClient = nullptr;
     std::vector<mvr::preferences::JackPortHandle*> mPorts;
     std::vector<mvr::preferences::JackPortHandle*> mOutputs;
