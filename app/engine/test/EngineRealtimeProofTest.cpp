@@ -853,7 +853,7 @@ void EngineRealtimeProofTest::playTheDocument() {
     for (char const* where : {"inside", "worker"})
         EXPECT_LE(enginetest::unaccountedSleeps(figures, where), enginetest::SLEEP_SLACK)
             << where << ": switches " << figures.get(std::string(where) + ".switches");
-    // The page faults' sleeps are excused only within their bounds: none waited for the disk, and few of those
+    // The page faults' sleeps are excused only within their bounds: few waited for the disk, and few of those
     // served from memory slept.
     for (std::string const where : {"inside", "worker"}) {
         EXPECT_LE(figures.get(where + ".major-faults"), enginetest::MAJOR_FAULT_BOUND) << where << ": a disk wait";

@@ -126,9 +126,12 @@ constexpr long SLEEP_SLACK = 2;
 #endif
 
 // A page fault that waited for the disk (a mapped file's page first touched on the audio path) is a disk wait of the
-// audio work's, never an excuse: the whole-document proof measured none on the device thread and on the workers in
-// every configuration, under AddressSanitizer and ThreadSanitizer alike.
-constexpr long MAJOR_FAULT_BOUND = 0;
+// audio work's: the whole-document proof measured none on the device thread and on the workers in every
+// configuration on a quiet machine, under AddressSanitizer and ThreadSanitizer alike. Beside a parallel build, whose
+// page cache pressure drops pages of the engine's own mapped program, the device thread had one in 2 of 6 rounds of
+// Dummy256 (the workers none): a page of code or data read back, which no engine can keep out without locking its
+// memory. So two, against one per block of a path that touches a file's page each block.
+constexpr long MAJOR_FAULT_BOUND = 2;
 
 // The switches of faults served from memory that slept (for memory in reclaim, or for the process's memory map
 // while another thread changed it): each could as well be a stray sleep of another kind in a block or task that
