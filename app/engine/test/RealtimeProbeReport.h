@@ -129,22 +129,23 @@ constexpr long SLEEP_SLACK = 2;
 // audio work's: the whole-document proof measured none on the device thread and on the workers in every
 // configuration on a quiet machine, under AddressSanitizer and ThreadSanitizer alike. Beside a parallel build, whose
 // page cache pressure drops pages of the engine's own mapped program, the device thread had one in 2 of 6 rounds of
-// Dummy256 (the workers none): a page of code or data read back, which no engine can keep out without locking its
-// memory. So two, against one per block of a path that touches a file's page each block.
+// Dummy256 (the workers none there; in other runs a worker had one, in the unwind tables that the probe's own stack
+// walks read): a page of the program's code, data or unwind tables read back, which no program keeps out without
+// locking its memory. So two, against one per block of a path that touches a file's page each block.
 constexpr long MAJOR_FAULT_BOUND = 2;
 
-// The switches of faults served from memory that slept (for memory in reclaim, or for the process's memory map
-// while another thread changed it): each could as well be a stray sleep of another kind in a block or task that
-// also had a fault, so few are excused. Under ThreadSanitizer, whose runtime touches its shadow and trace memory
-// on every path (16,000 to 18,200 faults from memory in the whole-document proof's counted blocks, against 400 to
-// 630 under AddressSanitizer), the runtime's own sleeps (its locks, above) mostly fall in blocks with a fault and
-// are counted here: its device thread had 21 to 36 such switches, its workers 0 to 2 (Dummy64, seven runs on 15
-// cores beside other builds). Under AddressSanitizer every configuration had 0 on either, in three rounds.
-#if defined(__SANITIZE_THREAD__)
+// The switches of faults served from memory that slept (for memory in reclaim, or for the process's memory map while
+// another thread changed it): each could as well be a stray sleep of another kind in a block or task that also had a
+// fault, so few are excused. On a quiet machine under AddressSanitizer every configuration had 0 on either side, in
+// three rounds; beside a parallel build of the whole tree (15 cores), whose memory use keeps the kernel reclaiming, the
+// three Dummy configurations went past 4 in 2 of 4 rounds: the device thread had 0 to 12 and the workers 12 to 32 (in
+// 400 to 620 faults from memory on the device thread, 80 to 100 on the workers). Under ThreadSanitizer, whose runtime
+// touches its shadow and trace memory on every path (16,000 to 18,200 faults from memory in the counted blocks), its
+// own lock sleeps (above) mostly fall in blocks with a fault and are counted here: its device thread had 21 to 36, its
+// workers 0 to 2 (Dummy64, seven runs on 15 cores beside other builds). One bound for every configuration, near twice
+// the most measured (36), against one per block of a path that reads a file's page each block (220 in the probe's own
+// programs).
 constexpr long FAULT_SWITCH_BOUND = 64;
-#else
-constexpr long FAULT_SWITCH_BOUND = 4;
-#endif
 
 // Whether the sleeps at `where` ("inside" or "worker") break one of the bounds the whole-document proof holds them
 // to: a disk wait, more page faults' sleeps than the bound above, or more unaccounted sleeps than the slack.
