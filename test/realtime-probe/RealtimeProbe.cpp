@@ -1,13 +1,12 @@
-// The real-time probe: a shared library preloaded into the engine program (LD_PRELOAD) that counts, on
-// every thread that runs a chunk's audio work, every call of malloc, calloc, realloc, free, the aligned
-// allocations, operator new (its nothrow forms too) and delete, mmap, mremap and munmap (a thread's own mappings;
-// those the allocator makes inside a call already counted are not counted again, nor the probe's own), pthread mutex
-// locks (timed and clock ones too), read-write locks (counted as mutex locks), condition-variable waits and
-// semaphore waits; under a sanitizer, also every other allocation and free of the sanitizer's allocator (strdup
-// and the like, which its runtime intercepts itself), through the allocator's hooks, as malloc and free. The engine
-// tells it of each device block
-// through the hook quenda_realtime_probe_block (looked up by name, Engine::process); the thread that calls it is
-// the device's audio thread, whichever thread that is (a restarted device or a JACK client activated again plays
+// The real-time probe: a shared library preloaded into the engine program (LD_PRELOAD) that counts, on every thread
+// that runs a chunk's audio work, every call of malloc, calloc, realloc, free, the aligned allocations, operator new
+// (its nothrow forms too) and delete, mmap, mremap and munmap (a thread's own mappings; those the allocator makes
+// inside a call already counted are not counted again, nor the probe's own), pthread mutex locks (timed and clock
+// ones too), read-write locks (counted as mutex locks), condition-variable waits and semaphore waits; under a
+// sanitizer, also every other allocation and free of the sanitizer's allocator (strdup and the like, which its
+// runtime intercepts itself), through the allocator's hooks, as malloc and free. The engine tells it of each device
+// block through the hook quenda_realtime_probe_block (looked up by name, Engine::process); the thread that calls it
+// is the device's audio thread, whichever thread that is (a restarted device or a JACK client activated again plays
 // on a new one), and the threads that played counted blocks are counted ("device-threads"). It tells it of each
 // task of a chunk's parallel work (a child component of a node with children, a section of a modular device's
 // voices) through the hook quenda_realtime_probe_task (RealtimeTaskScope), on the thread that runs it: the pool's

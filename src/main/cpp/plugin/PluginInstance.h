@@ -15,11 +15,10 @@
 // lock: one description is built from one thread at a time.
 // A host process's workers enter the instance for each audio call; destroy and readyToRestartProcessing bar
 // them, and a VST 3 bus activation holds them off (their calls wait), and each waits for the call inside (a
-// stop has no answer), so nothing closes, suspends, resumes or re-states the plug-in under it; a restart of
-// a started instance first waits for its
-// stop, which is on its way on a worker pipe. Only the main thread waits, and at most
-// WORKER_CALL_TIMEOUT_MILLISECONDS: a plug-in whose call takes longer is hung, and the host's handler ends a
-// host process (PluginHostProxyHandler::workerCallHung).
+// stop has no answer), so nothing closes, suspends, resumes or re-states the plug-in under it; a restart of a
+// started instance first waits for its stop, which is on its way on a worker pipe. Only the main thread
+// waits, and at most WORKER_CALL_TIMEOUT_MILLISECONDS: a plug-in whose call takes longer is hung, and the
+// host's handler ends a host process (PluginHostProxyHandler::workerCallHung).
 // Life: created (0) -> open (1, the adapter's open) <-> processing (2) -> destroyed (3, destroy).
 // Readiness starts once the reply to the creation request has been sent; before it notifications are
 // dropped, misbehaviour messages and the remote controls wait and follow the reply.
