@@ -29,6 +29,12 @@ namespace {
 constexpr double PERIODIC_UPDATE_SECONDS = static_cast<double>(0.015f);
 constexpr int64_t STALL_NOTICED_AFTER_MS = 5000;
 constexpr int64_t STALL_CONFIRMED_AFTER_MS = 1000;
+// A plug-in whose process call never returns holds the audio thread until its host process ends: the host's
+// watch ends it first, with room for its ticks (40 ms), its end and the engine's finding of it on a busy
+// machine, so that the engine reports the host's crash and plays on instead of taking the device for dead.
+static_assert(PluginInstance::WORKER_CALL_TIMEOUT_MILLISECONDS + 2000 <=
+                  STALL_NOTICED_AFTER_MS + STALL_CONFIRMED_AFTER_MS,
+              "a hung plug-in host ends before the engine's watchdog stops a device");
 
 int64_t wallClockNanos() {
     timespec now{};

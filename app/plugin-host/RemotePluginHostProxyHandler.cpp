@@ -100,6 +100,8 @@ RemotePluginHostProxyHandler::RemotePluginHostProxyHandler(PluginHost* host, Str
     mReader = std::make_unique<RemotePluginHostProxyHandlerThread>(this, host, mMainPipe->getInputStream());
     mReader->start();
     mAudioThreads.resize(static_cast<size_t>(std::max(workers, 0)));
+    // A plug-in call that never returns, on the main thread or a worker, ends the process as a crash would.
+    host->startWatch([this] { workerCallHung(); });
 }
 
 RemotePluginHostProxyHandler::~RemotePluginHostProxyHandler() {

@@ -74,8 +74,9 @@ public:
     [[noreturn]] void shutdown() override;
     void aboutToCreatePluginInstance() override;
     void aboutToDestroyPluginInstance() override;
-    // A plug-in's call on an audio thread did not leave within the bound: the process ends with status 1,
-    // as a crash would, and the engine finds its pipes ended.
+    // A plug-in's call did not return within its bound (the main thread's wait for a worker's call, or the
+    // host's watch over every call): the process ends with status 1, as a crash would, and the engine finds
+    // its pipes ended.
     [[noreturn]] void workerCallHung() override;
     PluginAudioContext* createAudioContext(PluginInstance* instance, PluginIOState* ioState) override;
 

@@ -943,10 +943,10 @@ TEST_F(PluginHostProgramTest, WhatComesWhileAProcessCallRunsOnTheWorkerWaitsUnti
     whatComesWhileAWorkerCallIsHeld(Held::PROCESS);
 }
 
-// A plug-in whose call on the worker never returns: the host's main thread waits for it no longer than the
-// bound, writes the plug-in's misbehaviour and ends as a crash would, so that the engine finds its pipes
-// ended. Up to the end nothing closes, suspends or re-states the plug-in under its call. The hold is never
-// released.
+// A plug-in whose call on the worker never returns while the host's main thread waits for it: the host's
+// watch takes the call for hung after its bound, writes the plug-in's misbehaviour and ends the host as a crash
+// would, so that the engine finds its pipes ended. Up to the end nothing closes, suspends or re-states the plug-in
+// under its call. The hold is never released.
 TEST_F(PluginHostProgramTest, ACallThatNeverReturnsEndsTheHostAfterTheBoundWithTheMisbehaviourLine) {
     using Call = Vst2HoldControl::Call;
     struct Case {
@@ -965,7 +965,7 @@ TEST_F(PluginHostProgramTest, ACallThatNeverReturnsEndsTheHostAfterTheBoundWithT
         {"a process call, then the unload", Held::PROCESS, Follow::UNLOAD, started},
     };
     std::string const misbehaving =
-        " vst2_hold is misbehaving: The call on its audio thread did not return within 10 seconds\n";
+        " vst2_hold is misbehaving: The call on its audio thread did not return within 3 seconds\n";
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         Vst2HoldControlFile control;

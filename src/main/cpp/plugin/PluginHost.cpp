@@ -92,6 +92,7 @@ PluginHost::PluginHost(bool dpiAware)
 }
 
 PluginHost::~PluginHost() {
+    mWatch.reset();
     disconnect();
     closeDescriptor(mTimerFd, false);
     int queueFd = mQueueEventFd.exchange(-1);
@@ -293,7 +294,7 @@ void PluginHost::runIdleWork() {
                                                     mInstances.getAllObjects().end());
     for (SmartPtr<PluginInstance> const& instance : instances) {
         if (instance->isReady() && instance->getState() != PluginInstance::DESTROYED) {
-            instance->watchWorkerCalls();
+            MainThreadCallWatch const watch(this, instance.get());
             instance->idle();
         }
     }
@@ -344,21 +345,27 @@ void PluginHost::dispatchXEvent(xcb_generic_event_t* event) {
     switch (event->response_type & ~0x80) {
     case XCB_UNMAP_NOTIFY: {
         auto* unmap = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
-        if (PluginInstance* instance = getPluginInstanceForWindowHandle(unmap->window))
+        if (PluginInstance* instance = getPluginInstanceForWindowHandle(unmap->window)) {
+            MainThreadCallWatch const watch(this, instance);
             instance->getWindow()->mapStateChanged(false);
+        }
         break;
     }
     case XCB_MAP_NOTIFY: {
         auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
-        if (PluginInstance* instance = getPluginInstanceForWindowHandle(map->window))
+        if (PluginInstance* instance = getPluginInstanceForWindowHandle(map->window)) {
+            MainThreadCallWatch const watch(this, instance);
             instance->getWindow()->mapStateChanged(true);
+        }
         break;
     }
     case XCB_CONFIGURE_NOTIFY: {
         auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
         PluginInstance* instance = getPluginInstanceForWindowHandle(configure->window);
-        if (instance != nullptr && instance->getWindow()->isMapped())
+        if (instance != nullptr && instance->getWindow()->isMapped()) {
+            MainThreadCallWatch const watch(this, instance);
             instance->getWindow()->configureNotify(*configure);
+        }
         break;
     }
     case XCB_CLIENT_MESSAGE: {
@@ -367,8 +374,10 @@ void PluginHost::dispatchXEvent(xcb_generic_event_t* event) {
             break;
         xcb_atom_t protocol = message->data.data32[0];
         if (protocol == mAtoms[WM_DELETE_WINDOW]) {
-            if (PluginInstance* instance = getPluginInstanceForWindowHandle(message->window))
+            if (PluginInstance* instance = getPluginInstanceForWindowHandle(message->window)) {
+                MainThreadCallWatch const watch(this, instance);
                 instance->closeGUI();
+            }
         } else if (protocol == mAtoms[NET_WM_PING]) {
             xcb_client_message_event_t reply = *message;
             reply.response_type = XCB_CLIENT_MESSAGE;
@@ -391,16 +400,22 @@ void PluginHost::runAtEndOfEvent(std::function<void()> runnable) {
 void PluginHost::beginEvent() {
     if (mEventDepth > 0)
         runEndOfEventRunnables();
+    else if (mWatch)
+        mWatch->enter(PluginHostWatch::Call{nullptr, PluginHostWatch::MAIN_THREAD_CALL_TIMEOUT_MILLISECONDS});
     ++mEventDepth;
 }
 
 void PluginHost::endEvent() {
     runEndOfEventRunnables();
     --mEventDepth;
+    if (mEventDepth == 0 && mWatch)
+        mWatch->leave(PluginHostWatch::Call{});
 }
 
 void PluginHost::endEventAfterException() noexcept {
     --mEventDepth;
+    if (mEventDepth == 0 && mWatch)
+        mWatch->leave(PluginHostWatch::Call{});
 }
 
 void PluginHost::runEndOfEventRunnables() {
@@ -449,17 +464,24 @@ void PluginHost::destroyPluginInstance(PluginInstance* instance) {
     QUENDA_ASSERT(isMainThread(), "plug-in instances are destroyed on the host's main thread");
     SmartPtr<PluginInstance> keep(instance);
     instance->destroy();
+    // Its worker calls are watched up to here: destroy waits for the one inside.
+    if (mWatch)
+        mWatch->forgetInstance(instance);
     mInstances.removeObject(instance->getId());
 }
 
 void PluginHost::showAllGUIs() {
-    for (PluginInstance* instance : mInstances.getAllObjects())
+    for (PluginInstance* instance : mInstances.getAllObjects()) {
+        MainThreadCallWatch const watch(this, instance);
         instance->showGUI();
+    }
 }
 
 void PluginHost::hideAllGUIs() {
-    for (PluginInstance* instance : mInstances.getAllObjects())
+    for (PluginInstance* instance : mInstances.getAllObjects()) {
+        MainThreadCallWatch const watch(this, instance);
         instance->hideGUI();
+    }
 }
 
 void PluginHost::runRequest(PluginHostRequest* request) {
@@ -490,6 +512,11 @@ SmartPtr<ContextMenuInfo> PluginHost::takePendingContextMenu() {
     return std::move(mPendingContextMenu);
 }
 
+void PluginHost::startWatch(std::function<void()> hung) {
+    QUENDA_ASSERT(isMainThread() && !mWatch, "a host's watch starts once, on its main thread");
+    mWatch = std::make_unique<PluginHostWatch>(std::move(hung));
+}
+
 void PluginHost::setPluginHostProxyHandler(PluginHostProxyHandler* handler) {
     mProxyHandler = handler;
 }
@@ -516,5 +543,7 @@ PluginInstance* PluginHost::createPluginInstance(int id, PluginApiType apiType, 
     SmartPtr<PluginInstance> instance(plugin->createInstance(id, deviceId));
     instance->open();
     mInstances.putObject(id, instance.get());
+    if (mWatch)
+        mWatch->watchInstance(instance.get());
     return instance.get();
 }

@@ -7,8 +7,8 @@
 // Threads: the constructing thread is the main thread and the only one that runs actions, X handling,
 // idle work and end-of-event runnables and touches the instance list and the windows; asyncExec,
 // shutdown, the tracing flag, the lock and instance lookups by id are safe from any thread (asyncExec
-// also from an audio thread). It owns the X connection, the action queue and the registry of plug-in
-// instances.
+// also from an audio thread). It owns the X connection, the action queue, the registry of plug-in
+// instances and, in a host process, the watch over the plug-ins' calls (PluginHostWatch).
 // Life: PluginHost(dpiAware) opens the display (a process without one ends with status 1 or 2) and
 // becomes the process's instance -> run() until shutdown() -> destroy. Actions still queued when the
 // loop stops are not run.
@@ -22,12 +22,14 @@
 #include "base/core/String.h"
 #include "base/core/Thread.h"
 #include "src/main/cpp/io/IoDevice.h"
+#include "src/main/cpp/plugin/PluginHostWatch.h"
 #include "src/main/cpp/plugin/PluginInstance.h"
 #include "src/main/cpp/plugin/PluginObjectRegistry.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -117,6 +119,11 @@ public:
                                          base::core::String const& deviceId);
     std::vector<base::core::SmartPtr<Plugin>> const& getPlugins() const noexcept { return mPlugins; }
 
+    // Main thread, once: a host process's watch over its plug-ins' calls from now on, which runs `hung` when
+    // one of them has not returned within its bound (see PluginHostWatch). The engine's own host has none.
+    void startWatch(std::function<void()> hung);
+    PluginHostWatch* getWatch() const noexcept { return mWatch.get(); }
+
     // The in-process proxy's handler, installed by that proxy (main thread).
     void setPluginHostProxyHandler(PluginHostProxyHandler* handler);
     PluginHostProxyHandler* getPluginHostProxyHandler() const noexcept { return mProxyHandler.get(); }
@@ -191,6 +198,8 @@ private:
     // Before the instances, so that the instances go first.
     std::vector<base::core::SmartPtr<Plugin>> mPlugins;
     PluginObjectRegistry<PluginInstance> mInstances;
+    // After the instances, so that it stops before they go.
+    std::unique_ptr<PluginHostWatch> mWatch;
 
     xcb_connection_t* mConnection = nullptr;
     xcb_screen_t* mScreen = nullptr;

@@ -8,6 +8,7 @@
 #include "src/main/cpp/plugin/PluginHost.h"
 #include "src/main/cpp/plugin/PluginHostReplies.h"
 #include "src/main/cpp/plugin/PluginHostRequests.h"
+#include "src/main/cpp/plugin/PluginHostWatch.h"
 #include "src/main/cpp/plugin/PluginInstance.h"
 
 #include <cmath>
@@ -81,7 +82,9 @@ void executeCreate(PluginHost* host, CreatePluginInstanceRequest* request) {
         } catch (base::core::Exception const& e) {
             // The engine forgets the id after this error: an instance left registered would never go.
             // The live-instance count keeps the create, as the engine's does (it sends no destroy for a
-            // failed create), so that both ends still start worker k for the same request.
+            // failed create), so that both ends still start worker k for the same request. Its close is no
+            // part of the load, and bounded as any other.
+            MainThreadCallWatch const watch(host, instance.get());
             host->destroyPluginInstance(instance.get());
             sendError(host, request, errorText("Could not load initial plugin state", e));
             return;
@@ -223,13 +226,28 @@ void executeForInstance(PluginHost* host, PluginInstanceRequest* request, Plugin
     }
 }
 
+// What a host process's watch allows a request's call into its instance.
+int boundOf(PluginHostRequest const* request) {
+    switch (request->getType()) {
+    case PluginHostRequest::LOAD_PRESET:
+    case PluginHostRequest::SAVE_PRESET:
+        return PluginHostWatch::STATE_CALL_TIMEOUT_MILLISECONDS;
+    default:
+        return PluginHostWatch::MAIN_THREAD_CALL_TIMEOUT_MILLISECONDS;
+    }
+}
+
 } // namespace
 
 void executePluginHostRequest(PluginHost* host, PluginHostRequest* request) {
     switch (request->getType()) {
-    case PluginHostRequest::CREATE_PLUGIN_INSTANCE:
+    case PluginHostRequest::CREATE_PLUGIN_INSTANCE: {
+        // A load has no bound, its saved state included: the engine waits for its answer however long a
+        // plug-in takes to load.
+        MainThreadCallWatch const unbounded(host, nullptr, PluginHostWatch::NO_BOUND);
         executeCreate(host, static_cast<CreatePluginInstanceRequest*>(request));
         return;
+    }
     case PluginHostRequest::SHOW_ALL_GUIS:
         host->showAllGUIs();
         return;
@@ -263,6 +281,7 @@ void executePluginHostRequest(PluginHost* host, PluginHostRequest* request) {
             String(StringBuilder("No plugin instance found with id ") + instanceRequest->getInstanceId()));
         return;
     }
+    MainThreadCallWatch const watch(host, instance.get(), boundOf(request));
     if (destroys) {
         executeForInstance(host, instanceRequest, instance.get());
         return;

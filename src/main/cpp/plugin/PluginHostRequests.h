@@ -56,8 +56,8 @@ public:
     virtual void shutdown() = 0;
     virtual void aboutToCreatePluginInstance() {}
     virtual void aboutToDestroyPluginInstance() {}
-    // A plug-in's call did not return within the bound (a worker's, or the main thread's own under its
-    // watch, which calls this on its own thread): a host process ends here.
+    // A plug-in's call did not return within its bound (the main thread's wait for a worker's call, or a
+    // host process's watch, PluginHostWatch, on its own thread): a host process ends here.
     virtual void workerCallHung() {}
     // The audio context of an instance whose IO state is being captured (the caller holds the result).
     virtual PluginAudioContext* createAudioContext(PluginInstance* instance, PluginIOState* ioState) = 0;

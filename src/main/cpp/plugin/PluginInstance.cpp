@@ -3,6 +3,7 @@
 #include "src/main/cpp/plugin/PluginAudioContext.h"
 #include "src/main/cpp/plugin/PluginHost.h"
 #include "src/main/cpp/plugin/PluginHostRequests.h"
+#include "src/main/cpp/plugin/PluginHostWatch.h"
 #include "src/main/cpp/plugin/PluginNotifications.h"
 #include "src/main/cpp/plugin/RemotePluginHostProxy.h"
 #include "src/main/cpp/plugin/XcbPluginWindow.h"
@@ -73,6 +74,7 @@ public:
     void run() override {
         if (mInstance->getState() == DESTROYED || mInstance->isBeingDestroyed())
             return;
+        MainThreadCallWatch const watch(mInstance->getPluginHost(), mInstance.get());
         mInstance->runPostedCall(mCall, mIndex, mId, mValue);
     }
 
@@ -158,11 +160,13 @@ private:
 
 } // namespace
 
-static_assert(PluginInstance::WORKER_CALL_TIMEOUT_MILLISECONDS == RemotePluginHostProxy::CONNECT_TIMEOUT_MILLISECONDS,
-              "a worker's call has the engine's bound on a host's start-up");
+static_assert(PluginInstance::WORKER_WAIT_TIMEOUT_MILLISECONDS == RemotePluginHostProxy::CONNECT_TIMEOUT_MILLISECONDS,
+              "a wait for a worker's call has the engine's bound on a host's start-up");
+static_assert(PluginInstance::WORKER_CALL_TIMEOUT_MILLISECONDS < PluginInstance::WORKER_WAIT_TIMEOUT_MILLISECONDS,
+              "a host process's watch ends a hung worker's call before the main thread's wait for it gives up");
 
 PluginInstance::WorkerDeadline PluginInstance::workerCallDeadline() noexcept {
-    return std::chrono::steady_clock::now() + std::chrono::milliseconds(WORKER_CALL_TIMEOUT_MILLISECONDS);
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(WORKER_WAIT_TIMEOUT_MILLISECONDS);
 }
 
 void PluginInstance::writeWaitingForWorkerLine(char const* what) const {
@@ -172,7 +176,9 @@ void PluginInstance::writeWaitingForWorkerLine(char const* what) const {
 
 template <typename Done>
 void PluginInstance::waitForWorkers(WorkerDeadline deadline, bool callInside, Done const& done) {
-    // A plug-in's stop may take a while (large buffers, sample streaming); the engine does not wait for it.
+    // A wait with a bound of its own, in which the main thread makes no call into the plug-in; the watch
+    // takes up the main thread's call again, timed anew, when it is over.
+    MainThreadCallWatch const unwatched(mHost, nullptr, PluginHostWatch::NO_BOUND);
     bool bounded = true;
     while (!done()) {
         if (bounded && std::chrono::steady_clock::now() >= deadline) {
@@ -185,10 +191,14 @@ void PluginInstance::waitForWorkers(WorkerDeadline deadline, bool callInside, Do
     }
 }
 
-void PluginInstance::hungWorkerCall() {
+void PluginInstance::writeHungCallLine(char const* thread, int milliseconds) const {
     base::core::getError()->writeLine(String(StringBuilder(mVendorName) + " " + mProductName +
-                                             " is misbehaving: The call on its audio thread did not return within " +
-                                             WORKER_CALL_TIMEOUT_MILLISECONDS / 1000 + " seconds"));
+                                             " is misbehaving: The call on its " + thread +
+                                             " thread did not return within " + milliseconds / 1000 + " seconds"));
+}
+
+void PluginInstance::hungWorkerCall() {
+    writeHungCallLine("audio", WORKER_WAIT_TIMEOUT_MILLISECONDS);
     PluginHostProxyHandler* handler = mHandler;
     if (handler == nullptr && mHost != nullptr)
         handler = mHost->getPluginHostProxyHandler();
@@ -219,9 +229,8 @@ void PluginInstance::destroy() {
     // For good: a worker that comes later finds the instance barred, or no longer registered.
     barWorkers();
     if (getState() == PROCESSING) {
-        // The engine's stop had not reached the plug-in: it stops here. A stop that never returns ends a
-        // host process as one on a worker would.
-        MainThreadCallWatch const watch(*this);
+        // The engine's stop had not reached the plug-in: it stops here, a call of the main thread's that a host
+        // process's watch bounds as any other.
         checkSimulatedAudioCrash();
         setAudioThread(pthread_self());
         stopProcess();
@@ -235,29 +244,10 @@ void PluginInstance::destroy() {
 
 PluginInstance::WorkersHeld::WorkersHeld(PluginInstance& instance) : mInstance(instance) {
     mInstance.shutOutWorkers(WORKERS_HELD, workerCallDeadline(), false);
-    mWatch = std::make_unique<MainThreadCallWatch>(mInstance);
 }
 
 PluginInstance::WorkersHeld::~WorkersHeld() {
-    mWatch.reset();
     mInstance.mWorkerCalls.fetch_and(~WORKERS_HELD, std::memory_order_release);
-}
-
-PluginInstance::MainThreadCallWatch::MainThreadCallWatch(PluginInstance& instance)
-    : mThread([this, &instance] {
-          std::unique_lock<std::mutex> guard(mLock);
-          if (!mEnded.wait_for(guard, std::chrono::milliseconds(WORKER_CALL_TIMEOUT_MILLISECONDS),
-                               [this] { return mFinished; }))
-              instance.hungWorkerCall();
-      }) {}
-
-PluginInstance::MainThreadCallWatch::~MainThreadCallWatch() {
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        mFinished = true;
-    }
-    mEnded.notify_all();
-    mThread.join();
 }
 
 void PluginInstance::setWindowTitle(String title) {
@@ -265,23 +255,23 @@ void PluginInstance::setWindowTitle(String title) {
         mWindow->setTitle(title);
 }
 
-void PluginInstance::watchWorkerCalls() {
+bool PluginInstance::watchWorkerCalls(std::chrono::steady_clock::time_point now) noexcept {
     if (workerCallsInside() == 0) {
         mWatchingWorkerCall = false;
-        return;
+        return false;
     }
     // A call cannot leave and another come in without a new entry: the same count means the same call.
     uint32_t const entries = mWorkerEntries.load(std::memory_order_relaxed);
     if (!mWatchingWorkerCall || entries != mWatchedWorkerEntries) {
         mWatchingWorkerCall = true;
         mWatchedWorkerEntries = entries;
-        mWatchedWorkerDeadline = workerCallDeadline();
-        return;
+        mWatchedWorkerDeadline = now + std::chrono::milliseconds(WORKER_CALL_TIMEOUT_MILLISECONDS);
+        return false;
     }
-    if (std::chrono::steady_clock::now() < mWatchedWorkerDeadline)
-        return;
+    if (now < mWatchedWorkerDeadline)
+        return false;
     mWatchingWorkerCall = false;
-    hungWorkerCall();
+    return true;
 }
 
 void PluginInstance::idle() {

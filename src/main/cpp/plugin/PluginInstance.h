@@ -17,8 +17,9 @@
 // them, and a VST 3 bus activation holds them off (their calls wait), and each waits for the call inside (a
 // stop has no answer), so nothing closes, suspends, resumes or re-states the plug-in under it; a restart of a
 // started instance first waits for its stop, which is on its way on a worker pipe. Only the main thread
-// waits, and at most WORKER_CALL_TIMEOUT_MILLISECONDS: a plug-in whose call takes longer is hung, and the
-// host's handler ends a host process (PluginHostProxyHandler::workerCallHung).
+// waits, and at most WORKER_WAIT_TIMEOUT_MILLISECONDS: past it the plug-in is hung, and the host's handler
+// ends a host process (PluginHostProxyHandler::workerCallHung). A host process's watch (PluginHostWatch)
+// ends it sooner, once a worker's call has been inside for WORKER_CALL_TIMEOUT_MILLISECONDS.
 // Life: created (0) -> open (1, the adapter's open) <-> processing (2) -> destroyed (3, destroy).
 // Readiness starts once the reply to the creation request has been sent; before it notifications are
 // dropped, misbehaviour messages and the remote controls wait and follow the reply.
@@ -35,12 +36,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <pthread.h>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -83,9 +81,15 @@ public:
     static constexpr int POSTED_CALL_POOL_BLOCKS = 1024;
     static constexpr int SPURIOUS_CHANGE_LIMIT = 10;
     static constexpr int64_t SPURIOUS_CHANGE_WINDOW_MILLISECONDS = 4999;
-    // The main thread's wait for a worker's call: the engine's bound on a host's start-up pipes
-    // (RemotePluginHostProxy::CONNECT_TIMEOUT_MILLISECONDS).
-    static constexpr int WORKER_CALL_TIMEOUT_MILLISECONDS = 10000;
+    // A worker's call into the plug-in (a process call, a start, a stop) that a host process's watch takes for
+    // hung: the engine's audio thread waits for the process call's answer, also behind a start or stop on the
+    // same worker pipe, and the engine takes a device that plays no block for 6 s for one that stopped
+    // responding. The host is to end well before that (its end wakes the engine's audio thread), so that the
+    // engine reports the host's crash and plays on (a static_assert in the engine program holds it below).
+    static constexpr int WORKER_CALL_TIMEOUT_MILLISECONDS = 3000;
+    // The main thread's wait for a worker's call to leave, or for a stop that is on its way to come: the
+    // engine's bound on a host's start-up pipes (RemotePluginHostProxy::CONNECT_TIMEOUT_MILLISECONDS).
+    static constexpr int WORKER_WAIT_TIMEOUT_MILLISECONDS = 10000;
 
     PluginInstance(PluginHost* host, int id, PluginType type);
     ~PluginInstance() override;
@@ -318,9 +322,13 @@ public:
     // call is to come again.
     bool tryEnterFromWorker(bool* held = nullptr) noexcept;
     void leaveFromWorker() noexcept;
-    // Main thread, at each idle tick of the host: a worker call that is still inside past the bound, with no
-    // other call entered since, is a hung plug-in (hungWorkerCall).
-    void watchWorkerCalls();
+    // The watch's thread (PluginHostWatch), at each of its ticks: true when a worker call is still inside past
+    // WORKER_CALL_TIMEOUT_MILLISECONDS, with no other call entered since (a busy plug-in whose calls follow one
+    // another is in a new one at each tick).
+    bool watchWorkerCalls(std::chrono::steady_clock::time_point now) noexcept;
+    // The misbehaviour line of a call that did not return within `milliseconds` on the plug-in's `thread`
+    // ("audio" or "main"). Any thread.
+    void writeHungCallLine(char const* thread, int milliseconds) const;
     // Main thread: no worker enters from now on; returns once no worker is inside. A call that stays inside
     // beyond the bound is a hung plug-in (see hungWorkerCall).
     void barWorkers();
@@ -360,29 +368,14 @@ private:
     // Main thread: `flag` (WORKERS_BARRED or WORKERS_HELD) added, then the wait until no worker call is
     // inside; `lineWritten`: the waiting line is out already.
     void shutOutWorkers(int32_t flag, WorkerDeadline deadline, bool lineWritten);
-    // The misbehaviour line of a call that did not leave in time, then the handler's workerCallHung.
+    // The misbehaviour line of a wait for the workers that did not end in time, then the handler's
+    // workerCallHung.
     void hungWorkerCall();
-    // The main thread's own call into the plug-in, for a scope: past the bound a thread of the watch's
-    // takes it for hung (hungWorkerCall), as a worker's call.
-    class MainThreadCallWatch {
-    public:
-        explicit MainThreadCallWatch(PluginInstance& instance);
-        ~MainThreadCallWatch();
-        MainThreadCallWatch(MainThreadCallWatch const&) = delete;
-        MainThreadCallWatch& operator=(MainThreadCallWatch const&) = delete;
-
-    private:
-        std::mutex mLock;
-        std::condition_variable mEnded;
-        bool mFinished = false;
-        std::thread mThread;
-    };
 
 protected:
     // Main thread: the workers held off for a scope, for a change of the plug-in's IO that no call may run
     // under. The scope begins once the call inside has left (within the bound); a worker's call that comes
-    // meanwhile waits until it ends, so that no command is dropped; the main thread's own call in the scope
-    // is watched as a worker's.
+    // meanwhile waits until it ends, so that no command is dropped.
     class WorkersHeld {
     public:
         explicit WorkersHeld(PluginInstance& instance);
@@ -392,7 +385,6 @@ protected:
 
     private:
         PluginInstance& mInstance;
-        std::unique_ptr<MainThreadCallWatch> mWatch;
     };
 
 private:
@@ -410,7 +402,8 @@ private:
     static constexpr int32_t WORKERS_HELD = 1 << 29;
     static constexpr int32_t WORKER_FLAGS = WORKERS_BARRED | WORKERS_HELD;
     std::atomic<int32_t> mWorkerCalls{0};
-    // Worker calls entered so far, and the main thread's watch of the one inside (watchWorkerCalls).
+    // Worker calls entered so far, and the watch's view of the one inside (watchWorkerCalls, the watch's
+    // thread only).
     std::atomic<uint32_t> mWorkerEntries{0};
     bool mWatchingWorkerCall = false;
     uint32_t mWatchedWorkerEntries = 0;

@@ -159,7 +159,13 @@ Vst::IContextMenu* Vst3PluginInstance::createParameterContextMenuOnMainThread(Vs
     (void)host->takePendingContextMenu();
     sendNotification(new CreateParameterContextMenuNotification(parameter->getListPosition()));
     flushNotifications();
-    if (!host->getContextMenuSemaphore().timedWait(CONTEXT_MENU_TIMEOUT_SECONDS)) {
+    bool answered = false;
+    {
+        // The engine's answer, within a bound of its own: no call of the plug-in's for the host's watch.
+        MainThreadCallWatch const unwatched(host, nullptr, PluginHostWatch::NO_BOUND);
+        answered = host->getContextMenuSemaphore().timedWait(CONTEXT_MENU_TIMEOUT_SECONDS);
+    }
+    if (!answered) {
         base::core::getError()->writeLine(
             String((std::string("PluginHost: no parameter context menu from the engine within ") +
                     std::to_string(static_cast<int>(CONTEXT_MENU_TIMEOUT_SECONDS)) + " seconds; showing an empty menu")

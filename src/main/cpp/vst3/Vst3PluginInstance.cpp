@@ -736,9 +736,13 @@ tresult Vst3PluginInstance::registerEventHandler(Linux::IEventHandler* handler, 
     mEventHandlers[handler] = fd;
     PluginHost* host = getPluginHost();
     if (host != nullptr) {
-        host->epoll().addFd(fd, 1, [host, handler, fd](unsigned int) {
+        // The registrations end before the instance goes (doDestroy closes the editor, which ends them all).
+        host->epoll().addFd(fd, 1, [this, host, handler, fd](unsigned int) {
             host->beginEvent();
-            handler->onFDIsSet(fd);
+            {
+                MainThreadCallWatch const watch(host, this);
+                handler->onFDIsSet(fd);
+            }
             host->endEvent();
         });
     }
@@ -800,11 +804,14 @@ tresult Vst3PluginInstance::registerTimer(Linux::ITimerHandler* handler, Linux::
     mTimers[handler] = Timer{fd, milliseconds};
     PluginHost* host = getPluginHost();
     if (host != nullptr) {
-        host->epoll().addFd(fd, 1, [host, handler, fd](unsigned int) {
+        host->epoll().addFd(fd, 1, [this, host, handler, fd](unsigned int) {
             char expiries[512];
             (void)!read(fd, expiries, sizeof expiries);
             host->beginEvent();
-            handler->onTimer();
+            {
+                MainThreadCallWatch const watch(host, this);
+                handler->onTimer();
+            }
             host->endEvent();
         });
     }

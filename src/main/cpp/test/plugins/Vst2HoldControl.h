@@ -77,6 +77,19 @@ struct Vst2HoldControl {
     // ---- recorded by the plug-in, per effect: calls of any kind (another process call included) that
     // reached the effect while a process call of it ran
     std::atomic<int32_t> callsDuringProcess[MAX_EFFECTS];
+
+    // ---- calls of the host's main thread that hold: each waits while the test's word is set
+    // effMainsChanged(0), a suspend
+    std::atomic<int32_t> holdSuspend;
+    // effClose
+    std::atomic<int32_t> holdClose;
+    // 1 + an opcode of the dispatcher (effSetProgram, effGetProgramName ...); 0 holds none
+    std::atomic<int32_t> holdOpcode;
+    // ---- recorded by the plug-in: 1 + the index of the effect whose held suspend, close or opcode waits now;
+    // 0 when none waits
+    std::atomic<int32_t> dispatchHeld;
+    // ---- set by the test: each process call lasts at least this many microseconds (a busy plug-in)
+    std::atomic<int32_t> processMicros;
 };
 
 static_assert(std::atomic<int32_t>::is_always_lock_free, "the block is shared across processes");

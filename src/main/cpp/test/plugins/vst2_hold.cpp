@@ -1,7 +1,9 @@
 // A VST 2 effect for the plug-in device tests whose process call and stop can be held: while the test sets
 // the control block's hold word, a process call marks itself as held and waits, so that a test can act while
 // the engine's audio thread is inside the plug-in; the stop-hold word does the same for effStopProcess, and
-// the load-hold word for the load of an effect (a plug-in that takes long to load). Per effect it records its
+// the load-hold word for the load of an effect (a plug-in that takes long to load), and the dispatch-hold words
+// for a suspend, a close or any one opcode (a call of the host's main thread that never returns); a process
+// call can also be made to last a while (a busy plug-in). Per effect it records its
 // process calls, stops and closes, a close that comes while a process call runs or before the test marked the
 // effect let go of, any call after the close, the order of its start, stop, suspend, resume, close and
 // bus-query calls, and any call that comes while its stop or a process call runs. On the test's word a
@@ -132,6 +134,28 @@ void stop(AEffect* effect) {
     order->stopping.fetch_sub(1);
 }
 
+// A dispatcher call that the test holds: waits while its word is set.
+void holdDispatch(AEffect* effect, int32_t opcode, VstIntPtr value) {
+    auto const* record = static_cast<Record const*>(effect->object);
+    Vst2HoldControl* control = record->control;
+    if (control == nullptr)
+        return;
+    std::atomic<int32_t>* word = nullptr;
+    if (opcode == effMainsChanged && value == 0)
+        word = &control->holdSuspend;
+    else if (opcode == effClose)
+        word = &control->holdClose;
+    else if (opcode + 1 == control->holdOpcode.load())
+        word = &control->holdOpcode;
+    if (word == nullptr || word->load() == 0)
+        return;
+    control->dispatchHeld.store(record->index + 1);
+    timespec const pause{0, 100000};
+    while (word->load() != 0)
+        ::nanosleep(&pause, nullptr);
+    control->dispatchHeld.store(0);
+}
+
 VstIntPtr dispatch(AEffect* effect, int32_t opcode, int32_t, VstIntPtr value, void*, float) {
     Vst2HoldControl::Effect* slot = slotOf(effect);
     Vst2HoldControl::CallOrder* order = orderOf(effect);
@@ -154,6 +178,7 @@ VstIntPtr dispatch(AEffect* effect, int32_t opcode, int32_t, VstIntPtr value, vo
     default:
         break;
     }
+    holdDispatch(effect, opcode, value);
     if (opcode == effClose) {
         static_cast<Record*>(effect->object)->live = false;
         if (slot != nullptr) {
@@ -193,6 +218,10 @@ void processReplacing(AEffect* effect, float**, float** outputs, int32_t frames)
             while (control->hold.load() != 0)
                 ::nanosleep(&pause, nullptr);
             control->held.store(0);
+        }
+        if (int32_t const micros = control->processMicros.load(); micros > 0) {
+            timespec const busy{micros / 1000000, (micros % 1000000) * 1000L};
+            ::nanosleep(&busy, nullptr);
         }
     }
     for (int c = 0; c < effect->numOutputs; ++c)

@@ -320,9 +320,22 @@ int32_t initialize(void* face, void* context) {
     return kOk;
 }
 
+// Waits while the test's hold word is set, with the held word set meanwhile.
+void holdWhile(std::atomic<int32_t> Vst3HoldControl::*hold, std::atomic<int32_t> Vst3HoldControl::*held) {
+    Vst3HoldControl* control = holdControl.load();
+    if (control == nullptr || (control->*hold).load() == 0)
+        return;
+    (control->*held).store(1);
+    while ((control->*hold).load() != 0)
+        ::usleep(100);
+    (control->*held).store(0);
+}
+
 int32_t terminate(void* face) {
     Object* o = self(face);
     log("%s.terminate", o->name);
+    if (o->isComponent)
+        holdWhile(&Vst3HoldControl::holdTerminate, &Vst3HoldControl::terminateHeld);
     if (o->handler != nullptr)
         callSlot<uint32_t>(o->handler, 2);
     if (o->context != nullptr)
@@ -389,17 +402,14 @@ int32_t getRoutingInfo(void* face, void*, void*) {
 int32_t activateBus(void* face, int32_t type, int32_t dir, int32_t index, uint8_t active) {
     log("%s.activateBus(%s, %s, %d, %d)", self(face)->name, media(type), direction(dir), index, active);
     record(Vst3HoldControl::ACTIVATE_BUS);
-    if (Vst3HoldControl* control = holdControl.load(); control != nullptr && control->holdActivation.load() != 0) {
-        control->activationHeld.store(1);
-        while (control->holdActivation.load() != 0)
-            ::usleep(100);
-        control->activationHeld.store(0);
-    }
+    holdWhile(&Vst3HoldControl::holdActivation, &Vst3HoldControl::activationHeld);
     return index >= 0 && index < busCount(type, dir) ? kOk : kInvalid;
 }
 int32_t setActive(void* face, uint8_t active) {
     log("%s.setActive(%d)", self(face)->name, active);
     record(Vst3HoldControl::SET_ACTIVE);
+    if (active == 0)
+        holdWhile(&Vst3HoldControl::holdDeactivation, &Vst3HoldControl::deactivationHeld);
     return active != 0 ? state.setActiveTrueResult : kOk;
 }
 // Reads what the host hands over (IBStream::read is slot 3) and logs it as text.
