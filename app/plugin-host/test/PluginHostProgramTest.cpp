@@ -16,6 +16,7 @@
 #include "src/main/cpp/plugin/PluginNotifications.h"
 #include "src/main/cpp/test/plugins/Vst2HoldControlFile.h"
 #include "src/main/cpp/test/plugins/vst3/Vst3HoldControl.h"
+#include "src/main/cpp/vst2/Vst2Interface.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -49,6 +51,7 @@ std::string const PLUGINS32 = QUENDA_TEST_PLUGIN32_DIR;
 std::string const RECORDER32 = PLUGINS32 + "vst2_recorder_parameters.so";
 std::string const RECORDER64 = std::string(QUENDA_TEST_PLUGIN_DIR) + "vst2_recorder_parameters.so";
 std::string const HOLD64 = std::string(QUENDA_TEST_PLUGIN_DIR) + "vst2_hold.so";
+std::string const HOLD32 = PLUGINS32 + "vst2_hold.so";
 // Our logging VST 3 module and its class with a separate controller.
 std::string const LOGGING64 = std::string(QUENDA_TEST_PLUGIN_DIR) + "LoggingTest.vst3";
 char const* const LOGGING_SEPARATE_CLASS = "5E9A0001111122223333444455556666";
@@ -472,10 +475,10 @@ protected:
     }
 
     // ---- a worker pipe to instance 1 in engine thread 0's slot (mWorker)
-    // The x86-64 host with one worker and the plug-in as instance 1, our holding one unless told.
+    // The host (x86-64 unless told) with one worker and the plug-in as instance 1, our holding one unless told.
     void loadWithWorker(std::string const& plugin = HOLD64, PluginApiType api = PluginApiType::Vst2,
-                        char const* pluginId = "") {
-        ASSERT_TRUE(startHost(1, "", HOST64));
+                        char const* pluginId = "", std::string const& program = HOST64) {
+        ASSERT_TRUE(startHost(1, "", program));
         prepareWorker(0);
         ASSERT_EQ(1, createWithWorker(0, mWorker, createRequest(1, 11, plugin, api, pluginId).get()));
     }
@@ -954,6 +957,8 @@ TEST_F(PluginHostProgramTest, ACallThatNeverReturnsEndsTheHostAfterTheBoundWithT
         Held held;
         Follow follow;
         std::vector<int32_t> order;
+        // plugin-host32 with the i386 build of the plug-in.
+        bool i386 = false;
     };
     std::vector<int32_t> const started = {Call::RESUME, Call::RESUME, Call::IO, Call::START};
     std::vector<int32_t> stopping = started;
@@ -963,6 +968,7 @@ TEST_F(PluginHostProgramTest, ACallThatNeverReturnsEndsTheHostAfterTheBoundWithT
         {"a stop, then a second load", Held::STOP, Follow::SECOND_LOAD, stopping},
         {"a stop, then a restart", Held::STOP, Follow::RESTART, stopping},
         {"a process call, then the unload", Held::PROCESS, Follow::UNLOAD, started},
+        {"a stop, then the unload, in plugin-host32", Held::STOP, Follow::UNLOAD, stopping, true},
     };
     std::string const misbehaving =
         " vst2_hold is misbehaving: The call on its audio thread did not return within 3 seconds\n";
@@ -970,7 +976,10 @@ TEST_F(PluginHostProgramTest, ACallThatNeverReturnsEndsTheHostAfterTheBoundWithT
         SCOPED_TRACE(c.what);
         Vst2HoldControlFile control;
         ASSERT_NE(nullptr, control.get());
-        ASSERT_NO_FATAL_FAILURE(loadWithWorker());
+        if (c.i386)
+            ASSERT_NO_FATAL_FAILURE(loadWithWorker(HOLD32, PluginApiType::Vst2, "", HOST32));
+        else
+            ASSERT_NO_FATAL_FAILURE(loadWithWorker());
         ASSERT_NO_FATAL_FAILURE(play(control, c.follow == Follow::RESTART));
         ASSERT_NO_FATAL_FAILURE(hold(control, c.held));
         sendFollowing(c.follow, 40);
@@ -987,6 +996,202 @@ TEST_F(PluginHostProgramTest, ACallThatNeverReturnsEndsTheHostAfterTheBoundWithT
         EXPECT_EQ(0, control->effects[0].closes.load());
         closeHost();
     }
+}
+
+// A plug-in whose call on the host's main thread never returns: a suspend or a close of the unload, the suspend
+// of a restart of processing (message 12's ready-to-restart), the main thread's own stop of an unload taken
+// before the worker read the engine's stop, a program change, and our VST 3 module's deactivation of a restart,
+// terminate of the unload and input bus activation. The host's watch takes the call for hung after its bound, writes
+// the plug-in's misbehaviour and ends the host as a crash would; nothing reaches the plug-in after the held
+// call began. The hold is never released.
+TEST_F(PluginHostProgramTest, AMainThreadCallThatNeverReturnsEndsTheHostAfterTheBoundWithTheMisbehaviourLine) {
+    using Call = Vst2HoldControl::Call;
+    using Vst3Call = Vst3HoldControl::Call;
+    struct Blocks {
+        Vst2HoldControlFile& vst2;
+        Vst3HoldControlFile& vst3;
+    };
+    struct Case {
+        char const* what;
+        // Our holding VST 2 plug-in (in plugin-host64, or its i386 build in plugin-host32) or our VST 3 module.
+        enum { VST2, VST2_I386, VST3 } plugin;
+        // Sets the hold, sends what makes the held call and returns once the plug-in is inside it.
+        std::function<void(Blocks&)> act;
+        // VST 2: the instance's calls up to the end; VST 3: the module's calls from its last SET_PROCESSING
+        // (the stop) on.
+        std::vector<int32_t> order;
+    };
+    std::vector<int32_t> const played = {Call::RESUME, Call::RESUME,     Call::IO,
+                                         Call::START,  Call::STOP_BEGIN, Call::STOP_END};
+    auto then = [&played](std::vector<int32_t> const& rest) {
+        std::vector<int32_t> all = played;
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
+    // The worker's stop of the played instance, through.
+    auto stopped = [this](Vst2HoldControlFile& control) {
+        workerCommand(1, 1);
+        ASSERT_TRUE(waitUntil([&] { return callOrder(control->orders[0]).back() == Call::STOP_END; }));
+    };
+    auto unload = [this] {
+        SmartPtr<UnloadPluginRequest> request(new UnloadPluginRequest(1));
+        request->setRequestId(40);
+        send(request.get());
+    };
+    auto heldDispatch = [this](Vst2HoldControlFile& control) {
+        ASSERT_TRUE(waitUntil([&] { return control->dispatchHeld.load() == 1; })) << "the held call reached it";
+    };
+    auto vst2Unload = [=, this](std::atomic<int32_t> Vst2HoldControl::*word) {
+        return [=, this](Blocks& blocks) {
+            ASSERT_NO_FATAL_FAILURE(play(blocks.vst2, false));
+            ASSERT_NO_FATAL_FAILURE(stopped(blocks.vst2));
+            (blocks.vst2.get()->*word).store(1);
+            unload();
+            heldDispatch(blocks.vst2);
+        };
+    };
+    // The request that makes our VST 3 module's held call: the unload, a restart or an input bus activation.
+    enum class Vst3Request { UNLOAD, RESTART, BUS };
+    auto vst3Held = [=, this](std::atomic<int32_t> Vst3HoldControl::*word, std::atomic<int32_t> Vst3HoldControl::*held,
+                              Vst3Request request) {
+        return [=, this](Blocks& blocks) {
+            process(1);
+            workerCommand(1, 1);
+            ASSERT_TRUE(waitUntil([&] { return callOrder(*blocks.vst3.get()).back() == Vst3Call::SET_PROCESSING; }));
+            (blocks.vst3.get()->*word).store(1);
+            if (request == Vst3Request::UNLOAD) {
+                unload();
+            } else if (request == Vst3Request::RESTART) {
+                SmartPtr<ReadyToRestartProcessingRequest> restart(new ReadyToRestartProcessingRequest(1));
+                restart->setRequestId(41);
+                send(restart.get());
+            } else {
+                SmartPtr<SetAudioInputBusActiveStateRequest> bus(new SetAudioInputBusActiveStateRequest(1, 0, false));
+                send(bus.get());
+            }
+            ASSERT_TRUE(waitUntil([&] { return (blocks.vst3.get()->*held).load() == 1; }))
+                << "the held call reached it";
+        };
+    };
+    Case const cases[] = {
+        {"a suspend, of the unload", Case::VST2, vst2Unload(&Vst2HoldControl::holdSuspend), then({Call::SUSPEND})},
+        {"a close, of the unload", Case::VST2, vst2Unload(&Vst2HoldControl::holdClose),
+         then({Call::SUSPEND, Call::CLOSE})},
+        {"a close, of the unload, in plugin-host32", Case::VST2_I386, vst2Unload(&Vst2HoldControl::holdClose),
+         then({Call::SUSPEND, Call::CLOSE})},
+        {"a suspend, of a restart", Case::VST2,
+         [=, this](Blocks& blocks) {
+             ASSERT_NO_FATAL_FAILURE(play(blocks.vst2, true));
+             ASSERT_NO_FATAL_FAILURE(stopped(blocks.vst2));
+             blocks.vst2->holdSuspend.store(1);
+             SmartPtr<ReadyToRestartProcessingRequest> restart(new ReadyToRestartProcessingRequest(1));
+             restart->setRequestId(41);
+             send(restart.get());
+             heldDispatch(blocks.vst2);
+         },
+         then({Call::SUSPEND})},
+        {"the main thread's own stop, of an unload taken before the worker's stop",
+         Case::VST2,
+         [=, this](Blocks& blocks) {
+             ASSERT_NO_FATAL_FAILURE(play(blocks.vst2, false));
+             blocks.vst2->holdStop.store(1);
+             unload();
+             ASSERT_TRUE(waitUntil([&] { return blocks.vst2->stopHeld.load() == 1; })) << "the unload stops it";
+         },
+         {Call::RESUME, Call::RESUME, Call::IO, Call::START, Call::STOP_BEGIN}},
+        {"a program change",
+         Case::VST2,
+         [=, this](Blocks& blocks) {
+             ASSERT_NO_FATAL_FAILURE(play(blocks.vst2, false));
+             blocks.vst2->holdOpcode.store(effSetProgram + 1);
+             SmartPtr<SetCurrentProgramRequest> program(new SetCurrentProgramRequest(1, 0));
+             send(program.get());
+             heldDispatch(blocks.vst2);
+         },
+         {Call::RESUME, Call::RESUME, Call::IO, Call::START}},
+        {"a deactivation, of a restart",
+         Case::VST3,
+         vst3Held(&Vst3HoldControl::holdDeactivation, &Vst3HoldControl::deactivationHeld, Vst3Request::RESTART),
+         {Vst3Call::SET_PROCESSING, Vst3Call::SET_ACTIVE}},
+        {"a terminate, of the unload",
+         Case::VST3,
+         vst3Held(&Vst3HoldControl::holdTerminate, &Vst3HoldControl::terminateHeld, Vst3Request::UNLOAD),
+         {Vst3Call::SET_PROCESSING}},
+        {"an input bus activation",
+         Case::VST3,
+         vst3Held(&Vst3HoldControl::holdActivation, &Vst3HoldControl::activationHeld, Vst3Request::BUS),
+         {Vst3Call::SET_PROCESSING, Vst3Call::ACTIVATE_BUS}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vst2HoldControlFile vst2;
+        Vst3HoldControlFile vst3;
+        ASSERT_NE(nullptr, vst2.get());
+        ASSERT_NE(nullptr, vst3.get());
+        Blocks blocks{vst2, vst3};
+        std::string line;
+        if (c.plugin == Case::VST3) {
+            ASSERT_NO_FATAL_FAILURE(startLoggingVst3(vst3));
+            line = "Logging Vendor Logging Separate";
+        } else {
+            if (c.plugin == Case::VST2_I386)
+                ASSERT_NO_FATAL_FAILURE(loadWithWorker(HOLD32, PluginApiType::Vst2, "", HOST32));
+            else
+                ASSERT_NO_FATAL_FAILURE(loadWithWorker());
+            line = " vst2_hold";
+        }
+        line += " is misbehaving: The call on its main thread did not return within 10 seconds\n";
+        ASSERT_NO_FATAL_FAILURE(c.act(blocks));
+        EXPECT_EQ(1, mChild->wait()) << mChild->out() << mChild->err();
+        EXPECT_NE(std::string::npos, mChild->out().find("PluginHost: exiting with code 1\n")) << mChild->out();
+        std::string const err = mChild->err();
+        EXPECT_EQ(1, countOf(err, line)) << err;
+        EXPECT_EQ(1, countOf(err, "did not return within")) << "one hung call:\n" << err;
+        EXPECT_EQ(std::string::npos, err.find("AddressSanitizer")) << err;
+        if (c.plugin == Case::VST3) {
+            std::vector<int32_t> const order = callOrder(*vst3.get());
+            auto const stop = std::find(order.rbegin(), order.rend(), Vst3Call::SET_PROCESSING).base() - 1;
+            EXPECT_EQ(c.order, std::vector<int32_t>(stop, order.end())) << "nothing after the held call's begin";
+        } else {
+            EXPECT_EQ(c.order, callOrder(vst2->orders[0])) << "nothing after the held call's begin";
+            EXPECT_EQ(0, vst2->effects[0].callsAfterClose.load());
+        }
+        closeHost();
+    }
+}
+
+// A busy but healthy plug-in keeps its host: process calls that each last longer than the watch's look (40 ms),
+// one after another for longer than the bound (3 s), as in a bounce faster than real time. The worker is inside
+// a call at nearly every look, but each time in another one (the next command waits on the pipe, so that the
+// worker goes from one call into the next at once): every call is answered, no misbehaviour is written, and the
+// host ends with status 0 at the shutdown.
+TEST_F(PluginHostProgramTest, ABusyPluginWhoseCallsFollowOneAnotherForLongerThanTheBoundKeepsItsHost) {
+    // 80 calls of 60 ms: 4.8 s inside the plug-in.
+    constexpr int CALLS = 80;
+    Vst2HoldControlFile control;
+    ASSERT_NE(nullptr, control.get());
+    ASSERT_NO_FATAL_FAILURE(loadWithWorker());
+    workerCommand(0, 1);
+    int32_t const outcome = process(1);
+    control->processMicros.store(60000);
+    int answered = 0;
+    try {
+        sendProcess(1);
+        for (int call = 1; call <= CALLS; ++call) {
+            if (call < CALLS)
+                sendProcess(1);
+            ASSERT_EQ(outcome, readResult()) << "call " << call;
+            ++answered;
+        }
+    } catch (base::core::Exception const& e) {
+        // A host that took the busy plug-in for hung ended under the calls.
+        control->processMicros.store(0);
+        FAIL() << answered << " calls answered, then " << e.getMessage().getStdString() << "\n" << mChild->err();
+    }
+    control->processMicros.store(0);
+    EXPECT_EQ(CALLS + 1, control->effects[0].processCalls.load());
+    stopAndShutDown();
+    EXPECT_EQ(std::string::npos, mChild->err().find("is misbehaving")) << mChild->err();
 }
 
 // The node's stop (worker command 1) and the request that follows it travel on different pipes: here the
