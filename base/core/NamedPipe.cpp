@@ -160,7 +160,12 @@ bool NamedPipeInputStream::tryReadFully(uint8_t* dst, size_t count) noexcept {
         ssize_t const got = ::read(fd, dst, count);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (got == 0) {
+            // End of stream is no error of the system's, whatever an interrupted read before it left.
+            errno = 0;
+            return false;
+        }
+        if (got < 0)
             return false;
         dst += got;
         count -= static_cast<size_t>(got);

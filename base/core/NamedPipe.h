@@ -35,8 +35,8 @@ public:
     // IOException "Input pipe has been closed".
     size_t readBytes(uint8_t* dst, size_t maxCount) override;
     // Reads exactly `count` bytes past the buffer of readBytes (for a caller that reads only this way);
-    // false on end of stream or an error. Builds no exception and no message, so a real-time thread can
-    // find a peer gone without allocating.
+    // false on end of stream (errno 0) or an error (errno set). An interrupted read goes on. Builds no
+    // exception and no message, so a real-time thread can find a peer gone without allocating.
     bool tryReadFully(uint8_t* dst, size_t count) noexcept;
     // Any thread: the next read returns end of stream, and so does a readBytes that waits now.
     void close() override;

@@ -15,8 +15,11 @@
 #include <future>
 #include <iterator>
 #include <string>
+#include <csignal>
+#include <cstring>
 #include <sys/epoll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -230,6 +233,59 @@ TEST_F(NamedPipeTest, CloseEndsAReadThatWaits) {
     reader.join();
     ASSERT_TRUE(ended) << "the read still waits";
     EXPECT_EQ(result.get(), 0u);
+}
+
+// The real-time read of a peer's answer: a read interrupted by a signal goes on, and the end of stream that
+// follows is told from an error by errno 0, so that the lost peer is reported as gone, not as interrupted.
+TEST_F(NamedPipeTest, TryReadFullyGoesOnAfterAnInterruptionAndEndsAtEndOfStreamWithoutAnError) {
+    static std::atomic<int> interruptions{0};
+    struct sigaction interrupting {};
+    interrupting.sa_handler = [](int) { interruptions.fetch_add(1); };
+    sigemptyset(&interrupting.sa_mask);
+    struct sigaction earlier {};
+    ASSERT_EQ(0, sigaction(SIGUSR1, &interrupting, &earlier));
+    SmartPtr<NamedServerPipe> server = NamedServerPipe::create(String("interrupted"), true, true);
+    SmartPtr<NamedPipe> client;
+    std::thread connector([&] { client = NamedPipe::connectToServer(String("interrupted"), nullptr, true, true); });
+    SmartPtr<NamedPipe> connection = server->waitForClientToConnect(nullptr);
+    connector.join();
+
+    auto* in = dynamic_cast<NamedPipeInputStream*>(
+        static_cast<BufferedInputStream*>(client->getInputStream())->getSource());
+    ASSERT_NE(nullptr, in);
+    std::atomic<pid_t> task{0};
+    std::promise<std::pair<bool, int>> read;
+    std::future<std::pair<bool, int>> result = read.get_future();
+    std::thread reader([&] {
+        task.store(gettid());
+        uint8_t bytes[4];
+        errno = 0;
+        bool const whole = in->tryReadFully(bytes, sizeof bytes);
+        read.set_value({whole, errno});
+    });
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::HANG_SECONDS);
+    auto asleep = [&] {
+        while ((task.load() == 0 || taskState(task.load()) != 'S') && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    asleep();
+    interruptions.store(0);
+    ::syscall(SYS_tgkill, getpid(), task.load(), SIGUSR1);
+    while (interruptions.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Asleep again after the handler: in the read that goes on.
+    asleep();
+    writeText(connection->getOutputStream(), "ab");
+    connection->getOutputStream()->close();
+    bool const ended =
+        result.wait_for(std::chrono::duration<double>(testsupport::HANG_SECONDS)) == std::future_status::ready;
+    reader.join();
+    sigaction(SIGUSR1, &earlier, nullptr);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(1, interruptions.load());
+    std::pair<bool, int> const outcome = result.get();
+    EXPECT_FALSE(outcome.first) << "two bytes of four, then the end";
+    EXPECT_EQ(0, outcome.second) << std::strerror(outcome.second);
 }
 
 TEST_F(NamedPipeTest, DestroyedServerRemovesItsFifos) {
