@@ -9,18 +9,22 @@
 // and the capture is digital silence from the period after the kill on (also over the beats whose notes
 // come meanwhile). The test then loads the same plug-in on the same device again: it is loaded, and the
 // capture holds Kars's notes again after "engine_loaded_plugin". The engine ends with status 0 when the
-// stand-in closes the configuration connection. The same crash under a real-time bounce on the dummy
-// device: reported once, the bounced file silent from then on (the bounce holds the document's thread, so
-// the report is handled after it). And a host that ends itself: a process call that never returns, on an
-// ALSA device, ends its host before the engine's stall watchdog acts, which would stop the device.
+// stand-in closes the configuration connection. A run whose blocks missed more of the server's cycles over
+// the kill than a busy machine's scheduling explains, in a span with xruns, is run again (XrunReruns.h). The
+// same crash under a real-time bounce on the dummy device: reported once, the bounced file silent from then
+// on (the bounce holds the document's thread, so the report is handled after it). And a host that ends
+// itself: a process call that never returns, on an ALSA device, ends its host before the engine's stall
+// watchdog acts, which would stop the device.
 #include "app/engine/test/EngineRunner.h"
 #include "app/engine/test/JackCapture.h"
 #include "app/engine/test/RealtimeProbeReport.h"
+#include "app/engine/test/XrunReruns.h"
 #include "src/main/cpp/test/plugins/Vst2HoldControlFile.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
 #include "stretch/test/RenderTestSupport.h"
 #include "test/standin/StandIn.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,6 +61,9 @@ constexpr int PERIOD = 1024;
 // cycles): measured 0 in each of 12 runs of the debug build, quiet and beside 15 and 30 busy loops on 15 cores
 // (up to 2 xruns then); an audio thread that slept 3 s in its first block after the host's death missed 135.
 constexpr long MISSED_CYCLES = 3;
+// The cycles missed over the crash that no xrun excuses: half a second, a stall of the audio thread rather
+// than a busy machine's scheduling.
+constexpr long STALL_CYCLES = RATE / PERIOD / 2;
 // A period whose peak is below SILENT is digital silence (a 16-bit zero); one at SOUNDING or above holds a note.
 constexpr float SILENT = 1.0f / 65536;
 constexpr float SOUNDING = 1e-3f;
@@ -233,13 +240,36 @@ class EnginePluginHostCrashTest : public enginetest::EngineUnderXvfbWithDirector
                                   public testing::WithParamInterface<Host> {
 protected:
     std::string writeHostWrapper(char const* program) const { return hostWrapperIn(mDirectory, program); }
+    // One run of the JACK case with Kars at `kars`: its own checks report as they fail, the period's check
+    // over the crash goes into `judged`; mXruns: the xruns JACK reported over the span it checks.
+    void killOnce(Host const& host, std::string const& kars, testing::TestPartResultArray& judged);
+
+    static constexpr int RUNS = 3;
+    int mXruns = 0;
 };
 
+// The JACK case runs again when the period's check failed over a span in which JACK reported xruns
+// (enginetest::runAgainAfterXruns), at most RUNS times.
 TEST_P(EnginePluginHostCrashTest, AKilledHostFallsSilentAtOnceIsReportedOnceAndSoundsAgainAfterItsReload) {
     Host const host = GetParam();
     std::string const kars = std::string(host.plugins) + "Kars-vst.so";
     if (!std::filesystem::exists(kars))
         GTEST_SKIP() << kars << " is not there";
+    enginetest::runAgainAfterXruns(
+        RUNS,
+        [&](testing::TestPartResultArray& judged) {
+            mXruns = 0;
+            killOnce(host, kars, judged);
+            return mXruns;
+        },
+        [&] {
+            TearDown();
+            SetUp();
+        });
+}
+
+void EnginePluginHostCrashTest::killOnce(Host const& host, std::string const& kars,
+                                         testing::TestPartResultArray& judged) {
     auto server = std::make_unique<jacktest::JackServer>(true, PERIOD, RATE);
     ASSERT_TRUE(server->isReady()) << "jackd did not start";
     Capture capture;
@@ -348,11 +378,32 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostFallsSilentAtOnceIsReportedOnceAndS
     ProbeReport const& overTheCrash = afterTheCrash.report;
     EXPECT_GE(overTheCrash.get("counted"), countedBeforeTheCrash + 100) << "the audio thread keeps its period";
     // An engine late for a cycle misses it: the server's cycles go on without it (and the capture's periods,
-    // which hear it, stop with it).
-    EXPECT_LE(cyclesMissed(beforeTheCrash, afterTheCrash), MISSED_CYCLES)
-        << "the audio thread keeps its period: " << spanOf(beforeTheCrash, afterTheCrash);
-    std::printf("[ figures  ] %s: over the crash, %s, %ld missed\n", host.name,
-                spanOf(beforeTheCrash, afterTheCrash).c_str(), cyclesMissed(beforeTheCrash, afterTheCrash));
+    // which hear it, stop with it). A busy machine makes the engine late too, and JACK then reports xruns: a
+    // run whose misses over the kill exceed MISSED_CYCLES in a span with xruns is run again. But a stall of the
+    // audio thread is late for the same cycles and makes xruns of its own (a 3 s sleep where the audio thread
+    // learns of the host's death: 4 xruns, 136 cycles missed; a 200 ms one: 2 xruns, 6 missed), and one that
+    // comes in only some runs would pass in the next. So xruns excuse a miss only where nothing of the engine's
+    // own tells a stall: a miss of more than STALL_CYCLES fails at once, and so does any miss beyond
+    // MISSED_CYCLES over which the audio thread slept outside its waits (the probe's voluntary switches that
+    // neither the audio work's own waits nor page faults account for; a preempted thread makes none). A stall
+    // that spins for less than STALL_CYCLES looks like load: one that comes in every run still fails the last.
+    long const missed = cyclesMissed(beforeTheCrash, afterTheCrash);
+    long const slept = enginetest::unaccountedSleeps(afterTheCrash.report, "inside") -
+                       enginetest::unaccountedSleeps(beforeTheCrash.report, "inside");
+    EXPECT_LE(missed, STALL_CYCLES) << "the audio thread does not stall over the crash: "
+                                    << spanOf(beforeTheCrash, afterTheCrash);
+    EXPECT_TRUE(missed <= MISSED_CYCLES || slept == 0)
+        << "the audio thread slept " << slept
+        << " times outside its waits and missed cycles over the crash: " << spanOf(beforeTheCrash, afterTheCrash);
+    mXruns = afterTheCrash.xruns - beforeTheCrash.xruns;
+    {
+        testing::ScopedFakeTestPartResultReporter const intercept(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &judged);
+        EXPECT_LE(missed, MISSED_CYCLES) << "the audio thread keeps its period: "
+                                         << spanOf(beforeTheCrash, afterTheCrash);
+    }
+    std::printf("[ figures  ] %s: over the crash, %s, %ld missed, %ld sleeps outside the waits\n", host.name,
+                spanOf(beforeTheCrash, afterTheCrash).c_str(), missed, slept);
     // The audio thread that finds the worker pipe broken only marks it: the death is reported by the thread
     // that reads the host's async replies.
     for (char const* figure : {"inside.malloc", "inside.calloc", "inside.realloc", "inside.free", "inside.new",
