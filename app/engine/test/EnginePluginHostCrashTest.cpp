@@ -9,16 +9,22 @@
 // and the capture is digital silence from the period after the kill on (also over the beats whose notes
 // come meanwhile). The test then loads the same plug-in on the same device again: it is loaded, and the
 // capture holds Kars's notes again after "engine_loaded_plugin". The engine ends with status 0 when the
-// stand-in closes the configuration connection. The same crash under a real-time bounce on the dummy
-// device: reported once, the bounced file silent from then on (the bounce holds the document's thread, so
-// the report is handled after it).
+// stand-in closes the configuration connection. A run whose blocks missed more of the server's cycles over
+// the kill than a busy machine's scheduling explains, in a span with xruns, is run again (XrunReruns.h). The
+// same crash under a real-time bounce on the dummy device: reported once, the bounced file silent from then
+// on (the bounce holds the document's thread, so the report is handled after it). And a host that ends
+// itself: a process call that never returns, on an ALSA device, ends its host before the engine's stall
+// watchdog acts, which would stop the device.
 #include "app/engine/test/EngineRunner.h"
 #include "app/engine/test/JackCapture.h"
 #include "app/engine/test/RealtimeProbeReport.h"
+#include "app/engine/test/XrunReruns.h"
+#include "src/main/cpp/test/plugins/Vst2HoldControlFile.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
 #include "stretch/test/RenderTestSupport.h"
 #include "test/standin/StandIn.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +61,9 @@ constexpr int PERIOD = 1024;
 // cycles): measured 0 in each of 12 runs of the debug build, quiet and beside 15 and 30 busy loops on 15 cores
 // (up to 2 xruns then); an audio thread that slept 3 s in its first block after the host's death missed 135.
 constexpr long MISSED_CYCLES = 3;
+// The cycles missed over the crash that no xrun excuses: half a second, a stall of the audio thread rather
+// than a busy machine's scheduling.
+constexpr long STALL_CYCLES = RATE / PERIOD / 2;
 // A period whose peak is below SILENT is digital silence (a 16-bit zero); one at SOUNDING or above holds a note.
 constexpr float SILENT = 1.0f / 65536;
 constexpr float SOUNDING = 1e-3f;
@@ -63,6 +72,28 @@ constexpr char QUEUE_DONE[] =
     "REQUEST document:5 bool_value_change_request object=500001 member=is_processing_rendering_queue value=false";
 constexpr int BOUNCE_BEATS = 24;
 constexpr size_t BOUNCE_BEAT = 22050;
+// Stand-in script lines: the ALSA host API with the test's sound card selected (test/alsa-null-card: its
+// identifier is the card's name, the PCM's name, no components, the driver, the card's and the PCM's index).
+constexpr char ALSA_NULL_CARD_SCRIPT[] =
+    "add preferences.audio_preferences configured_audio_host_apis alsa_audio_host_api alsa\n"
+    "init @alsa name ALSA\n"
+    "init preferences.audio_preferences selected_audio_host_api @alsa\n"
+    "add @alsa configured_audio_devices audio_io_device device\n"
+    "init @device name Quenda Null Card / Null PCM\n"
+    "init @device identifier Quenda Null Card;Null PCM;;Null;0;0\n"
+    "init @device output_count 2\n"
+    "init @alsa selected_audio_device @device\n";
+
+// The engine's environment with the test's sound card preloaded too, after what it preloads already.
+std::vector<std::string> withAlsaNullCard(std::vector<std::string> environment) {
+    for (std::string& variable : environment)
+        if (variable.rfind("LD_PRELOAD=", 0) == 0) {
+            variable += std::string(":") + QUENDA_ALSA_NULL_CARD;
+            return environment;
+        }
+    environment.push_back(std::string("LD_PRELOAD=") + QUENDA_ALSA_NULL_CARD);
+    return environment;
+}
 
 struct Host {
     char const* name;
@@ -162,6 +193,18 @@ int16_t left16(std::string const& raw, size_t frame) {
     return static_cast<int16_t>(static_cast<uint8_t>(raw[4 * frame]) | (static_cast<uint8_t>(raw[4 * frame + 1]) << 8));
 }
 
+// The document's output bus and the first track, into it, whose plug-in device `name` (its contents
+// `name`Contents) is enabled, with an audio output, and never suspended for silence.
+std::string pluginDeviceIntoTheBus(std::string const& name) {
+    std::string const track = TRACK;
+    return "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
+           enginetest::oneTrackIntoTheBus() + "add " + track + ".device_chain devices vst2_plugin_device " + name +
+           "\ninit " + track + ".device_chain playback_devices @" + name + "\ninit @" + name +
+           " has_audio_output true\ninit " + track + ".device_chain.devices[0].enabled value true\nadd @" + name +
+           " device_contents vst2_plugin_device_contents " + name + "Contents\ninit @" + name +
+           "Contents auto_suspend off\n";
+}
+
 // The document: Kars in the first track's plug-in device, playing C4 for half a beat on each of the first
 // `beats` beats, the track into the output bus.
 std::string karsPlayingNotes(int beats) {
@@ -169,20 +212,7 @@ std::string karsPlayingNotes(int beats) {
     std::string notes;
     for (int beat = 0; beat < beats; ++beat)
         notes += enginetest::instrumentNoteHex(beat, beat + 0.5, 60, 0.8f);
-    return "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
-           enginetest::oneTrackIntoTheBus() + "add " + track +
-           ".device_chain devices vst2_plugin_device kars\n"
-           "init " +
-           track +
-           ".device_chain playback_devices @kars\n"
-           "init @kars has_audio_output true\n"
-           "init " +
-           track +
-           ".device_chain.devices[0].enabled value true\n"
-           "add @kars device_contents vst2_plugin_device_contents karsContents\n"
-           "init @karsContents auto_suspend off\n"
-           "add " +
-           track +
+    return pluginDeviceIntoTheBus("kars") + "add " + track +
            ".timeline.clip_timeline events instrument_note_clip_event notes\n"
            "init @notes time 0\n"
            "init @notes duration " +
@@ -193,28 +223,53 @@ std::string karsPlayingNotes(int beats) {
            notes + "\n";
 }
 
+// The engine's host executable, made in `directory`: starts the program under test without the preloaded
+// libraries (the probe, which the host process would inherit from the engine and write its own figures into
+// the engine's report, and a test's sound card).
+std::string hostWrapperIn(std::string const& directory, char const* program) {
+    std::string const wrapper = directory + "/host";
+    {
+        std::ofstream out(wrapper);
+        out << "#!/bin/sh\nunset LD_PRELOAD QUENDA_PROBE_REPORT QUENDA_PROBE_ARM\nexec '" << program << "' \"$@\"\n";
+    }
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    return wrapper;
+}
+
 class EnginePluginHostCrashTest : public enginetest::EngineUnderXvfbWithDirectoryTest,
                                   public testing::WithParamInterface<Host> {
 protected:
-    // The engine's host executable: starts the program under test without the probe, which the host
-    // process would inherit from the engine (and write its own figures into the engine's report).
-    std::string writeHostWrapper(char const* program) const {
-        std::string const wrapper = mDirectory + "/host";
-        {
-            std::ofstream out(wrapper);
-            out << "#!/bin/sh\nunset LD_PRELOAD QUENDA_PROBE_REPORT QUENDA_PROBE_ARM\nexec '" << program
-                << "' \"$@\"\n";
-        }
-        std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
-        return wrapper;
-    }
+    std::string writeHostWrapper(char const* program) const { return hostWrapperIn(mDirectory, program); }
+    // One run of the JACK case with Kars at `kars`: its own checks report as they fail, the period's check
+    // over the crash goes into `judged`; mXruns: the xruns JACK reported over the span it checks.
+    void killOnce(Host const& host, std::string const& kars, testing::TestPartResultArray& judged);
+
+    static constexpr int RUNS = 3;
+    int mXruns = 0;
 };
 
+// The JACK case runs again when the period's check failed over a span in which JACK reported xruns
+// (enginetest::runAgainAfterXruns), at most RUNS times.
 TEST_P(EnginePluginHostCrashTest, AKilledHostFallsSilentAtOnceIsReportedOnceAndSoundsAgainAfterItsReload) {
     Host const host = GetParam();
     std::string const kars = std::string(host.plugins) + "Kars-vst.so";
     if (!std::filesystem::exists(kars))
         GTEST_SKIP() << kars << " is not there";
+    enginetest::runAgainAfterXruns(
+        RUNS,
+        [&](testing::TestPartResultArray& judged) {
+            mXruns = 0;
+            killOnce(host, kars, judged);
+            return mXruns;
+        },
+        [&] {
+            TearDown();
+            SetUp();
+        });
+}
+
+void EnginePluginHostCrashTest::killOnce(Host const& host, std::string const& kars,
+                                         testing::TestPartResultArray& judged) {
     auto server = std::make_unique<jacktest::JackServer>(true, PERIOD, RATE);
     ASSERT_TRUE(server->isReady()) << "jackd did not start";
     Capture capture;
@@ -323,11 +378,32 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostFallsSilentAtOnceIsReportedOnceAndS
     ProbeReport const& overTheCrash = afterTheCrash.report;
     EXPECT_GE(overTheCrash.get("counted"), countedBeforeTheCrash + 100) << "the audio thread keeps its period";
     // An engine late for a cycle misses it: the server's cycles go on without it (and the capture's periods,
-    // which hear it, stop with it).
-    EXPECT_LE(cyclesMissed(beforeTheCrash, afterTheCrash), MISSED_CYCLES)
-        << "the audio thread keeps its period: " << spanOf(beforeTheCrash, afterTheCrash);
-    std::printf("[ figures  ] %s: over the crash, %s, %ld missed\n", host.name,
-                spanOf(beforeTheCrash, afterTheCrash).c_str(), cyclesMissed(beforeTheCrash, afterTheCrash));
+    // which hear it, stop with it). A busy machine makes the engine late too, and JACK then reports xruns: a
+    // run whose misses over the kill exceed MISSED_CYCLES in a span with xruns is run again. But a stall of the
+    // audio thread is late for the same cycles and makes xruns of its own (a 3 s sleep where the audio thread
+    // learns of the host's death: 4 xruns, 136 cycles missed; a 200 ms one: 2 xruns, 6 missed), and one that
+    // comes in only some runs would pass in the next. So xruns excuse a miss only where nothing of the engine's
+    // own tells a stall: a miss of more than STALL_CYCLES fails at once, and so does any miss beyond
+    // MISSED_CYCLES over which the audio thread slept outside its waits (the probe's voluntary switches that
+    // neither the audio work's own waits nor page faults account for; a preempted thread makes none). A stall
+    // that spins for less than STALL_CYCLES looks like load: one that comes in every run still fails the last.
+    long const missed = cyclesMissed(beforeTheCrash, afterTheCrash);
+    long const slept = enginetest::unaccountedSleeps(afterTheCrash.report, "inside") -
+                       enginetest::unaccountedSleeps(beforeTheCrash.report, "inside");
+    EXPECT_LE(missed, STALL_CYCLES) << "the audio thread does not stall over the crash: "
+                                    << spanOf(beforeTheCrash, afterTheCrash);
+    EXPECT_TRUE(missed <= MISSED_CYCLES || slept == 0)
+        << "the audio thread slept " << slept
+        << " times outside its waits and missed cycles over the crash: " << spanOf(beforeTheCrash, afterTheCrash);
+    mXruns = afterTheCrash.xruns - beforeTheCrash.xruns;
+    {
+        testing::ScopedFakeTestPartResultReporter const intercept(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &judged);
+        EXPECT_LE(missed, MISSED_CYCLES) << "the audio thread keeps its period: "
+                                         << spanOf(beforeTheCrash, afterTheCrash);
+    }
+    std::printf("[ figures  ] %s: over the crash, %s, %ld missed, %ld sleeps outside the waits\n", host.name,
+                spanOf(beforeTheCrash, afterTheCrash).c_str(), missed, slept);
     // The audio thread that finds the worker pipe broken only marks it: the death is reported by the thread
     // that reads the host's async replies.
     for (char const* figure : {"inside.malloc", "inside.calloc", "inside.realloc", "inside.free", "inside.new",
@@ -519,6 +595,120 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostUnderARealTimeBounceIsReportedOnceA
     // At least the 1.5 s after the crash's report, over notes that came meanwhile.
     EXPECT_GE(runLength, 3 * BOUNCE_BEAT) << "silent from frame " << runStart;
     std::printf("[ figures  ] %s: silent from frame %zu for %zu frames\n", host.name, runStart, runLength);
+    std::error_code ignored;
+    std::filesystem::remove_all("/tmp/pipes-" + user, ignored);
+}
+
+// A process call that never returns, in a host process, on a device whose recovery from a stall can answer
+// false: the host's watch ends the host before the engine's stall watchdog acts.
+class EnginePluginHostHangTest : public enginetest::EngineUnderXvfbWithDirectoryTest {};
+
+// The ALSA device is the test's sound card (test/alsa-null-card, preloaded into the engine): alsa-lib's null
+// PCM as card 0's device 0, paced by the clock. Its recovery after a stall
+// (AlsaIoDevice::recoverDueToDeviceNotResponding) answers true only when its thread has looped since the last
+// attempt: the watchdog's first attempt, 6 s into a stall, finds the loop's mark from before the stall and
+// answers true (its signal does not end the audio thread's wait for the host's answer), the second, 6 s later,
+// answers false ("failed to recover PCM"), stops the device, and the engine reports "device_stopped_responding"
+// and plays no more. vst2_hold in a host process holds its process calls from the test's word on and is never
+// let go: the host's watch ends the host with status 1 before the watchdog's first attempt, the engine reports
+// the crash once with the load's request id and its audio thread plays its blocks again; no
+// "device_stopped_responding" comes, and the engine ends with status 0.
+TEST_F(EnginePluginHostHangTest, AProcessCallThatNeverReturnsEndsItsHostBeforeTheWatchdogStopsTheDevice) {
+    std::string const plugin = std::string(QUENDA_TEST_PLUGINS) + "/vst2_hold.so";
+    ASSERT_TRUE(std::filesystem::exists(plugin)) << plugin;
+    Vst2HoldControlFile control;
+    ASSERT_NE(control.get(), nullptr);
+    std::string const document = pluginDeviceIntoTheBus("hold");
+    std::string contents;
+    {
+        StandIn listing({"--document-id", "5"}, "exit 0\n" + document);
+        listing.waitForExit();
+        contents = enginetest::servedObjectId(listing.getLines(), " vst2_plugin_device_contents ");
+    }
+    ASSERT_FALSE(contents.empty());
+    std::string const calls = "REQUEST document:5 invoke_operation_request object=" + contents + " member=";
+    std::string const stopped = "REQUEST document:5 invoke_operation_request object=500001 "
+                                "member=device_stopped_responding";
+    std::string const transport =
+        "REQUEST document:5 invoke_operation_request object=" + enginetest::transportId() + " member=";
+    std::string const wrapper = hostWrapperIn(mDirectory, QUENDA_PLUGIN_HOST_PROGRAM);
+    // The stand-in waits for this file: the test makes it once it has heard the blocks after the crash.
+    std::string const checked = mDirectory + "/checked";
+    std::string const script = std::string(ALSA_NULL_CARD_SCRIPT) + "init root plugin_host_executable_64 " + wrapper +
+                               "\ninit root active_document_service_id -1\n" + document +
+                               "wait ANSWERED config\n"
+                               "set root active_document_service_id 5\n"
+                               "wait " +
+                               CONNECTED +
+                               "\n"
+                               // In a host process of the program under test.
+                               "invoke @holdContents ask_engine_to_load_plugin 1 " +
+                               plugin + " true false \"\" \"\" false\nwait " + calls +
+                               "engine_loaded_plugin\n"
+                               // Ready at once, as the application answers the start's handshake.
+                               "invoke document:5.transport request_transport_start\n"
+                               "wait " +
+                               transport +
+                               "transport_starting\n"
+                               "invoke document:5.transport transport_ready_to_start\n"
+                               "wait " +
+                               transport +
+                               "transport_started\n"
+                               "mark playing\n"
+                               "await " +
+                               checked + "\nclose config\n";
+    std::string const report = mDirectory + "/probe";
+    std::string const arm = mDirectory + "/arm";
+    StandIn standIn({"--document-id", "5"}, script);
+    std::string const user = "quenda-hang-" + std::to_string(getpid());
+    std::vector<std::string> environment = withAlsaNullCard(enginetest::probeEnvironment(report, arm, 200));
+    environment.push_back("USER=" + user);
+    EngineRunner engine({std::to_string(standIn.getPort())}, "", environment);
+    standIn.waitFor("MARK playing");
+    std::system(("touch '" + arm + "'").c_str());
+    ASSERT_TRUE(eventually([&] { return ProbeReport::read(report).get("counted") > 200; }))
+        << "the probe does not count" << engine.out() << engine.err();
+    ASSERT_TRUE(eventually([&] { return control->effects[0].processCalls.load() > 0; })) << "the plug-in is processed";
+
+    control->hold.store(1);
+    ASSERT_TRUE(eventually([&] { return control->held.load() == 1; })) << "a process call is held";
+    EXPECT_EQ(standIn.waitFor(calls + "plugin_host_crashed"), calls + "plugin_host_crashed arguments=[int32:1]");
+    long const countedAtTheCrash = ProbeReport::read(report).get("counted");
+    // Until the audio thread has played on, or the engine has stopped the device (then it plays no more).
+    auto const stoppedResponding = [&] {
+        std::vector<std::string> const lines = standIn.getLines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](std::string const& line) { return line.rfind(stopped, 0) == 0; });
+    };
+    eventually(
+        [&] { return ProbeReport::read(report).get("counted") >= countedAtTheCrash + 100 || stoppedResponding(); });
+    long const countedAfterTheCrash = ProbeReport::read(report).get("counted");
+    EXPECT_GE(countedAfterTheCrash, countedAtTheCrash + 100) << "the audio thread plays its blocks again";
+    std::printf("[ figures  ] %ld blocks counted at the crash's report, %ld after it\n", countedAtTheCrash,
+                countedAfterTheCrash);
+    std::ofstream(checked).put('\n');
+    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
+
+    int crashes = 0;
+    for (std::string const& line : standIn.getLines()) {
+        EXPECT_NE(line.rfind("ERROR", 0), 0u) << line;
+        EXPECT_NE(line.rfind("TIMEOUT", 0), 0u) << line;
+        EXPECT_NE(line.rfind(stopped, 0), 0u) << line;
+        crashes += line.rfind(calls + "plugin_host_crashed", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(crashes, 1);
+    std::string const out = engine.out();
+    EXPECT_NE(out.find("PluginHost: exiting with code 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Plugin host process exited with code: 1\n"), std::string::npos) << out;
+    // The host ended before the watchdog acted at all. Its first attempt would not have stopped the device (the
+    // thread had looped before the stall, so it answers true and the watchdog waits six seconds more; its
+    // signal does not end the wait for the host's answer), its second would have.
+    EXPECT_EQ(out.find("trying to recover pcm device"), std::string::npos) << out;
+    // The host's watch names the plug-in (its vendor is empty) and the bound.
+    std::string const err = engine.err();
+    EXPECT_NE(err.find("\n vst2_hold is misbehaving: The call on its audio thread did not return within 3 seconds\n"),
+              std::string::npos)
+        << err;
     std::error_code ignored;
     std::filesystem::remove_all("/tmp/pipes-" + user, ignored);
 }

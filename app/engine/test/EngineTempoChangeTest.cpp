@@ -21,6 +21,7 @@
 // stand-in, a silent first track, the server, the capture), fails the test at once.
 #include "app/engine/test/EngineRunner.h"
 #include "app/engine/test/JackCapture.h"
+#include "app/engine/test/XrunReruns.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
 #include "stretch/test/RenderTestSupport.h"
 #include "stretch/test/ToneChanges.h"
@@ -137,7 +138,7 @@ std::vector<int> chosenOr(std::vector<int> const& modes) {
 
 class EngineTempoChangeTest : public enginetest::EngineUnderXvfbWithDirectoryTest {
 protected:
-    // Runs until one passes or one without an xrun fails, at most RUNS.
+    // Runs until one passes or one without an xrun fails, at most RUNS (enginetest::runAgainAfterXruns).
     void playWhileTheTempoChanges(std::vector<int> const& modes);
     // One run of the engine with a track per mode. Its own checks report as they fail; the judge's go into
     // `judged`. mXruns: the xruns JACK reported while the capture kept frames.
@@ -151,31 +152,17 @@ protected:
 };
 
 void EngineTempoChangeTest::playWhileTheTempoChanges(std::vector<int> const& modes) {
-    for (int run = 1;; ++run) {
-        testing::TestPartResultArray failures;
-        mXruns = 0;
-        playOnce(modes, failures);
-        // Only the judge's failures can come of a lost period: any other ends the test as it stands.
-        if (HasFailure())
-            return;
-        int const xruns = mXruns;
-        if (failures.size() == 0)
-            return;
-        if (xruns == 0 || run == RUNS) {
-            for (int k = 0; k < failures.size(); ++k) {
-                testing::TestPartResult const& failure = failures.GetTestPartResult(k);
-                ADD_FAILURE_AT(failure.file_name() ? failure.file_name() : "", failure.line_number())
-                    << failure.message() << "\n(run " << run << ", " << xruns << " xruns)";
-            }
-            return;
-        }
-        std::printf("run %d failed %d checks with %d xruns reported by JACK: played again\n", run, failures.size(),
-                    xruns);
-        for (int k = 0; k < failures.size(); ++k)
-            std::printf("  %s\n", failures.GetTestPartResult(k).summary());
-        TearDown();
-        SetUp();
-    }
+    enginetest::runAgainAfterXruns(
+        RUNS,
+        [&](testing::TestPartResultArray& judged) {
+            mXruns = 0;
+            playOnce(modes, judged);
+            return mXruns;
+        },
+        [&] {
+            TearDown();
+            SetUp();
+        });
 }
 
 void EngineTempoChangeTest::playOnce(std::vector<int> const& modes, testing::TestPartResultArray& judged) {
