@@ -2265,10 +2265,14 @@ std::pair<std::vector<int>, std::vector<int>> workersOfBothEnds(std::string cons
 // Both ends count the creates less the destroying requests, whatever became of a create, so that they make
 // worker k for the same create. Two loads are sent together into one host, the first of which creates its
 // instance, cannot create it, or has its saved state refused (a damaged preset file); a third load, an
-// unload, a second load of the first device and the last unloads follow into the same host (two audio
-// workers). Every load and unload gets its one answer, and the workers the engine makes are those the host
+// unload, a second load of the first device and the last unloads follow into the same host. With more audio
+// workers than instances, each load makes a worker while the counts are above the workers made: the third
+// load makes one, and the second load of the first device none, since the unload before it lowered both
+// counts. Every load and unload gets its one answer, and the workers the engine makes are those the host
 // starts.
 TEST_F(TwoLoadsInOneHostTest, BothEndsCountEveryCreateAlikeSoEachLoadAndUnloadIsAnswered) {
+    // Before any host starts: a host is given the engine's worker count.
+    PluginAudioThreadContextManager::init(4, true);
     std::string const broken =
         (std::filesystem::temp_directory_path() / ("quenda-broken-" + std::to_string(getpid()) + ".fxp")).string();
     {
@@ -2317,7 +2321,7 @@ TEST_F(TwoLoadsInOneHostTest, BothEndsCountEveryCreateAlikeSoEachLoadAndUnloadIs
                                                {"engine_loaded_plugin 13", "engine_unloaded_plugin 16"}}))
             << out;
         auto const [engine, host] = workersOfBothEnds(out);
-        EXPECT_EQ(engine, (std::vector<int>{0, 1})) << out;
+        EXPECT_EQ(engine, (std::vector<int>{0, 1, 2})) << out;
         EXPECT_EQ(host, engine) << out;
         size_t starts = 0;
         for (size_t at = out.find("About to start the following process"); at != std::string::npos;
