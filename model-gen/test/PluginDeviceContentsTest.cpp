@@ -31,7 +31,6 @@
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentTestSupport.h"
 #include "model-gen/test/PluginHostTestSupport.h"
-#include "src/main/cpp/test/plugins/Vst2HoldControlFile.h"
 #include "pindra/client/Client.h"
 #include "pindra/core/ByteArrayType.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
@@ -48,6 +47,8 @@
 #include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
 #include "src/main/cpp/plugin/test/PluginProtocolTestSupport.h"
 #include "src/main/cpp/plugin/test/QueueingObjectManager.h"
+#include "src/main/cpp/test/plugins/Vst2HoldControlFile.h"
+#include "src/main/cpp/vst2/Vst2Interface.h"
 #include "src/main/model-cpp/component/RootGenericModule.h"
 #include "src/main/model-cpp/device/Device.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
@@ -1836,8 +1837,9 @@ protected:
             },
             std::chrono::milliseconds(10));
     }
-    RemotePluginHostProxy* host() const {
-        auto* hosted = dynamic_cast<core::HostedPluginHostProxy*>(contents->getHostProxy());
+    RemotePluginHostProxy* host() const { return hostOf(contents.get()); }
+    static RemotePluginHostProxy* hostOf(core::PluginDeviceContents const* device) {
+        auto* hosted = dynamic_cast<core::HostedPluginHostProxy*>(device->getHostProxy());
         return hosted != nullptr ? dynamic_cast<RemotePluginHostProxy*>(hosted->getSharedProxy()) : nullptr;
     }
     // Opens the engine's end of the host's "async-replies" once more, for writing: while it is open the
@@ -1920,6 +1922,14 @@ Lines requestAnswers(Lines const& lines) {
             if (line.rfind(name, 0) == 0)
                 answers.push_back(line);
     return answers;
+}
+
+// Whether the process has ended: a zombie, or collected already.
+bool hasEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string const text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t const close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
 }
 
 // Until the process is stopped by a signal (at most the hang bound).
@@ -2265,10 +2275,14 @@ std::pair<std::vector<int>, std::vector<int>> workersOfBothEnds(std::string cons
 // Both ends count the creates less the destroying requests, whatever became of a create, so that they make
 // worker k for the same create. Two loads are sent together into one host, the first of which creates its
 // instance, cannot create it, or has its saved state refused (a damaged preset file); a third load, an
-// unload, a second load of the first device and the last unloads follow into the same host (two audio
-// workers). Every load and unload gets its one answer, and the workers the engine makes are those the host
+// unload, a second load of the first device and the last unloads follow into the same host. With more audio
+// workers than instances, each load makes a worker while the counts are above the workers made: the third
+// load makes one, and the second load of the first device none, since the unload before it lowered both
+// counts. Every load and unload gets its one answer, and the workers the engine makes are those the host
 // starts.
 TEST_F(TwoLoadsInOneHostTest, BothEndsCountEveryCreateAlikeSoEachLoadAndUnloadIsAnswered) {
+    // Before any host starts: a host is given the engine's worker count.
+    PluginAudioThreadContextManager::init(4, true);
     std::string const broken =
         (std::filesystem::temp_directory_path() / ("quenda-broken-" + std::to_string(getpid()) + ".fxp")).string();
     {
@@ -2317,7 +2331,7 @@ TEST_F(TwoLoadsInOneHostTest, BothEndsCountEveryCreateAlikeSoEachLoadAndUnloadIs
                                                {"engine_loaded_plugin 13", "engine_unloaded_plugin 16"}}))
             << out;
         auto const [engine, host] = workersOfBothEnds(out);
-        EXPECT_EQ(engine, (std::vector<int>{0, 1})) << out;
+        EXPECT_EQ(engine, (std::vector<int>{0, 1, 2})) << out;
         EXPECT_EQ(host, engine) << out;
         size_t starts = 0;
         for (size_t at = out.find("About to start the following process"); at != std::string::npos;
@@ -2331,6 +2345,74 @@ TEST_F(TwoLoadsInOneHostTest, BothEndsCountEveryCreateAlikeSoEachLoadAndUnloadIs
         runActions();
     }
     std::filesystem::remove(broken);
+}
+
+// A load that needs a new worker pipe (the second device of a host that held one plug-in) comes while the
+// host's main thread is in a plug-in's call that never returns (the first device's program change): the engine
+// waits on the object-manager thread, with no bound of its own (a load may take long), until the host opens the
+// pipe. The host's watch ends the host (status 1) and the wait finds its end, which the reply reader is kept
+// from seeing here: the load gets its one answer with that cause and the first device's crash is reported
+// once. The object-manager thread then serves the document on: a further load is answered, by a new host.
+TEST_F(TwoLoadsInOneHostTest, ALoadWaitingForItsWorkerPipeFromAHostWhoseCallNeverReturnsIsAnsweredOnce) {
+    // Each host starts on this thread, which outlives it (a host ends with the thread that started it).
+    askToLoad(contents.get(), 11);
+    auto const [loaded, none] = sentByBoth([&] {
+        EXPECT_TRUE(waitUntil([&] {
+            runActions();
+            return contents->isPluginLoaded();
+        }));
+    });
+    EXPECT_EQ(loaded, (Lines{"engine_loaded_plugin 11"}));
+    EXPECT_EQ(none, Lines{});
+    RemotePluginHostProxy* remote = host();
+    ASSERT_NE(nullptr, remote);
+    // Held, so that its end (which joins the reply reader) comes after the reader has seen the host's end.
+    SmartPtr<RemotePluginHostProxy> held(remote);
+    pid_t const pid = remote->getProcessId();
+    String const worker(base::core::StringBuilder(RemotePluginHostProxy::getPipePrefix()) + remote->getBaseName() +
+                        "/worker1");
+    mControl->holdOpcode.store(1 + effSetProgram);
+    change([&] { contents->doSetSelectedProgramIndex(1); });
+    ASSERT_TRUE(waitUntil([&] { return mControl->dispatchHeld.load() != 0; })) << "the program change holds";
+    keepTheRepliesPipeOpen(remote);
+    ASSERT_GE(mKeptOpen, 0);
+    remote = nullptr;
+    std::thread ending([&] {
+        // A host that never ends would hold the wait for ever: it goes after the hang bound.
+        if (!waitUntil([&] { return hasEnded(pid); }))
+            ::kill(pid, SIGKILL);
+        // Now the reader may see the end too.
+        waitUntil([&] { return held->isDead(); });
+        ::close(std::exchange(mKeptOpen, -1));
+    });
+    testing::internal::CaptureStdout();
+    auto const [first, next] = sentByBoth([&] {
+        askToLoad(second.get(), 12);
+        runActions();
+    });
+    std::string const out = testing::internal::GetCapturedStdout();
+    ending.join();
+    mControl->holdOpcode.store(0);
+    held = nullptr;
+    EXPECT_EQ(first, (Lines{"plugin_host_crashed 11"}));
+    EXPECT_EQ(next, (Lines{"engine_failed_to_load_plugin 12 Plugin host died: Error creating plugin audio thread "
+                           "proxy: Plugin host process exited before it connected to pipe " +
+                           worker.getStdString()}));
+    EXPECT_NE(std::string::npos, out.find("Creating plugin audio thread proxy 1\n")) << "a new worker\n" << out;
+    EXPECT_NE(std::string::npos, out.find("\nPlugin host process exited with code: 1\n")) << out;
+    EXPECT_EQ(sentByBoth([&] { runActions(); }), (std::pair<Lines, Lines>{})) << "each answer went once";
+    askToLoad(second.get(), 13);
+    auto const [nothing, again] = sentByBoth([&] {
+        EXPECT_TRUE(waitUntil([&] {
+            runActions();
+            return second->isPluginLoaded();
+        }));
+    });
+    EXPECT_EQ(nothing, Lines{});
+    EXPECT_EQ(again, (Lines{"engine_loaded_plugin 13"}));
+    RemotePluginHostProxy const* another = hostOf(second.get());
+    ASSERT_NE(nullptr, another);
+    EXPECT_NE(pid, another->getProcessId()) << "a new host process";
 }
 
 // Should the two counts ever part (here a destroy of no instance, sent to the host past the engine's count),

@@ -11,11 +11,16 @@
 // The second load also goes the real way, through the plug-in manager and the device-side proxy of each load, into our
 // plug-in host process and into the engine's own host: the plug-in is our holding test plug-in, whose process call the
 // test holds while the load arrives, and which records, in a block the test shares with it, every close that came
-// while it was processing, before the node had let go of it, or twice.
+// while it was processing, before the node had let go of it, or twice. A call of that plug-in, or of our logging VST 3
+// module, that never returns on a host process's worker or main thread ends the host as a crash does (its standard
+// error and status seen through a script that starts the host program), and the device plays on.
 #include "base/core/NamedPipe.h"
 #include "base/test/HangBound.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
+#include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentClass.h"
+#include "model-gen/mavro_core/PluginDeviceContentsClass.h"
 #include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
+#include "model-gen/mavro_core/Vst3PluginDeviceContentsClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/PluginHostTestSupport.h"
 #include "src/main/cpp/NodeManager.h"
@@ -31,23 +36,36 @@
 #include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
 #include "src/main/cpp/plugin/test/QueueingObjectManager.h"
 #include "src/main/cpp/test/plugins/Vst2HoldControlFile.h"
+#include "src/main/cpp/test/plugins/vst3/Vst3HoldControl.h"
+#include "src/main/cpp/vst2/Vst2Interface.h"
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
 #include "src/main/model-cpp/device/PluginDeviceHostProxies.h"
 #include "src/main/model-cpp/device/Vst2PluginDeviceContents.h"
+#include "src/main/model-cpp/device/Vst3PluginDeviceContents.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
+#include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -168,28 +186,41 @@ private:
     std::atomic<WatchedNode*>* mRunning;
 };
 
-class WatchedContents : public core::Vst2PluginDeviceContents {
+// The answers of a device's contents to the application, one line each ("loaded 100", "not unloaded 200"), and
+// each failure's line with its text ("not unloaded 200: Plugin host died: ...").
+struct AnswerLog {
+    std::vector<std::string> answers;
+    std::vector<std::string> failures;
+};
+
+template <typename Contents>
+class Watched : public Contents, public AnswerLog {
 public:
-    WatchedContents(CallLog* log, std::atomic<WatchedNode*>* running) : mLog(log), mRunning(running) {}
+    Watched(CallLog* log, std::atomic<WatchedNode*>* running) : mLog(log), mRunning(running) {}
     core::EngineObjectNode* doCreateNode() override { return new WatchedNode(this, mLog, mRunning); }
-    // The answers to the application, one line each.
     void engineLoadedPlugin(int32_t requestId) override { answers.push_back("loaded " + std::to_string(requestId)); }
-    void engineFailedToLoadPlugin(int32_t requestId, String const&) override {
-        answers.push_back("not loaded " + std::to_string(requestId));
+    void engineFailedToLoadPlugin(int32_t requestId, String const& error) override {
+        failed("not loaded " + std::to_string(requestId), error);
     }
     void engineUnloadedPlugin(int32_t requestId) override {
         answers.push_back("unloaded " + std::to_string(requestId));
     }
-    void engineFailedToUnloadPlugin(int32_t requestId, String const&) override {
-        answers.push_back("not unloaded " + std::to_string(requestId));
+    void engineFailedToUnloadPlugin(int32_t requestId, String const& error) override {
+        failed("not unloaded " + std::to_string(requestId), error);
     }
     void pluginHostCrashed(int32_t requestId) override { answers.push_back("crashed " + std::to_string(requestId)); }
-    std::vector<std::string> answers;
 
 private:
+    void failed(std::string const& answer, String const& error) {
+        answers.push_back(answer);
+        failures.push_back(answer + ": " + error.getStdString());
+    }
+
     CallLog* mLog;
     std::atomic<WatchedNode*>* mRunning;
 };
+using WatchedContents = Watched<core::Vst2PluginDeviceContents>;
+using WatchedVst3Contents = Watched<core::Vst3PluginDeviceContents>;
 
 class PluginDeviceRemovalStressTest : public componenttest::NodeChangeFixture {
 protected:
@@ -434,10 +465,82 @@ bool waitUntil(Condition const& condition) {
     return true;
 }
 
+// This process's standard output sent into a file of its own for a scope, readable meanwhile: the engine's
+// lines, and those of the host processes started in the scope, which inherit it. What came goes on to the
+// real output at the end.
+class CapturedOutput {
+public:
+    CapturedOutput() {
+        std::cout.flush();
+        std::fflush(nullptr);
+        char name[] = "/tmp/quenda-output-XXXXXX";
+        mFile = ::mkostemp(name, O_CLOEXEC);
+        mPath = name;
+        mSaved = ::fcntl(1, F_DUPFD_CLOEXEC, 0);
+        ::dup2(mFile, 1);
+    }
+    ~CapturedOutput() {
+        std::cout.flush();
+        std::fflush(nullptr);
+        ::dup2(mSaved, 1);
+        ::close(mSaved);
+        ::close(mFile);
+        std::cout << text() << std::flush;
+        ::unlink(mPath.c_str());
+    }
+    CapturedOutput(CapturedOutput const&) = delete;
+    CapturedOutput& operator=(CapturedOutput const&) = delete;
+
+    std::string text() const { return readFile(mPath); }
+
+    static std::string readFile(std::string const& path) {
+        std::ifstream file(path);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+
+private:
+    int mFile = -1;
+    int mSaved = -1;
+    std::string mPath;
+};
+
+// The engine's line of a host process's end ("Plugin host process exited with code: N", or "... was killed by
+// signal ...") first in the text; empty when there is none.
+std::string hostEndLine(std::string const& text) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Plugin host process exited with code: ", 0) == 0 ||
+            line.rfind("Plugin host process was killed by signal ", 0) == 0)
+            return line;
+    }
+    return std::string();
+}
+
+// Whether the process has ended: a zombie, or collected already.
+bool hasEnded(pid_t pid) {
+    std::string const stat = CapturedOutput::readFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t const close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
+
+// The lines of the text that say a plug-in is misbehaving.
+std::vector<std::string> misbehaviourLines(std::string const& text) {
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" is misbehaving: ") != std::string::npos)
+            found.push_back(line);
+    }
+    return found;
+}
+
+// The logging VST 3 module's class whose component has a separate controller.
+constexpr char const* LOGGING_SEPARATE_CLASS = "5E9A0001111122223333444455556666";
+
 // Second loads into a playing device through the plug-in manager, its providers and the device-side proxy
 // of each load, into a real host: our plug-in host process or the engine's own host. The test plays the
 // object-manager thread (changes, the node's messages and the host's answers as actions), a thread of its
-// own the audio thread.
+// own the audio thread. A plug-in call that never returns ends its host process, round after round.
 class PluginDeviceSecondLoadStressTest : public plugin_host_test::XServerTest {
 protected:
     static constexpr int ROUNDS = 200;
@@ -455,6 +558,7 @@ protected:
         mName = std::make_unique<plugin_host_test::PrivateAudioMemoryName>("second-load-");
         PluginAudioThreadContextManager::init(1, true);
         ASSERT_NE(nullptr, control.get());
+        ASSERT_NE(nullptr, vst3Control.get());
         log.control = control.get();
         queue.incrementRefCount();
         core::NodeManager::setEnginePresent(true);
@@ -478,7 +582,7 @@ protected:
         mName.reset();
     }
 
-    // The test's audio thread, playing the node from its construction to its end; the plug-in's holds are
+    // The test's audio thread, playing the node from its construction to its end; the plug-ins' holds are
     // let go before it ends.
     class Playing {
     public:
@@ -499,8 +603,7 @@ protected:
                   }
               }) {}
         ~Playing() {
-            mTest.control->hold.store(0);
-            mTest.control->holdStop.store(0);
+            mTest.releaseHolds();
             mStop.store(true);
             mAudio.join();
         }
@@ -515,6 +618,9 @@ protected:
 
     static std::string plugin() { return testBinary("/test-plugins/vst2_hold.so"); }
     static std::string hostProgram() { return testBinary("/app/plugin-host/plugin-host64"); }
+    static std::string plugin32() { return testBinary("/host32/test-plugins/vst2_hold.so"); }
+    static std::string hostProgram32() { return testBinary("/host32/app/plugin-host/plugin-host32"); }
+    static std::string vst3Module() { return testBinary("/test-plugins/LoggingTest.vst3"); }
 
     template <typename Edit>
     void commit(Edit const& edit) {
@@ -534,9 +640,22 @@ protected:
             commit([&] { queue.runAll(); });
         }
     }
-    void waitForChunks() const {
+    // The object-manager thread's part (the node's messages and the host's answers) until the condition holds;
+    // false when it still does not after the hang bound.
+    bool serveUntil(std::function<bool()> const& condition) {
+        return waitUntil([&] {
+            idle();
+            commit([&] { queue.runAll(); });
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return false;
+        });
+    }
+    // Until the audio thread has run two more chunks; false when it has not within the hang bound.
+    bool waitForChunks() const {
         uint64_t const target = log.chunks.load() + 2;
-        waitUntil([&] { return log.chunks.load() >= target; });
+        return waitUntil([&] { return log.chunks.load() >= target; });
     }
     Vst2HoldControl::Effect& effect(int index) const { return control->effects[index]; }
     // The instance of the latest process call once it is another than `previous`; -1 is none.
@@ -547,6 +666,143 @@ protected:
             return current >= 0 && current != previous;
         });
         return current;
+    }
+    // Every hold of both plug-ins let go, and what a plug-in that ended in its hold recorded of it cleared.
+    void releaseHolds() {
+        for (std::atomic<int32_t>* word :
+             {&control->hold, &control->holdStop, &control->holdSuspend, &control->holdClose, &control->holdOpcode,
+              &control->dispatchHeld, &vst3Control->holdProcess, &vst3Control->holdActivation,
+              &vst3Control->holdDeactivation, &vst3Control->holdTerminate, &vst3Control->activationHeld,
+              &vst3Control->deactivationHeld, &vst3Control->terminateHeld})
+            word->store(0);
+    }
+
+    // The test plug-ins of the rounds whose host ends: the holding VST 2 effect in plugin-host64 or, built for
+    // i386, in plugin-host32, and the logging VST 3 module in plugin-host64.
+    enum class Module { VST2, VST2_I386, VST3 };
+    static HostProcessType hostTypeOf(Module module) {
+        return module == Module::VST2_I386 ? HOST_PROCESS_32_BIT : HOST_PROCESS_64_BIT;
+    }
+    // The process of the group's host of that type; 0 when none runs.
+    static pid_t hostOf(HostProcessType type) {
+        auto* provider = static_cast<MultiDevicePluginHostProxyProvider*>(
+            PluginManager::getInstance()->getRemotePluginHostProxyProvider(type, false, String(GROUP)));
+        auto* remote = provider != nullptr ? dynamic_cast<RemotePluginHostProxy*>(provider->getProxy()) : nullptr;
+        return remote != nullptr ? remote->getProcessId() : pid_t(0);
+    }
+    // A device of the module's, with the answers of its contents.
+    SmartPtr<core::PluginDeviceContents> newDevice(Module module, AnswerLog*& answers) {
+        if (module != Module::VST3) {
+            auto contents = modeltest::withDefaults(new WatchedContents(&log, &running),
+                                                    core::Vst2PluginDeviceContentsClass::getInstance(), 20);
+            answers = contents.get();
+            return contents;
+        }
+        auto contents = modeltest::withDefaults(new WatchedVst3Contents(&log, &running),
+                                                core::Vst3PluginDeviceContentsClass::getInstance(), 20);
+        core::Vst3PluginDeviceContentsClass::getInstance()->getVstDeviceIdAttributeDefinition()->initValue(
+            contents.get(), String(LOGGING_SEPARATE_CLASS));
+        answers = contents.get();
+        return contents;
+    }
+    void load(Module module, core::PluginDeviceContents* contents, int32_t requestId) const {
+        std::string const location = module == Module::VST2        ? plugin()
+                                     : module == Module::VST2_I386 ? plugin32()
+                                                                   : vst3Module();
+        contents->askEngineToLoadPlugin(requestId, String(location.c_str()), module != Module::VST2_I386, false,
+                                        String(), String(GROUP), false);
+    }
+    // Whether a process call of the VST 3 module has begun since its order was cleared.
+    bool vst3Processed() const {
+        int32_t const count = std::min(vst3Control->count.load(), Vst3HoldControl::ORDER_LENGTH);
+        for (int32_t i = 0; i < count; ++i) {
+            if (vst3Control->calls[i].load() == Vst3HoldControl::PROCESS_BEGIN)
+                return true;
+        }
+        return false;
+    }
+    // Until a new instance of the module plays (the VST 3 module's order is cleared before each load): the
+    // VST 2 effect's index, 0 for the VST 3 module (one block for all its objects), -1 when none does within
+    // the hang bound.
+    int waitUntilANewInstancePlays(Module module) {
+        if (module == Module::VST3)
+            return waitUntil([&] { return vst3Processed(); }) ? 0 : -1;
+        int const played = waitForAnInstanceOtherThan(mLastPlayed);
+        if (played < 0 || played == mLastPlayed)
+            return -1;
+        mLastPlayed = played;
+        return played;
+    }
+
+    // A plug-in call that never returns, which its host process is to end.
+    struct HungCall {
+        Module module;
+        // Sets the hold, once the device plays the instance (the VST 2 effect's index; 0 for the VST 3 module).
+        std::function<void(int instance)> hold;
+        // What reaches the held call: the application's request, or the plug-in's own word.
+        std::function<void(core::PluginDeviceContents& contents)> act;
+        // The answers that come up to the host's end, the first load's included.
+        size_t answersAtTheEnd;
+        // Checks of what the plug-in saw, once the host ended and before the holds are let go.
+        std::function<void(int instance)> ended;
+    };
+    // What came of it.
+    struct HostEnd {
+        pid_t first = 0;
+        pid_t second = 0;
+        AnswerLog answers;
+        // The engine's line of the first host's end.
+        std::string exit;
+    };
+    // A device plays the module of its first load (request 100) in a host process; the call is held and
+    // reached. The host ends by itself, and the engine finds its end and answers here; then the holds are let
+    // go, the audio thread plays its blocks again, and a new load (request 300) loads the module in a new host
+    // process, where it plays. A host that does not end within the hang bound is killed, so that the round ends
+    // all the same.
+    void endTheHost(HungCall const& call, HostEnd& end) {
+        CapturedOutput const output;
+        releaseHolds();
+        AnswerLog* answers = nullptr;
+        SmartPtr<core::PluginDeviceContents> contents = newDevice(call.module, answers);
+        vst3Control->count.store(0);
+        WatchedNode* node = nullptr;
+        commit([&] {
+            node = static_cast<WatchedNode*>(contents->createEngineObjectNode());
+            load(call.module, contents.get(), 100);
+        });
+        running.store(node);
+        ASSERT_TRUE(serveUntil([&] { return !answers->answers.empty(); }));
+        HostProcessType const type = hostTypeOf(call.module);
+        end.first = hostOf(type);
+        ASSERT_NE(0, end.first);
+
+        Playing const playing(*this, node);
+
+        int const instance = waitUntilANewInstancePlays(call.module);
+        ASSERT_GE(instance, 0) << "the plug-in plays";
+        call.hold(instance);
+        commit([&] { call.act(*contents); });
+        if (!serveUntil([&] { return hasEnded(end.first); })) {
+            ADD_FAILURE() << "the host did not end";
+            ::kill(end.first, SIGKILL);
+        }
+        EXPECT_TRUE(serveUntil([&] { return answers->answers.size() >= call.answersAtTheEnd; }));
+        EXPECT_TRUE(serveUntil([&] { return !hostEndLine(output.text()).empty(); }));
+        end.exit = hostEndLine(output.text());
+        if (call.ended)
+            call.ended(instance);
+        releaseHolds();
+        EXPECT_TRUE(waitForChunks()) << "the audio thread plays its blocks again";
+        vst3Control->count.store(0);
+        commit([&] { load(call.module, contents.get(), 300); });
+        EXPECT_TRUE(serveUntil([&] { return answers->answers.size() >= call.answersAtTheEnd + 1; }));
+        end.second = hostOf(type);
+        EXPECT_GE(waitUntilANewInstancePlays(call.module), 0) << "the plug-in plays again";
+        end.answers = *answers;
+        commit([&] { contents = nullptr; });
+        serveUntil([&] { return running.load() == nullptr; });
+        waitForChunks();
+        idle();
     }
 
     // ROUNDS second loads into the playing device, `ping` waiting until the host has run every request sent
@@ -635,6 +891,9 @@ protected:
 
     std::unique_ptr<plugin_host_test::PrivateAudioMemoryName> mName;
     Vst2HoldControlFile control;
+    Vst3HoldControlFile vst3Control;
+    // The VST 2 effect the device played last (waitUntilANewInstancePlays); -1 before the first.
+    int mLastPlayed = -1;
     CallLog log;
     std::atomic<WatchedNode*> running{nullptr};
     WaitedQueue queue;
@@ -643,9 +902,9 @@ protected:
 
 // A plug-in whose call never returns in its host process, while the device plays: its stop, held for good,
 // when the device is unloaded, loaded again or restarted (the plug-in reports new buses); or its process
-// call, held for good, when the device is unloaded. The host's main thread gives up waiting for the call and
-// the host ends as a crash does: each request gets its one answer, the crash is reported, the audio thread
-// plays its blocks again, and the plug-in loads again, in a new host process.
+// call, held for good, when the device is unloaded. The host's watch takes the call for hung and the host ends
+// as a crash does: each request gets its one answer, the crash is reported, the audio thread plays its blocks
+// again, and the plug-in loads again, in a new host process.
 TEST_F(PluginDeviceSecondLoadStressTest, APluginWhoseCallNeverReturnsEndsItsHostAndTheDevicePlaysOn) {
     enum class Act { UNLOAD, SECOND_LOAD, RESTART };
     struct Case {
@@ -660,87 +919,204 @@ TEST_F(PluginDeviceSecondLoadStressTest, APluginWhoseCallNeverReturnsEndsItsHost
         {"stop, restart", true, Act::RESTART, {"loaded 100", "crashed 100", "loaded 300"}},
         {"process call, unload", false, Act::UNLOAD, {"loaded 100", "not unloaded 200", "loaded 300"}},
     };
-    auto hostOf = [] {
-        auto* provider = static_cast<MultiDevicePluginHostProxyProvider*>(
-            PluginManager::getInstance()->getRemotePluginHostProxyProvider(HOST_PROCESS_64_BIT, false, String(GROUP)));
-        auto* remote = provider != nullptr ? dynamic_cast<RemotePluginHostProxy*>(provider->getProxy()) : nullptr;
-        return remote != nullptr ? remote->getProcessId() : pid_t(0);
-    };
-    // The object-manager thread's part (the node's messages and the host's answers) until the condition holds.
-    auto until = [&](std::function<bool()> const& condition) {
-        return waitUntil([&] {
-            idle();
-            commit([&] { queue.runAll(); });
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return false;
-        });
-    };
-    int previous = -1;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        control->holdStop.store(0);
-        control->hold.store(0);
-        SmartPtr<WatchedContents> contents = modeltest::withDefaults(
-            new WatchedContents(&log, &running), core::Vst2PluginDeviceContentsClass::getInstance(), 20);
-        auto loadAs = [&](int32_t requestId) {
-            contents->askEngineToLoadPlugin(requestId, String(plugin().c_str()), true, false, String(), String(GROUP),
-                                            false);
+        HostEnd end;
+        endTheHost({Module::VST2,
+                    [&](int instance) {
+                        if (c.holdStop) {
+                            control->holdStop.store(1);
+                            return;
+                        }
+                        control->hold.store(1);
+                        EXPECT_TRUE(waitUntil([&] { return control->held.load() == instance + 1; }));
+                    },
+                    [&](core::PluginDeviceContents& contents) {
+                        switch (c.act) {
+                        case Act::UNLOAD:
+                            contents.askEngineToUnloadPlugin(200);
+                            break;
+                        case Act::SECOND_LOAD:
+                            load(Module::VST2, &contents, 200);
+                            break;
+                        case Act::RESTART:
+                            control->reportIoChange.store(1);
+                            break;
+                        }
+                    },
+                    c.answers.size() - 1,
+                    [&](int instance) {
+                        if (c.holdStop) {
+                            EXPECT_EQ(instance + 1, control->stopHeld.load()) << "the stop that never returned";
+                        }
+                        EXPECT_EQ(0, effect(instance).closes.load()) << "no close before its stop returned";
+                    }},
+                   end);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(c.answers, end.answers.answers);
+        EXPECT_NE(0, end.second);
+        EXPECT_NE(end.first, end.second) << "a new host process";
+    }
+}
+
+// A plug-in whose call on its host's main thread never returns, while the device plays: a VST 2 effect's
+// suspend or close in the unload, its suspend in a restart (it reports new buses), a program change; the VST 3
+// component's terminate in the unload, its input bus activation when the sidechain gets a source; and the i386
+// effect's close in plugin-host32. The host's watch ends the host after the bound with the plug-in's
+// misbehaviour line, with status 1, as a crash does: each pending request gets its one answer with the cause,
+// the crash is reported, the audio thread plays its blocks again, and the plug-in loads again, in a new host
+// process. The holds are never released before the host's end.
+TEST_F(PluginDeviceSecondLoadStressTest,
+       APluginWhoseCallOnItsHostsMainThreadNeverReturnsEndsItsHostAndTheDevicePlaysOn) {
+    if (!std::filesystem::exists(plugin32()) || !std::filesystem::exists(hostProgram32()))
+        GTEST_SKIP() << "the i386 host program or its holding test plug-in is not built";
+    if (!std::filesystem::exists(vst3Module()))
+        GTEST_SKIP() << "the logging VST 3 module is not built";
+    enum class Act { UNLOAD, RESTART, PROGRAM_CHANGE, SIDECHAIN_SOURCE };
+    struct Case {
+        char const* name;
+        Module module;
+        // The hold word and what it is set to; the word the plug-in sets while it waits there.
+        std::atomic<int32_t>* hold;
+        int32_t holding;
+        std::atomic<int32_t>* held;
+        Act act;
+        // The plug-in's vendor and product, as its misbehaviour line begins.
+        char const* misbehaving;
+        std::vector<std::string> answers;
+        std::vector<std::string> failures;
+    };
+    std::string const died = ": Plugin host died: Could not read async reply: End of stream";
+    Case const cases[] = {
+        {"VST 2 suspend, unload",
+         Module::VST2,
+         &control->holdSuspend,
+         1,
+         &control->dispatchHeld,
+         Act::UNLOAD,
+         " vst2_hold",
+         {"loaded 100", "not unloaded 200", "loaded 300"},
+         {"not unloaded 200" + died}},
+        {"VST 2 close, unload",
+         Module::VST2,
+         &control->holdClose,
+         1,
+         &control->dispatchHeld,
+         Act::UNLOAD,
+         " vst2_hold",
+         {"loaded 100", "not unloaded 200", "loaded 300"},
+         {"not unloaded 200" + died}},
+        {"VST 2 suspend, restart",
+         Module::VST2,
+         &control->holdSuspend,
+         1,
+         &control->dispatchHeld,
+         Act::RESTART,
+         " vst2_hold",
+         {"loaded 100", "crashed 100", "loaded 300"},
+         {}},
+        {"VST 2 program change",
+         Module::VST2,
+         &control->holdOpcode,
+         1 + effSetProgram,
+         &control->dispatchHeld,
+         Act::PROGRAM_CHANGE,
+         " vst2_hold",
+         {"loaded 100", "crashed 100", "loaded 300"},
+         {}},
+        {"VST 3 terminate, unload",
+         Module::VST3,
+         &vst3Control->holdTerminate,
+         1,
+         &vst3Control->terminateHeld,
+         Act::UNLOAD,
+         "Logging Vendor Logging Separate",
+         {"loaded 100", "not unloaded 200", "loaded 300"},
+         {"not unloaded 200" + died}},
+        {"VST 3 input bus activation",
+         Module::VST3,
+         &vst3Control->holdActivation,
+         1,
+         &vst3Control->activationHeld,
+         Act::SIDECHAIN_SOURCE,
+         "Logging Vendor Logging Separate",
+         {"loaded 100", "crashed 100", "loaded 300"},
+         {}},
+        {"i386 VST 2 close, unload",
+         Module::VST2_I386,
+         &control->holdClose,
+         1,
+         &control->dispatchHeld,
+         Act::UNLOAD,
+         " vst2_hold",
+         {"loaded 100", "not unloaded 200", "loaded 300"},
+         {"not unloaded 200" + died}},
+    };
+    // Each host's standard error goes to a file of its case: the host programs run through a script that
+    // starts them as the same process (the engine kills and collects the process it started).
+    std::filesystem::path const directory =
+        std::filesystem::temp_directory_path() / ("quenda-hung-hosts-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    struct Removed {
+        std::filesystem::path directory;
+        ~Removed() {
+            std::error_code ignored;
+            std::filesystem::remove_all(directory, ignored);
+        }
+    } const removed{directory};
+    int round = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const errors = (directory / ("errors-" + std::to_string(round))).string();
+        auto wrapper = [&](std::string const& program, char const* name) {
+            std::string const path = (directory / (name + std::to_string(round))).string();
+            std::ofstream(path) << "#!/bin/sh\nexec '" << program << "' \"$@\" 2>>'" << errors << "'\n";
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+            return String(path.c_str());
         };
-        WatchedNode* node = nullptr;
-        commit([&] {
-            node = static_cast<WatchedNode*>(contents->createEngineObjectNode());
-            loadAs(100);
-        });
-        running.store(node);
-        ASSERT_TRUE(until([&] { return !contents->answers.empty(); }));
-        pid_t const first = hostOf();
-        ASSERT_NE(0, first);
-
-        Playing const playing(*this, node);
-
-        int const old = waitForAnInstanceOtherThan(previous);
-        ASSERT_GE(old, 0);
-        if (c.holdStop) {
-            control->holdStop.store(1);
-        } else {
-            control->hold.store(1);
-            ASSERT_TRUE(waitUntil([&] { return control->held.load() == old + 1; }));
-        }
-        switch (c.act) {
-        case Act::UNLOAD:
-            commit([&] { contents->askEngineToUnloadPlugin(200); });
-            break;
-        case Act::SECOND_LOAD:
-            commit([&] { loadAs(200); });
-            break;
-        case Act::RESTART:
-            control->reportIoChange.store(1);
-            break;
-        }
-        // The host ends by itself; its death is found and answered here.
-        ASSERT_TRUE(until([&] { return contents->answers.size() >= c.answers.size() - 1; }));
-        if (c.holdStop) {
-            EXPECT_EQ(old + 1, control->stopHeld.load()) << "the stop that never returned";
-        }
-        EXPECT_EQ(0, effect(old).closes.load()) << "no close before its stop returned";
-        control->hold.store(0);
-        control->holdStop.store(0);
-        // The audio thread plays its blocks again.
-        waitForChunks();
-        commit([&] { loadAs(300); });
-        ASSERT_TRUE(until([&] { return contents->answers.size() >= c.answers.size(); }));
-        EXPECT_EQ(c.answers, contents->answers);
-        pid_t const second = hostOf();
-        EXPECT_NE(0, second);
-        EXPECT_NE(first, second) << "a new host process";
-        previous = waitForAnInstanceOtherThan(old);
-        EXPECT_NE(old, previous) << "the plug-in plays again";
-        commit([&] { contents = nullptr; });
-        until([&] { return running.load() == nullptr; });
-        waitForChunks();
-        idle();
+        PluginManager::getInstance()->setPluginHostExecutable(wrapper(hostProgram32(), "host32-"),
+                                                              wrapper(hostProgram(), "host64-"));
+        ++round;
+        HostEnd end;
+        endTheHost({c.module, [&](int) { c.hold->store(c.holding); },
+                    [&](core::PluginDeviceContents& contents) {
+                        switch (c.act) {
+                        case Act::UNLOAD:
+                            contents.askEngineToUnloadPlugin(200);
+                            break;
+                        case Act::RESTART:
+                            control->reportIoChange.store(1);
+                            break;
+                        case Act::PROGRAM_CHANGE:
+                            contents.doSetSelectedProgramIndex(1);
+                            break;
+                        case Act::SIDECHAIN_SOURCE: {
+                            auto sidechain = modeltest::withDefaults<core::PluginAudioSidechainRoutingComponent>(
+                                core::PluginAudioSidechainRoutingComponentClass::getInstance(), 21);
+                            core::PluginDeviceContentsClass::getInstance()
+                                ->getAudioSidechainRoutingComponentRelationshipDefinition()
+                                ->initValue(&contents, sidechain.get());
+                            sidechain->doSetHasSource(true);
+                            break;
+                        }
+                        }
+                    },
+                    c.answers.size() - 1,
+                    [&](int instance) {
+                        EXPECT_EQ(c.module == Module::VST3 ? 1 : instance + 1, c.held->load())
+                            << "the call that never returned";
+                    }},
+                   end);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(misbehaviourLines(CapturedOutput::readFile(errors)),
+                  std::vector<std::string>{std::string(c.misbehaving) +
+                                           " is misbehaving: The call on its main thread did not return within 10 "
+                                           "seconds"});
+        EXPECT_EQ("Plugin host process exited with code: 1", end.exit);
+        EXPECT_EQ(c.answers, end.answers.answers);
+        EXPECT_EQ(c.failures, end.answers.failures);
+        EXPECT_NE(0, end.second);
+        EXPECT_NE(end.first, end.second) << "a new host process";
     }
 }
 
