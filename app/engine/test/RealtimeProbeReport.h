@@ -171,11 +171,12 @@ inline long excusedLockBound(ProbeReport const& report, std::string const& where
     return waits + waits / 2 + 16;
 }
 
-// The kinds of call that the probe counts as faults, in its report's names.
+// The kinds of call that the probe counts as faults, in its report's names ("file": a read or write of a regular file,
+// an open, a sync).
 inline std::vector<std::string> const& probeFaultKinds() {
-    static std::vector<std::string> const kinds = {"malloc", "calloc",   "realloc", "free",   "aligned",
-                                                   "new",    "delete",   "mmap",    "mremap", "munmap",
-                                                   "mutex",  "condwait", "semwait"};
+    static std::vector<std::string> const kinds = {"malloc", "calloc", "realloc",  "free",   "aligned",
+                                                   "new",    "delete", "mmap",     "mremap", "munmap",
+                                                   "mutex",  "file",   "condwait", "semwait"};
     return kinds;
 }
 

@@ -213,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Fault{"device-nothrow-new", "new", "new"}, Fault{"device-shared-lock", "mutex", "mutex"},
                     Fault{"device-second-pool", "mutex", "mutex"}, Fault{"device-mmap", "mmap", "mmap"},
                     Fault{"device-nanosleep", "", "", true}, Fault{"device-semaphore", "", "", true},
-                    Fault{"device-disk-read", "", "", false, true}, Fault{"device-disk-fault", "", "", false, true}),
+                    Fault{"device-disk-read", "", "", false, true}, Fault{"device-disk-fault", "", "", false, true},
+                    Fault{"device-file", "file", "file"}),
     testName);
 
 INSTANTIATE_TEST_SUITE_P(Faults, RealtimeProbeTest,
@@ -224,13 +225,14 @@ INSTANTIATE_TEST_SUITE_P(Faults, RealtimeProbeTest,
                                          Fault{"condwait", "condwait", "mutex"}, Fault{"second-pool", "mutex", "mutex"},
                                          Fault{"mmap", "mmap", "mmap"}, Fault{"nanosleep", "", "", true},
                                          Fault{"semaphore", "", "", true}, Fault{"disk-read", "", "", false, true},
-                                         Fault{"disk-fault", "", "", false, true}),
+                                         Fault{"disk-fault", "", "", false, true}, Fault{"file", "file", "file"}),
                          testName);
 
 // The device's loop moves to a new thread halfway (test/probe/RealtimeProbeWorkerFault.cpp "moved"), as a restarted
 // device's does: that thread is the device thread from its first block, its lock in each block, outside any
-// task, is counted with its stack, and its allocation, mapping and lock between two of its blocks are counted as
-// the device's loop's; the first thread's calls as it hands over (making the second thread) are no part of it.
+// task, is counted with its stack, and its allocation, mapping, lock and file calls between two of its blocks are
+// counted as the device's loop's; the first thread's calls as it hands over (making the second thread) are no part
+// of it.
 class RealtimeProbeMovedDeviceTest : public WithProbeDirectory<testing::Test> {};
 
 TEST_F(RealtimeProbeMovedDeviceTest, TheThreadThatPlaysTheBlocksIsTheDeviceThreadWhicheverItIs) {
@@ -250,10 +252,16 @@ TEST_F(RealtimeProbeMovedDeviceTest, TheThreadThatPlaysTheBlocksIsTheDeviceThrea
               0u)
         << figures.stack;
     EXPECT_NE(figures.stack.find("quenda_probe_test_fault"), std::string::npos) << figures.stack;
-    // Between each two of the second thread's blocks (the calls after its last are the program's end).
+    // Between each two of the second thread's blocks (the calls after its last are the program's end), and each of
+    // the C library's file calls exactly once there (its open of the null device and its write and read of a pipe
+    // none).
     std::vector<std::string> const between = {"malloc", "free", "mmap", "mremap", "munmap", "mutex"};
+    long const fileCalls = std::atol(out.c_str() + out.find("and made ") + 9);
+    EXPECT_GT(fileCalls, 0) << out;
     for (std::string const& kind : enginetest::probeFaultKinds()) {
-        if (std::find(between.begin(), between.end(), kind) != between.end())
+        if (kind == "file")
+            EXPECT_EQ(figures.get("outside.file"), fileCalls * (BLOCKS / 2 - 1));
+        else if (std::find(between.begin(), between.end(), kind) != between.end())
             EXPECT_GE(figures.get("outside." + kind), BLOCKS / 2 - 1) << kind;
         else
             EXPECT_EQ(figures.get("outside." + kind), 0) << kind;
