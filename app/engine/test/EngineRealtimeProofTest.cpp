@@ -860,7 +860,7 @@ void EngineRealtimeProofTest::playTheDocument() {
     // served from memory slept.
     for (std::string const where : {"inside", "worker"}) {
         EXPECT_LE(figures.get(where + ".major-faults"), enginetest::MAJOR_FAULT_BOUND) << where << ": a disk wait";
-        EXPECT_LE(figures.get(where + ".fault-switches"), enginetest::FAULT_SWITCH_BOUND)
+        EXPECT_LE(figures.get(where + ".fault-switches"), enginetest::faultSwitchBound(where))
             << where << ": page faults " << figures.get(where + ".minor-faults");
     }
     // The hosted Kars was waited for.

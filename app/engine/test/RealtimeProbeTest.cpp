@@ -44,7 +44,16 @@ struct Fault {
     bool sleeps = false;
     // A wait for the disk: a read of a file's page that is not in memory, or the page fault of a mapped one.
     bool waitsForTheDisk = false;
+    // Sleeps after page touches in one call, each counted with the page faults' sleeps (the program says how many).
+    bool sleepsAfterPageTouches = false;
 };
+
+// How many sleeps after page touches the program made in one call (test/probe/RealtimeProbeWorkerFault.cpp
+// "page-sleeps"), from what it printed.
+long sleepsAfterPageTouches(std::string const& out) {
+    size_t const at = out.find("slept after ");
+    return at == std::string::npos ? 0 : std::atol(out.c_str() + at + 12);
+}
 
 std::string testName(testing::TestParamInfo<Fault> const& info) {
     std::string name = info.param.name;
@@ -126,6 +135,12 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
             // work's accounts for, or a page fault's beyond what the proof excuses.
             EXPECT_GE(enginetest::sleepsBeyondTheWaits(figures, "worker"), (faultyOnWorkers - WARMUP) / 2);
             EXPECT_TRUE(enginetest::sleepsBeyondBounds(figures, "worker"));
+        } else if (fault.sleepsAfterPageTouches) {
+            // Each sleep of the one call passes for a page fault's, and they are more than the workers' bound.
+            EXPECT_GE(figures.get("worker.fault-switches"), sleepsAfterPageTouches(out)) << out;
+            EXPECT_GT(sleepsAfterPageTouches(out), 0) << out;
+            EXPECT_TRUE(enginetest::sleepsBeyondBounds(figures, "worker"))
+                << "page faults' sleeps " << figures.get("worker.fault-switches");
         } else {
             // The locks for the pool's waits exceed its waits as little as the engine's do (when nothing else
             // the workers do waits and changes the passes' timing).
@@ -187,6 +202,18 @@ TEST_P(RealtimeProbeDeviceTaskTest, AFaultInATaskThatTheDeviceThreadRunsWhileItW
         EXPECT_EQ(figures.stack, "");
         return;
     }
+    if (fault.sleepsAfterPageTouches) {
+        // Each sleep of the one call passes for a page fault's, they are more than the device thread's bound, and
+        // nothing else.
+        EXPECT_GT(sleepsAfterPageTouches(out), 0) << out;
+        EXPECT_GE(figures.get("inside.fault-switches"), sleepsAfterPageTouches(out)) << out;
+        EXPECT_TRUE(enginetest::sleepsBeyondBounds(figures, "inside"))
+            << "page faults' sleeps " << figures.get("inside.fault-switches");
+        for (std::string const& kind : enginetest::probeFaultKinds())
+            EXPECT_EQ(figures.get("inside." + kind), 0) << kind << "\n" << figures.stack;
+        EXPECT_EQ(figures.stack, "");
+        return;
+    }
     if (fault.sleeps) {
         // Once in every counted block in which the device thread ran a task (but for the blocks with a page fault,
         // whose sleeps may be the fault's), and nothing else.
@@ -214,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Fault{"device-second-pool", "mutex", "mutex"}, Fault{"device-mmap", "mmap", "mmap"},
                     Fault{"device-nanosleep", "", "", true}, Fault{"device-semaphore", "", "", true},
                     Fault{"device-disk-read", "", "", false, true}, Fault{"device-disk-fault", "", "", false, true},
-                    Fault{"device-file", "file", "file"}),
+                    Fault{"device-file", "file", "file"}, Fault{"device-page-sleeps", "", "", false, false, true}),
     testName);
 
 INSTANTIATE_TEST_SUITE_P(Faults, RealtimeProbeTest,
@@ -225,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, RealtimeProbeTest,
                                          Fault{"condwait", "condwait", "mutex"}, Fault{"second-pool", "mutex", "mutex"},
                                          Fault{"mmap", "mmap", "mmap"}, Fault{"nanosleep", "", "", true},
                                          Fault{"semaphore", "", "", true}, Fault{"disk-read", "", "", false, true},
-                                         Fault{"disk-fault", "", "", false, true}, Fault{"file", "file", "file"}),
+                                         Fault{"disk-fault", "", "", false, true}, Fault{"file", "file", "file"},
+                                         Fault{"page-sleeps", "", "", false, false, true}),
                          testName);
 
 // The device's loop moves to a new thread halfway (test/probe/RealtimeProbeWorkerFault.cpp "moved"), as a restarted

@@ -5,16 +5,16 @@
 // component, "faulty", has run on a worker (or a while), and does nothing else, so that "faulty" commits its fault only
 // on a worker: the one named by `fault` ("none", or one of quenda_probe_test_fault's: an allocation, a mapping of
 // memory, a lock, a wait, a sleep, a wait for the disk, a page of a file that is not in memory read or touched through
-// a mapping (the device's loop drops the file's page from memory between two blocks), or a page of a regular file
-// written and read back). One component of the pass outlasts the device thread's spin now and then, so that the device
-// thread also sleeps on the pool's condition variable. (The device thread takes the first tasks of a pass, which are
-// queued in order: "faulty" is queued last and the long one fourth.) With "plugin" the fault is a VST 2 plug-in's
-// process call, the plug-in a library given on the command line and loaded after the start. With "device-<fault>" it is
-// the other way round: the device thread commits the fault in whatever task it takes while it waits for the pass, from
-// inside the pool's runTasksAndWait, and the workers commit none. With "moved" the device's loop moves to a new thread,
-// "second device", halfway, which locks a mutex in each of its blocks outside any task, and between two of its blocks
-// allocates, maps a page (and remaps it), locks a mutex and makes each of the C library's file calls once. Ends with
-// status 0.
+// a mapping (the device's loop drops the file's page from memory between two blocks), a page of a regular file written
+// and read back, or, once in the counted blocks, sleeps after page touches). One component of the pass outlasts the
+// device thread's spin now and then, so that the device thread also sleeps on the pool's condition variable. (The
+// device thread takes the first tasks of a pass, which are queued in order: "faulty" is queued last and the long one
+// fourth.) With "plugin" the fault is a VST 2 plug-in's process call, the plug-in a library given on the command line
+// and loaded after the start. With "device-<fault>" it is the other way round: the device thread commits the fault in
+// whatever task it takes while it waits for the pass, from inside the pool's runTasksAndWait, and the workers commit
+// none. With "moved" the device's loop moves to a new thread, "second device", halfway, which locks a mutex in each of
+// its blocks outside any task, and between two of its blocks allocates, maps a page (and remaps it), locks a mutex and
+// makes each of the C library's file calls once. Ends with status 0.
 #include "app/engine/ComponentExecutors.h"
 #include "app/engine/test/ComponentExecutorSupport.h"
 #include "base/core/ThreadPool.h"
@@ -116,6 +116,13 @@ char gFilePath[] = "/var/tmp/quenda-probe-file-XXXXXX";
 int gFile = -1;
 int gPipe[2] = {-1, -1};
 alignas(PAGE) char gFilePage[PAGE];
+// "page-sleeps": the block the device plays, and the first one the probe counts (its warm-up, which the test sets).
+long const* gBlockPlaying = nullptr;
+long gFirstCountedBlock = 200;
+// The sleeps after a page touch that "page-sleeps" makes in one call: a few more than the proof's bounds of the page
+// faults' sleeps excuse on either side (RealtimeProbeReport.h).
+constexpr int PAGE_SLEEPS = 56;
+std::atomic<int> gPageSleeps{0};
 
 // Makes the file, written through to the disk so that its pages are clean and the advice can drop them; false when
 // there is none.
@@ -286,6 +293,18 @@ extern "C" __attribute__((visibility("default"), noinline)) void quenda_probe_te
                     : nullptr;
     } else if (name == "file-calls") {
         fileCalls();
+    } else if (name == "page-sleeps") {
+        // Once, in the first call inside a block that the probe counts: pages touched for the first time, a sleep
+        // after each, which no wait of the audio work's accounts for and the probe hooks no call of.
+        static std::atomic<bool> slept{false};
+        if (*gBlockPlaying >= gFirstCountedBlock && !slept.exchange(true)) {
+            for (int i = 0; i < PAGE_SLEEPS; ++i) {
+                static_cast<char volatile*>(gFreshPages[gFreshPagesTouched++ % FRESH_PAGES])[0] = 1;
+                timespec const pause{0, 50 * 1000};
+                nanosleep(&pause, nullptr);
+            }
+            gPageSleeps.store(PAGE_SLEEPS);
+        }
     } else if (name == "plugin") {
         float* outputs[2] = {gOutputs[0], gOutputs[1]};
         gPlugin->processReplacing(gPlugin, nullptr, outputs, 64);
@@ -334,7 +353,7 @@ int main(int argc, char** argv) {
     if (argc != 3 && !(argc == 4 && std::strcmp(argv[2], "plugin") == 0)) {
         std::fprintf(stderr,
                      "usage: %s <blocks> [device-]<none|malloc|new|nothrow-new|strdup|mutex|shared-mutex|shared-lock|"
-                     "condwait|nanosleep|semaphore|second-pool|mmap|disk-read|disk-fault|file>\n"
+                     "condwait|nanosleep|semaphore|second-pool|mmap|disk-read|disk-fault|file|page-sleeps>\n"
                      "       %s <blocks> moved\n"
                      "       %s <blocks> plugin <VST 2 library>\n",
                      argv[0], argv[0], argv[0]);
@@ -350,6 +369,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no file of the program's own in /var/tmp\n");
         return 2;
     }
+    if (char const* warmup = std::getenv("QUENDA_PROBE_WARMUP"))
+        gFirstCountedBlock = std::atol(warmup);
+    // One page fault for each fresh page touched, whatever the system's default for huge pages.
+    madvise(gFreshPages, sizeof gFreshPages, MADV_NOHUGEPAGE);
     if (argc == 4) {
         void* library = dlopen(argv[3], RTLD_NOW | RTLD_LOCAL);
         auto const entry =
@@ -377,6 +400,7 @@ int main(int argc, char** argv) {
     std::atomic<long> faultyBlocks{0};
     bool const onTheDevice = gFault.rfind("device-", 0) == 0;
     long block = 0;
+    gBlockPlaying = &block;
     std::vector<std::unique_ptr<DeviceThreadFaultNode>> deviceFaultNodes;
     for (int i = 0; onTheDevice && i < 8; ++i)
         deviceFaultNodes.push_back(std::make_unique<DeviceThreadFaultNode>(device.load(), &block));
@@ -448,7 +472,8 @@ int main(int argc, char** argv) {
     play(blocks);
     if (gFile >= 0)
         unlink(gFilePath);
-
+    if (int const slept = gPageSleeps.load())
+        std::printf("slept after %d page touches in one call\n", slept);
     if (onTheDevice)
         std::printf("the device thread ran a faulty task in %ld of %ld blocks\n", DeviceThreadFaultNode::faultyBlocks,
                     blocks);
