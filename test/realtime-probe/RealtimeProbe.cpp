@@ -1,21 +1,23 @@
 // The real-time probe: a shared library preloaded into the engine program (LD_PRELOAD) that counts, on every thread
 // that runs a chunk's audio work, every call of malloc, calloc, realloc, free, the aligned allocations, operator new
 // (its nothrow forms too) and delete, mmap, mremap and munmap (a thread's own mappings; those the allocator makes
-// inside a call already counted are not counted again, nor the probe's own), pthread mutex locks (timed and clock
-// ones too), read-write locks (counted as mutex locks), condition-variable waits and semaphore waits; under a
-// sanitizer, also every other allocation and free of the sanitizer's allocator (strdup and the like, which its
-// runtime intercepts itself), through the allocator's hooks, as malloc and free. The engine tells it of each device
-// block through the hook quenda_realtime_probe_block (looked up by name, Engine::process); the thread that calls it
-// is the device's audio thread, whichever thread that is (a restarted device or a JACK client activated again plays
-// on a new one), and the threads that played counted blocks are counted ("device-threads"). It tells it of each
-// task of a chunk's parallel work (a child component of a node with children, a section of a modular device's
-// voices) through the hook quenda_realtime_probe_task (RealtimeTaskScope), on the thread that runs it: the pool's
-// workers are counted while they run such a task, apart from the device thread ("worker.*"), and the
-// workers that ran one and how many they ran are counted too. The counts start QUENDA_PROBE_WARMUP blocks
-// (200) after the file QUENDA_PROBE_ARM appears (the test makes it once the document plays), or after the
-// first blocks when no such file is named; the device thread's calls inside a block and those made between
-// two of its blocks (by the device's own loop) are counted apart. The first call counted inside a block or a
-// worker's task keeps its stack, with its thread and block.
+// inside a call already counted are not counted again, nor the probe's own), pthread mutex locks (timed and clock ones
+// too), read-write locks (counted as mutex locks), condition-variable waits and semaphore waits, and file calls
+// ("file"): a read or write of a regular file or a block device (read, write and their positioned, vector and checked
+// forms), an open (but of a FIFO, a socket or a character device; a failed one too) and a sync (fsync, fdatasync), each
+// of which may wait for the disk (the probe's own report and symbols are read and written past these hooks); under a
+// sanitizer, also every other allocation and free of the sanitizer's allocator (strdup and the like, which its runtime
+// intercepts itself), through the allocator's hooks, as malloc and free. The engine tells it of each device block
+// through the hook quenda_realtime_probe_block (looked up by name, Engine::process); the thread that calls it is the
+// device's audio thread, whichever thread that is (a restarted device or a JACK client activated again plays on a new
+// one), and the threads that played counted blocks are counted ("device-threads"). It tells it of each task of a
+// chunk's parallel work (a child component of a node with children, a section of a modular device's voices) through the
+// hook quenda_realtime_probe_task (RealtimeTaskScope), on the thread that runs it: the pool's workers are counted while
+// they run such a task, apart from the device thread ("worker.*"), and the workers that ran one and how many they ran
+// are counted too. The counts start QUENDA_PROBE_WARMUP blocks (200) after the file QUENDA_PROBE_ARM appears (the test
+// makes it once the document plays), or after the first blocks when no such file is named; the device thread's calls
+// inside a block and those made between two of its blocks (by the device's own loop) are counted apart. The first call
+// counted inside a block or a worker's task keeps its stack, with its thread and block.
 //
 // Three waits are the audio work's own and are counted apart, each with the times the thread really slept in
 // it (its voluntary context switches over the call), each recognised by the chain of its nearest callers named
@@ -24,9 +26,9 @@
 // device's wait for the voices of a section, a semaphore wait (QUENDA_PROBE_VOICE_WAIT: "voice-wait",
 // "voice-sleep"); the wait for a host process's answer, a read (QUENDA_PROBE_REMOTE_WAIT: "remote-wait",
 // "remote-sleep"), with the write of the command it answers (QUENDA_PROBE_REMOTE_SEND; no other read or write
-// is counted). The callers are the call's nearest frames that are neither the probe's, nor the C and C++ runtime
-// libraries' (the C library, the C++ library, its support libraries and the sanitizers' runtimes), nor one of the
-// C++ library's functions compiled into the program (std::, __gnu_cxx::, the gthread layer): the lock of a task
+// of a pipe is counted). The callers are the call's nearest frames that are neither the probe's, nor the C and C++
+// runtime libraries' (the C library, the C++ library, its support libraries and the sanitizers' runtimes), nor one of
+// the C++ library's functions compiled into the program (std::, __gnu_cxx::, the gthread layer): the lock of a task
 // that the device thread runs while it waits for the pass, however few frames below the pool's functions, and a
 // wait on another pool are counted as faults. Every sleep shows in the thread's voluntary context switches,
 // counted inside the counted blocks on the device thread and inside the tasks on the other threads
@@ -74,6 +76,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -94,16 +97,20 @@ enum Kind {
     MUTEX,
     CONDWAIT,
     SEMWAIT,
+    // A read or write of a regular file or a block device, an open (but of a FIFO, a socket or a character
+    // device) or a sync.
+    FILE_CALL,
     EXEMPT_MUTEX,
     POOL_WAIT,
     VOICE_WAIT,
-    // A read or write counts only as this: the wait for a host process's answer, or the command it answers.
+    // A read or write of anything but a file counts only as this: the wait for a host process's answer, or the
+    // command it answers.
     REMOTE_WAIT,
     KINDS
 };
-char const* const KIND_NAMES[KINDS] = {"malloc",  "calloc",       "realloc",   "free",       "aligned",    "new",
-                                       "delete",  "mmap",         "mremap",    "munmap",     "mutex",      "condwait",
-                                       "semwait", "exempt-mutex", "pool-wait", "voice-wait", "remote-wait"};
+char const* const KIND_NAMES[KINDS] = {"malloc",  "calloc", "realloc",      "free",      "aligned",    "new",
+                                       "delete",  "mmap",   "mremap",       "munmap",    "mutex",      "condwait",
+                                       "semwait", "file",   "exempt-mutex", "pool-wait", "voice-wait", "remote-wait"};
 
 bool isExempt(Kind kind) {
     return kind == EXEMPT_MUTEX || kind == POOL_WAIT || kind == VOICE_WAIT || kind == REMOTE_WAIT;
@@ -123,6 +130,18 @@ using TimedRwlockFn = int (*)(pthread_rwlock_t*, timespec const*);
 using ClockRwlockFn = int (*)(pthread_rwlock_t*, clockid_t, timespec const*);
 using ReadFn = ssize_t (*)(int, void*, size_t);
 using WriteFn = ssize_t (*)(int, void const*, size_t);
+using PreadFn = ssize_t (*)(int, void*, size_t, off_t);
+using PwriteFn = ssize_t (*)(int, void const*, size_t, off_t);
+using VectorFn = ssize_t (*)(int, iovec const*, int);
+using VectorAtFn = ssize_t (*)(int, iovec const*, int, off_t);
+using ReadCheckFn = ssize_t (*)(int, void*, size_t, size_t);
+using PreadCheckFn = ssize_t (*)(int, void*, size_t, off_t, size_t);
+using OpenFn = int (*)(char const*, int, ...);
+using OpenAtFn = int (*)(int, char const*, int, ...);
+using OpenCheckFn = int (*)(char const*, int);
+using OpenAtCheckFn = int (*)(int, char const*, int);
+using CreatFn = int (*)(char const*, mode_t);
+using SyncFn = int (*)(int);
 using CondWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*);
 using CondTimedWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*, timespec const*);
 using CondClockWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*, clockid_t, timespec const*);
@@ -161,6 +180,31 @@ ClockRwlockFn gRwlockClockrdlock;
 ClockRwlockFn gRwlockClockwrlock;
 ReadFn gRead;
 WriteFn gWrite;
+PreadFn gPread;
+PreadFn gPread64;
+PwriteFn gPwrite;
+PwriteFn gPwrite64;
+VectorFn gReadv;
+VectorFn gWritev;
+VectorAtFn gPreadv;
+VectorAtFn gPreadv64;
+VectorAtFn gPwritev;
+VectorAtFn gPwritev64;
+ReadCheckFn gReadCheck;
+PreadCheckFn gPreadCheck;
+PreadCheckFn gPread64Check;
+OpenFn gOpen;
+OpenFn gOpen64;
+OpenAtFn gOpenat;
+OpenAtFn gOpenat64;
+OpenCheckFn gOpenCheck;
+OpenCheckFn gOpen64Check;
+OpenAtCheckFn gOpenatCheck;
+OpenAtCheckFn gOpenat64Check;
+CreatFn gCreat;
+CreatFn gCreat64;
+SyncFn gFsync;
+SyncFn gFdatasync;
 CondWaitFn gCondWait;
 CondTimedWaitFn gCondTimedWait;
 CondClockWaitFn gCondClockWait;
@@ -238,6 +282,31 @@ void resolve() {
     gRwlockClockwrlock = next<ClockRwlockFn>("pthread_rwlock_clockwrlock");
     gRead = next<ReadFn>("read");
     gWrite = next<WriteFn>("write");
+    gPread = next<PreadFn>("pread");
+    gPread64 = next<PreadFn>("pread64");
+    gPwrite = next<PwriteFn>("pwrite");
+    gPwrite64 = next<PwriteFn>("pwrite64");
+    gReadv = next<VectorFn>("readv");
+    gWritev = next<VectorFn>("writev");
+    gPreadv = next<VectorAtFn>("preadv");
+    gPreadv64 = next<VectorAtFn>("preadv64");
+    gPwritev = next<VectorAtFn>("pwritev");
+    gPwritev64 = next<VectorAtFn>("pwritev64");
+    gReadCheck = next<ReadCheckFn>("__read_chk");
+    gPreadCheck = next<PreadCheckFn>("__pread_chk");
+    gPread64Check = next<PreadCheckFn>("__pread64_chk");
+    gOpen = next<OpenFn>("open");
+    gOpen64 = next<OpenFn>("open64");
+    gOpenat = next<OpenAtFn>("openat");
+    gOpenat64 = next<OpenAtFn>("openat64");
+    gOpenCheck = next<OpenCheckFn>("__open_2");
+    gOpen64Check = next<OpenCheckFn>("__open64_2");
+    gOpenatCheck = next<OpenAtCheckFn>("__openat_2");
+    gOpenat64Check = next<OpenAtCheckFn>("__openat64_2");
+    gCreat = next<CreatFn>("creat");
+    gCreat64 = next<CreatFn>("creat64");
+    gFsync = next<SyncFn>("fsync");
+    gFdatasync = next<SyncFn>("fdatasync");
     gCondWait = next<CondWaitFn>("pthread_cond_wait");
     gCondTimedWait = next<CondTimedWaitFn>("pthread_cond_timedwait");
     gCondClockWait = next<CondClockWaitFn>("pthread_cond_clockwait");
@@ -521,6 +590,19 @@ void unmapQuietly(void* address, size_t length) {
     syscall(SYS_munmap, address, length);
 }
 
+// The probe's own files (the program's symbols, its report), opened and written by the next definitions themselves,
+// past the probe's hooks: never counted as file calls, whatever thread makes them (the program's end on its device
+// thread writes the report). A sanitizer's runtime sees them as it sees every other descriptor: with the report's
+// opens, writes and closes made by the system calls, which ThreadSanitizer's runtime does not see, its build's engine
+// on a JACK server crashed in a worker's task at its start in each of 10 runs (in none of 5 through the runtime).
+int openOwn(char const* path, int flags, mode_t mode = 0) {
+    return gOpen(path, flags, mode);
+}
+
+void writeOwn(int fd, char const* text, size_t length) {
+    (void)!gWrite(fd, text, length);
+}
+
 void readProgramFunctions() {
     char const* chains[RULES];
     for (int r = 0; r < RULES; ++r) {
@@ -528,7 +610,7 @@ void readProgramFunctions() {
         chains[r] = names != nullptr ? names : "";
         gChainLength[r] = std::min(countNames(chains[r]), MAX_CHAIN);
     }
-    int const fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    int const fd = openOwn("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     struct stat status;
     if (fd < 0 || fstat(fd, &status) != 0) {
         if (fd >= 0)
@@ -832,6 +914,56 @@ inline auto allocation(Kind kind, Forward forward) {
     return forward();
 }
 
+// A file's descriptor, asked of the kernel itself (no sanitizer's interceptor sees it): whether its reads and writes
+// are a regular file's or a block device's, whose pages wait for the disk when they are not in memory (not a pipe's, a
+// FIFO's, a socket's, an event's or a character device's, where the other end or the device answers).
+bool transfersAFile(int fd) {
+    struct stat status;
+    return syscall(SYS_fstat, fd, &status) == 0 && (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
+}
+
+// Whether a read or write of `fd` is a file call on a counted thread.
+bool isFileTransfer(int fd) {
+    return place() != NOWHERE && transfersAFile(fd);
+}
+
+// A read or write of `fd` other than read and write themselves (which also serve the host processes' pipes), forwarded
+// by `forward`: a file call where the descriptor is a file's.
+template <typename Forward>
+auto transfer(int fd, Forward forward) {
+    if (isFileTransfer(fd))
+        note(FILE_CALL);
+    return forward();
+}
+
+// An open, forwarded by `forward`: a file call on a counted thread whatever it opens or creates, a directory too, but a
+// FIFO, a socket or a character device, which are opened for the reads and writes of their other end or device (a host
+// process's pipes, the JACK client library's own FIFOs between its blocks): the walk of the path reads directories and
+// inodes as a file's read reads its pages. An open that failed walked the path as well and is counted too. The caller
+// sees the open's own errno.
+template <typename Forward>
+int opened(Forward forward) {
+    int const fd = forward();
+    if (place() == NOWHERE)
+        return fd;
+    int const error = errno;
+    struct stat status;
+    if (fd < 0 || syscall(SYS_fstat, fd, &status) != 0 ||
+        !(S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode)))
+        note(FILE_CALL);
+    errno = error;
+    return fd;
+}
+
+// A sync, forwarded by `forward`: a file call on a counted thread, whatever it names (it waits for the disk, or fails
+// at once for a pipe).
+template <typename Forward>
+int synced(Forward forward) {
+    if (place() != NOWHERE)
+        note(FILE_CALL);
+    return forward();
+}
+
 // The sanitizer allocator's hooks see every allocation of it, also those that never pass the probe's functions
 // (the functions the sanitizer's runtime intercepts itself: strdup, reallocarray, ...):
 // they count as malloc and free.
@@ -882,10 +1014,10 @@ void writeReport() {
         length += snprintf(text + length, sizeof text - size_t(length), "stretch.%s %ld\nstretch-allowed.%s %ld\n",
                            KIND_NAMES[k], gStretch[k].load(), KIND_NAMES[k], gStretchAllowed[k].load());
     int const depth = gStackDepth.load();
-    int const fd = open(gReportTemporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int const fd = openOwn(gReportTemporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    (void)!write(fd, text, size_t(length));
+    writeOwn(fd, text, size_t(length));
     if (depth > 0) {
         int const kind = gStackKind.load();
         char thread[sizeof gStackThread];
@@ -896,7 +1028,7 @@ void writeReport() {
         char const* const where = gStackInStretch.load() ? "stretch" : gStackOnWorker.load() ? "worker" : "device";
         length = snprintf(text, sizeof text, "first %s on the %s thread \"%s\" in block %ld\n",
                           kind >= 0 ? KIND_NAMES[kind] : "?", where, thread, gStackBlock.load());
-        (void)!write(fd, text, size_t(length));
+        writeOwn(fd, text, size_t(length));
         backtrace_symbols_fd(frames, depth, fd);
     }
     close(fd);
@@ -1228,24 +1360,222 @@ int sem_clockwait(sem_t* semaphore, clockid_t clock, timespec const* until) {
     return countedWait(SEMWAIT, [&] { return gSemClockWait(semaphore, clock, until); });
 }
 
-// A read counts only as the wait for a host process's answer (QUENDA_PROBE_REMOTE_WAIT), with its sleeps.
+// A read of a file is a file call; any other counts only as the wait for a host process's answer
+// (QUENDA_PROBE_REMOTE_WAIT), with its sleeps.
 ssize_t read(int fd, void* buffer, size_t count) {
     if (gRead == nullptr) {
         resolve();
         if (gRead == nullptr) // a read while the probe resolves the next definitions
             return syscall(SYS_read, fd, buffer, count);
     }
+    if (isFileTransfer(fd)) {
+        note(FILE_CALL);
+        return gRead(fd, buffer, count);
+    }
     return countedWait(REMOTE_WAIT, [&] { return gRead(fd, buffer, count); });
 }
 
-// A write counts only as the command a host process answers (QUENDA_PROBE_REMOTE_SEND), with its sleeps.
+// A write of a file is a file call; any other counts only as the command a host process answers
+// (QUENDA_PROBE_REMOTE_SEND), with its sleeps.
 ssize_t write(int fd, void const* buffer, size_t count) {
     if (gWrite == nullptr) {
         resolve();
         if (gWrite == nullptr)
             return syscall(SYS_write, fd, buffer, count);
     }
+    if (isFileTransfer(fd)) {
+        note(FILE_CALL);
+        return gWrite(fd, buffer, count);
+    }
     return countedWait(REMOTE_WAIT, [&] { return gWrite(fd, buffer, count); });
+}
+
+// The other reads and writes count only as file calls; each one's 64-bit name is the same function in the C library,
+// which a program built with 64-bit file offsets calls by that name, and the checked reads are those of a program built
+// with _FORTIFY_SOURCE (the distributions' plug-ins).
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+    if (gPread == nullptr)
+        resolve();
+    return transfer(fd, [&] { return gPread(fd, buffer, count, offset); });
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
+    if (gPread64 == nullptr)
+        resolve();
+    return transfer(fd, [&] { return gPread64(fd, buffer, count, offset); });
+}
+
+ssize_t pwrite(int fd, void const* buffer, size_t count, off_t offset) {
+    if (gPwrite == nullptr)
+        resolve();
+    return transfer(fd, [&] { return gPwrite(fd, buffer, count, offset); });
+}
+
+ssize_t pwrite64(int fd, void const* buffer, size_t count, off_t offset) {
+    if (gPwrite64 == nullptr)
+        resolve();
+    return transfer(fd, [&] { return gPwrite64(fd, buffer, count, offset); });
+}
+
+ssize_t readv(int fd, iovec const* vector, int count) {
+    if (gReadv == nullptr)
+        resolve();
+    return transfer(fd, [&] { return gReadv(fd, vector, count); });
+}
+
+ssize_t writev(int fd, iovec const* vector, int count) {
+    if (gWritev == nullptr)
+        resolve();
+    return transfer(fd, [&] { return gWritev(fd, vector, count); });
+}
+
+ssize_t preadv(int fd, iovec const* vector, int count, off_t offset) {
+    if (gPreadv == nullptr)
+        resolve();
+    return transfer(fd, [&] { return gPreadv(fd, vector, count, offset); });
+}
+
+ssize_t preadv64(int fd, iovec const* vector, int count, off_t offset) {
+    if (gPreadv64 == nullptr)
+        resolve();
+    return transfer(fd, [&] { return gPreadv64(fd, vector, count, offset); });
+}
+
+ssize_t pwritev(int fd, iovec const* vector, int count, off_t offset) {
+    if (gPwritev == nullptr)
+        resolve();
+    return transfer(fd, [&] { return gPwritev(fd, vector, count, offset); });
+}
+
+ssize_t pwritev64(int fd, iovec const* vector, int count, off_t offset) {
+    if (gPwritev64 == nullptr)
+        resolve();
+    return transfer(fd, [&] { return gPwritev64(fd, vector, count, offset); });
+}
+
+ssize_t __read_chk(int fd, void* buffer, size_t count, size_t size) {
+    if (gReadCheck == nullptr)
+        resolve();
+    return transfer(fd, [&] { return gReadCheck(fd, buffer, count, size); });
+}
+
+ssize_t __pread_chk(int fd, void* buffer, size_t count, off_t offset, size_t size) {
+    if (gPreadCheck == nullptr)
+        resolve();
+    return transfer(fd, [&] { return gPreadCheck(fd, buffer, count, offset, size); });
+}
+
+ssize_t __pread64_chk(int fd, void* buffer, size_t count, off_t offset, size_t size) {
+    if (gPread64Check == nullptr)
+        resolve();
+    return transfer(fd, [&] { return gPread64Check(fd, buffer, count, offset, size); });
+}
+
+// The mode follows only where the flags create a file (O_CREAT, O_TMPFILE).
+mode_t openMode(int flags, va_list arguments) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, int)) : 0;
+}
+
+// The opens: a file call but for a FIFO, a socket or a character device (see opened()). One made while the probe
+// resolves the next definitions goes to the system call.
+int open(char const* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t const mode = openMode(flags, arguments);
+    va_end(arguments);
+    if (gOpen == nullptr) {
+        resolve();
+        if (gOpen == nullptr)
+            return int(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+    }
+    return opened([&] { return gOpen(path, flags, mode); });
+}
+
+int open64(char const* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t const mode = openMode(flags, arguments);
+    va_end(arguments);
+    if (gOpen64 == nullptr) {
+        resolve();
+        if (gOpen64 == nullptr)
+            return int(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+    }
+    return opened([&] { return gOpen64(path, flags, mode); });
+}
+
+int openat(int directory, char const* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t const mode = openMode(flags, arguments);
+    va_end(arguments);
+    if (gOpenat == nullptr) {
+        resolve();
+        if (gOpenat == nullptr)
+            return int(syscall(SYS_openat, directory, path, flags, mode));
+    }
+    return opened([&] { return gOpenat(directory, path, flags, mode); });
+}
+
+int openat64(int directory, char const* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t const mode = openMode(flags, arguments);
+    va_end(arguments);
+    if (gOpenat64 == nullptr) {
+        resolve();
+        if (gOpenat64 == nullptr)
+            return int(syscall(SYS_openat, directory, path, flags, mode));
+    }
+    return opened([&] { return gOpenat64(directory, path, flags, mode); });
+}
+
+int __open_2(char const* path, int flags) {
+    if (gOpenCheck == nullptr)
+        resolve();
+    return opened([&] { return gOpenCheck(path, flags); });
+}
+
+int __open64_2(char const* path, int flags) {
+    if (gOpen64Check == nullptr)
+        resolve();
+    return opened([&] { return gOpen64Check(path, flags); });
+}
+
+int __openat_2(int directory, char const* path, int flags) {
+    if (gOpenatCheck == nullptr)
+        resolve();
+    return opened([&] { return gOpenatCheck(directory, path, flags); });
+}
+
+int __openat64_2(int directory, char const* path, int flags) {
+    if (gOpenat64Check == nullptr)
+        resolve();
+    return opened([&] { return gOpenat64Check(directory, path, flags); });
+}
+
+int creat(char const* path, mode_t mode) {
+    if (gCreat == nullptr)
+        resolve();
+    return opened([&] { return gCreat(path, mode); });
+}
+
+int creat64(char const* path, mode_t mode) {
+    if (gCreat64 == nullptr)
+        resolve();
+    return opened([&] { return gCreat64(path, mode); });
+}
+
+int fsync(int fd) {
+    if (gFsync == nullptr)
+        resolve();
+    return synced([&] { return gFsync(fd); });
+}
+
+int fdatasync(int fd) {
+    if (gFdatasync == nullptr)
+        resolve();
+    return synced([&] { return gFdatasync(fd); });
 }
 
 // The thread's own mappings count as its allocations; those that the allocator makes inside a call the probe already

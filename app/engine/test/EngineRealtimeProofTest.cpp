@@ -798,14 +798,17 @@ void EngineRealtimeProofTest::playTheDocument() {
         << "tasks on the device thread " << figures.get("device-tasks");
     EXPECT_GE(figures.get("workers"), 2);
     std::printf("[ figures  ] %s: %ld blocks of %ld frames counted after %ld; inside blocks malloc %ld calloc %ld "
-                "realloc %ld free %ld aligned %ld new %ld delete %ld mutex %ld condwait %ld; on the workers %ld\n",
+                "realloc %ld free %ld aligned %ld new %ld delete %ld mutex %ld condwait %ld file %ld; on the workers "
+                "%ld\n",
                 c.name, figures.get("counted"), figures.get("frames"), figures.get("blocks") - figures.get("counted"),
                 figures.get("inside.malloc"), figures.get("inside.calloc"), figures.get("inside.realloc"),
                 figures.get("inside.free"), figures.get("inside.aligned"), figures.get("inside.new"),
                 figures.get("inside.delete"), figures.get("inside.mutex"), figures.get("inside.condwait"),
+                figures.get("inside.file"),
                 figures.get("worker.malloc") + figures.get("worker.calloc") + figures.get("worker.realloc") +
                     figures.get("worker.free") + figures.get("worker.aligned") + figures.get("worker.new") +
-                    figures.get("worker.delete") + figures.get("worker.mutex") + figures.get("worker.condwait"));
+                    figures.get("worker.delete") + figures.get("worker.mutex") + figures.get("worker.condwait") +
+                    figures.get("worker.file"));
     std::printf("[ figures  ] %s: %ld stretch tasks on %ld threads; making and destroying their workers: malloc %ld "
                 "calloc %ld realloc %ld free %ld aligned %ld new %ld delete %ld\n",
                 c.name, figures.get("stretch-tasks"), figures.get("stretch-threads"),
@@ -825,13 +828,13 @@ void EngineRealtimeProofTest::playTheDocument() {
     for (char const* where : {"inside", "worker"}) {
         std::string const at = where;
         std::printf("[ figures  ] %s: %s: %ld voluntary context switches: the pool's sleeps %ld, the voice sections' "
-                    "%ld, the host's answers' %ld (%ld waits), the probe's %ld, page faults' %ld (%ld faults, %ld of "
-                    "them from memory); unaccounted %ld\n",
+                    "%ld, the host's answers' %ld (%ld waits), the probe's %ld, page faults' %ld (%ld waits for the "
+                    "disk, %ld sleeps in blocks or tasks with %ld faults from memory); unaccounted %ld\n",
                     c.name, where, figures.get(at + ".switches"), figures.get(at + ".pool-sleep"),
                     figures.get(at + ".voice-sleep"), figures.get(at + ".remote-sleep"),
                     figures.get(at + ".remote-wait"), figures.get(at + ".probe-switches"),
                     figures.get(at + ".major-faults") + figures.get(at + ".fault-switches"),
-                    figures.get(at + ".major-faults") + figures.get(at + ".minor-faults"),
+                    figures.get(at + ".major-faults"), figures.get(at + ".fault-switches"),
                     figures.get(at + ".minor-faults"), enginetest::unaccountedSleeps(figures, where));
     }
     // One thread played every counted block, and ran tasks of the passes itself.
@@ -857,7 +860,7 @@ void EngineRealtimeProofTest::playTheDocument() {
     // served from memory slept.
     for (std::string const where : {"inside", "worker"}) {
         EXPECT_LE(figures.get(where + ".major-faults"), enginetest::MAJOR_FAULT_BOUND) << where << ": a disk wait";
-        EXPECT_LE(figures.get(where + ".fault-switches"), enginetest::FAULT_SWITCH_BOUND)
+        EXPECT_LE(figures.get(where + ".fault-switches"), enginetest::faultSwitchBound(where))
             << where << ": page faults " << figures.get(where + ".minor-faults");
     }
     // The hosted Kars was waited for.

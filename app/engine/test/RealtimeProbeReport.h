@@ -136,22 +136,39 @@ constexpr long MAJOR_FAULT_BOUND = 2;
 
 // The switches of faults served from memory that slept (for memory in reclaim, or for the process's memory map while
 // another thread changed it): each could as well be a stray sleep of another kind in a block or task that also had a
-// fault, so few are excused. On a quiet machine under AddressSanitizer every configuration had 0 on either side, in
-// three rounds; beside a parallel build of the whole tree (15 cores), whose memory use keeps the kernel reclaiming, the
-// three Dummy configurations went past 4 in 2 of 4 rounds: the device thread had 0 to 12 and the workers 12 to 32 (in
-// 400 to 620 faults from memory on the device thread, 80 to 100 on the workers). Under ThreadSanitizer, whose runtime
-// touches its shadow and trace memory on every path (16,000 to 18,200 faults from memory in the counted blocks), its
-// own lock sleeps (above) mostly fall in blocks with a fault and are counted here: its device thread had 21 to 36, its
-// workers 0 to 2 (Dummy64, seven runs on 15 cores beside other builds). One bound for every configuration, near twice
-// the most measured (36), against one per block of a path that reads a file's page each block (220 in the probe's own
-// programs).
-constexpr long FAULT_SWITCH_BOUND = 64;
+// fault, so each build and each side has its own bound, about a quarter above the most the whole-document proof
+// measured there (the room for a machine busier than these), against 56 sleeps after page touches in one call of the
+// probe's own program, which fail on either side. Under AddressSanitizer, on a machine without a build of ours (other
+// work on it loading 2 to 15 of its 15 cores), every configuration had 0 on either side (eight rounds of all five).
+// Beside a parallel build of the whole tree (15 jobs, loads of 18 to 42), whose memory use keeps the kernel
+// reclaiming, six rounds of all five: the device thread had 0 to 19 (Jack64 19, Dummy256 and Jack1024 11, Dummy64 5,
+// Dummy1024 4; in 380 to 600 faults from memory), the workers 0 to 40 (Jack1024 40, Dummy256 37, Dummy64 35, Jack64
+// 26, Dummy1024 16; in 20 to 130). Under ThreadSanitizer, whose runtime touches its shadow and trace memory on every
+// path (14,800 to 32,400 faults from memory in the device thread's counted blocks, 1,000 to 2,700 in the workers'
+// tasks), its own lock sleeps (above) mostly fall in blocks with a fault and are counted here: without a build of ours
+// (loads of 2 to 5; four rounds of Dummy64, Dummy256 and Jack64 and six more of Dummy64) the device thread had 7 to
+// 41 (Dummy64 17 to 41, Jack64 20 to 38, Dummy256 7 to 30) and the workers 0 to 2; beside the build (five rounds of the
+// three and six more of Dummy64) the device thread had 7 to 52 (Dummy64 10 to 52, Jack64 12 to 18, Dummy256 7 to 12)
+// and the workers 0 to 21 (Dummy64; the others at most 6).
+#if defined(__SANITIZE_THREAD__)
+constexpr long DEVICE_FAULT_SWITCH_BOUND = 64; // the most measured, 52, and 12
+constexpr long WORKER_FAULT_SWITCH_BOUND = 28; // 21 and 7
+#else
+constexpr long DEVICE_FAULT_SWITCH_BOUND = 24; // 19 and 5
+constexpr long WORKER_FAULT_SWITCH_BOUND = 50; // 40 and 10
+#endif
+
+// The bound of the page faults' sleeps at `where`: "inside" (the device thread) or "worker".
+inline long faultSwitchBound(std::string const& where) {
+    return where == "inside" ? DEVICE_FAULT_SWITCH_BOUND : WORKER_FAULT_SWITCH_BOUND;
+}
 
 // Whether the sleeps at `where` ("inside" or "worker") break one of the bounds the whole-document proof holds them
 // to: a disk wait, more page faults' sleeps than the bound above, or more unaccounted sleeps than the slack.
 inline bool sleepsBeyondBounds(ProbeReport const& report, std::string const& where) {
     return report.get(where + ".major-faults") > MAJOR_FAULT_BOUND ||
-           report.get(where + ".fault-switches") > FAULT_SWITCH_BOUND || unaccountedSleeps(report, where) > SLEEP_SLACK;
+           report.get(where + ".fault-switches") > faultSwitchBound(where) ||
+           unaccountedSleeps(report, where) > SLEEP_SLACK;
 }
 
 // Every sleep at `where` that none of the audio work's own waits nor the probe's walks accounts for, a page fault's
@@ -171,11 +188,12 @@ inline long excusedLockBound(ProbeReport const& report, std::string const& where
     return waits + waits / 2 + 16;
 }
 
-// The kinds of call that the probe counts as faults, in its report's names.
+// The kinds of call that the probe counts as faults, in its report's names ("file": a read or write of a regular file,
+// an open, a sync).
 inline std::vector<std::string> const& probeFaultKinds() {
-    static std::vector<std::string> const kinds = {"malloc", "calloc",   "realloc", "free",   "aligned",
-                                                   "new",    "delete",   "mmap",    "mremap", "munmap",
-                                                   "mutex",  "condwait", "semwait"};
+    static std::vector<std::string> const kinds = {"malloc", "calloc", "realloc",  "free",   "aligned",
+                                                   "new",    "delete", "mmap",     "mremap", "munmap",
+                                                   "mutex",  "file",   "condwait", "semwait"};
     return kinds;
 }
 

@@ -44,7 +44,16 @@ struct Fault {
     bool sleeps = false;
     // A wait for the disk: a read of a file's page that is not in memory, or the page fault of a mapped one.
     bool waitsForTheDisk = false;
+    // Sleeps after page touches in one call, each counted with the page faults' sleeps (the program says how many).
+    bool sleepsAfterPageTouches = false;
 };
+
+// How many sleeps after page touches the program made in one call (test/probe/RealtimeProbeWorkerFault.cpp
+// "page-sleeps"), from what it printed.
+long sleepsAfterPageTouches(std::string const& out) {
+    size_t const at = out.find("slept after ");
+    return at == std::string::npos ? 0 : std::atol(out.c_str() + at + 12);
+}
 
 std::string testName(testing::TestParamInfo<Fault> const& info) {
     std::string name = info.param.name;
@@ -126,6 +135,12 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
             // work's accounts for, or a page fault's beyond what the proof excuses.
             EXPECT_GE(enginetest::sleepsBeyondTheWaits(figures, "worker"), (faultyOnWorkers - WARMUP) / 2);
             EXPECT_TRUE(enginetest::sleepsBeyondBounds(figures, "worker"));
+        } else if (fault.sleepsAfterPageTouches) {
+            // Each sleep of the one call passes for a page fault's, and they are more than the workers' bound.
+            EXPECT_GE(figures.get("worker.fault-switches"), sleepsAfterPageTouches(out)) << out;
+            EXPECT_GT(sleepsAfterPageTouches(out), 0) << out;
+            EXPECT_TRUE(enginetest::sleepsBeyondBounds(figures, "worker"))
+                << "page faults' sleeps " << figures.get("worker.fault-switches");
         } else {
             // The locks for the pool's waits exceed its waits as little as the engine's do (when nothing else
             // the workers do waits and changes the passes' timing).
@@ -187,6 +202,18 @@ TEST_P(RealtimeProbeDeviceTaskTest, AFaultInATaskThatTheDeviceThreadRunsWhileItW
         EXPECT_EQ(figures.stack, "");
         return;
     }
+    if (fault.sleepsAfterPageTouches) {
+        // Each sleep of the one call passes for a page fault's, they are more than the device thread's bound, and
+        // nothing else.
+        EXPECT_GT(sleepsAfterPageTouches(out), 0) << out;
+        EXPECT_GE(figures.get("inside.fault-switches"), sleepsAfterPageTouches(out)) << out;
+        EXPECT_TRUE(enginetest::sleepsBeyondBounds(figures, "inside"))
+            << "page faults' sleeps " << figures.get("inside.fault-switches");
+        for (std::string const& kind : enginetest::probeFaultKinds())
+            EXPECT_EQ(figures.get("inside." + kind), 0) << kind << "\n" << figures.stack;
+        EXPECT_EQ(figures.stack, "");
+        return;
+    }
     if (fault.sleeps) {
         // Once in every counted block in which the device thread ran a task (but for the blocks with a page fault,
         // whose sleeps may be the fault's), and nothing else.
@@ -213,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Fault{"device-nothrow-new", "new", "new"}, Fault{"device-shared-lock", "mutex", "mutex"},
                     Fault{"device-second-pool", "mutex", "mutex"}, Fault{"device-mmap", "mmap", "mmap"},
                     Fault{"device-nanosleep", "", "", true}, Fault{"device-semaphore", "", "", true},
-                    Fault{"device-disk-read", "", "", false, true}, Fault{"device-disk-fault", "", "", false, true}),
+                    Fault{"device-disk-read", "", "", false, true}, Fault{"device-disk-fault", "", "", false, true},
+                    Fault{"device-file", "file", "file"}, Fault{"device-page-sleeps", "", "", false, false, true}),
     testName);
 
 INSTANTIATE_TEST_SUITE_P(Faults, RealtimeProbeTest,
@@ -224,13 +252,15 @@ INSTANTIATE_TEST_SUITE_P(Faults, RealtimeProbeTest,
                                          Fault{"condwait", "condwait", "mutex"}, Fault{"second-pool", "mutex", "mutex"},
                                          Fault{"mmap", "mmap", "mmap"}, Fault{"nanosleep", "", "", true},
                                          Fault{"semaphore", "", "", true}, Fault{"disk-read", "", "", false, true},
-                                         Fault{"disk-fault", "", "", false, true}),
+                                         Fault{"disk-fault", "", "", false, true}, Fault{"file", "file", "file"},
+                                         Fault{"page-sleeps", "", "", false, false, true}),
                          testName);
 
 // The device's loop moves to a new thread halfway (test/probe/RealtimeProbeWorkerFault.cpp "moved"), as a restarted
 // device's does: that thread is the device thread from its first block, its lock in each block, outside any
-// task, is counted with its stack, and its allocation, mapping and lock between two of its blocks are counted as
-// the device's loop's; the first thread's calls as it hands over (making the second thread) are no part of it.
+// task, is counted with its stack, and its allocation, mapping, lock and file calls between two of its blocks are
+// counted as the device's loop's; the first thread's calls as it hands over (making the second thread) are no part
+// of it.
 class RealtimeProbeMovedDeviceTest : public WithProbeDirectory<testing::Test> {};
 
 TEST_F(RealtimeProbeMovedDeviceTest, TheThreadThatPlaysTheBlocksIsTheDeviceThreadWhicheverItIs) {
@@ -250,10 +280,16 @@ TEST_F(RealtimeProbeMovedDeviceTest, TheThreadThatPlaysTheBlocksIsTheDeviceThrea
               0u)
         << figures.stack;
     EXPECT_NE(figures.stack.find("quenda_probe_test_fault"), std::string::npos) << figures.stack;
-    // Between each two of the second thread's blocks (the calls after its last are the program's end).
+    // Between each two of the second thread's blocks (the calls after its last are the program's end), and each of
+    // the C library's file calls exactly once there (its open of the null device and its write and read of a pipe
+    // none).
     std::vector<std::string> const between = {"malloc", "free", "mmap", "mremap", "munmap", "mutex"};
+    long const fileCalls = std::atol(out.c_str() + out.find("and made ") + 9);
+    EXPECT_GT(fileCalls, 0) << out;
     for (std::string const& kind : enginetest::probeFaultKinds()) {
-        if (std::find(between.begin(), between.end(), kind) != between.end())
+        if (kind == "file")
+            EXPECT_EQ(figures.get("outside.file"), fileCalls * (BLOCKS / 2 - 1));
+        else if (std::find(between.begin(), between.end(), kind) != between.end())
             EXPECT_GE(figures.get("outside." + kind), BLOCKS / 2 - 1) << kind;
         else
             EXPECT_EQ(figures.get("outside." + kind), 0) << kind;

@@ -1,20 +1,20 @@
-// The real-time probe's own test program (RealtimeProbeTest), run with the probe preloaded: it plays the
-// part of the device thread for `blocks` blocks of 64 frames (the probe's block hook around each), and in
-// each block runs one pass of eight independent child components through a ParallelComponentExecutor
-// on an "audio" pool of four workers. The device thread helps with the pass like the engine's does, but
-// whatever task it takes holds it until the last component, "faulty", has run on a worker (or a while),
-// and does nothing else, so that "faulty" commits its fault only on a worker: the one named by `fault`
-// ("none", or one of quenda_probe_test_fault's: an allocation, a mapping of memory, a lock, a wait, a sleep or a
-// wait for the disk, a page of a file that is not in memory read or touched through a mapping; the device's loop
-// drops the file's page from memory between two blocks). One component of the
-// pass outlasts the device thread's spin now and then, so that the device thread also sleeps on the pool's
-// condition variable. (The device thread takes the first tasks of a pass, which are queued in order: "faulty" is
-// queued last and the long one fourth.) With "plugin" the fault is a VST 2 plug-in's process call, the plug-in a
-// library given on the command line and loaded after the start. With "device-<fault>" it is the other way round:
-// the device thread commits the fault in whatever task it takes while it waits for the pass, from inside the pool's
-// runTasksAndWait, and the workers commit none. With "moved" the device's loop moves to a new thread, "second
-// device", halfway, which locks a mutex in each of its blocks outside any task, and between two of its blocks
-// allocates, maps a page (and remaps it) and locks a mutex once each. Ends with status 0.
+// The real-time probe's own test program (RealtimeProbeTest), run with the probe preloaded: it plays the part of the
+// device thread for `blocks` blocks of 64 frames (the probe's block hook around each), and in each block runs one pass
+// of eight independent child components through a ParallelComponentExecutor on an "audio" pool of four workers. The
+// device thread helps with the pass like the engine's does, but whatever task it takes holds it until the last
+// component, "faulty", has run on a worker (or a while), and does nothing else, so that "faulty" commits its fault only
+// on a worker: the one named by `fault` ("none", or one of quenda_probe_test_fault's: an allocation, a mapping of
+// memory, a lock, a wait, a sleep, a wait for the disk, a page of a file that is not in memory read or touched through
+// a mapping (the device's loop drops the file's page from memory between two blocks), a page of a regular file written
+// and read back, or, once in the counted blocks, sleeps after page touches). One component of the pass outlasts the
+// device thread's spin now and then, so that the device thread also sleeps on the pool's condition variable. (The
+// device thread takes the first tasks of a pass, which are queued in order: "faulty" is queued last and the long one
+// fourth.) With "plugin" the fault is a VST 2 plug-in's process call, the plug-in a library given on the command line
+// and loaded after the start. With "device-<fault>" it is the other way round: the device thread commits the fault in
+// whatever task it takes while it waits for the pass, from inside the pool's runTasksAndWait, and the workers commit
+// none. With "moved" the device's loop moves to a new thread, "second device", halfway, which locks a mutex in each of
+// its blocks outside any task, and between two of its blocks allocates, maps a page (and remaps it), locks a mutex and
+// makes each of the C library's file calls once. Ends with status 0.
 #include "app/engine/ComponentExecutors.h"
 #include "app/engine/test/ComponentExecutorSupport.h"
 #include "base/core/ThreadPool.h"
@@ -40,6 +40,7 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -108,6 +109,20 @@ alignas(PAGE) char gDiskPage[PAGE];
 constexpr size_t FRESH_PAGES = 4096;
 alignas(PAGE) char gFreshPages[FRESH_PAGES][PAGE];
 size_t gFreshPagesTouched = 0;
+// "file" and "file-calls": a regular file of the program's own, on the disk like the one above, which it opens, writes,
+// reads and syncs through the C library (and, to show what is no file call, the null device and a pipe); removed at
+// the end.
+char gFilePath[] = "/var/tmp/quenda-probe-file-XXXXXX";
+int gFile = -1;
+int gPipe[2] = {-1, -1};
+alignas(PAGE) char gFilePage[PAGE];
+// "page-sleeps": the block the device plays, and the first one the probe counts (its warm-up, which the test sets).
+long const* gBlockPlaying = nullptr;
+long gFirstCountedBlock = 200;
+// The sleeps after a page touch that "page-sleeps" makes in one call: a few more than the proof's bounds of the page
+// faults' sleeps excuse on either side (RealtimeProbeReport.h).
+constexpr int PAGE_SLEEPS = 56;
+std::atomic<int> gPageSleeps{0};
 
 // Makes the file, written through to the disk so that its pages are clean and the advice can drop them; false when
 // there is none.
@@ -135,8 +150,75 @@ void dropDiskPage() {
     posix_fadvise(gDiskFile, 0, 0, POSIX_FADV_DONTNEED);
 }
 
+bool openFile() {
+    gFile = mkstemp(gFilePath);
+    std::memset(gFilePage, 'f', sizeof gFilePage);
+    return gFile >= 0 && pipe(gPipe) == 0;
+}
+
 VstIntPtr pluginHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
     return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+} // namespace
+
+// The C library's forms of the fortified opens and reads, which a program built with _FORTIFY_SOURCE calls.
+extern "C" {
+int __open_2(char const* path, int flags);
+int __open64_2(char const* path, int flags);
+int __openat_2(int directory, char const* path, int flags);
+int __openat64_2(int directory, char const* path, int flags);
+ssize_t __read_chk(int fd, void* buffer, size_t count, size_t size);
+ssize_t __pread_chk(int fd, void* buffer, size_t count, off_t offset, size_t size);
+ssize_t __pread64_chk(int fd, void* buffer, size_t count, off_t offset, size_t size);
+}
+
+namespace {
+
+// Every form of file call the C library has once ("file-calls"), each a file call of the probe's, and FILE_CALLS of
+// them: the file opened by each open (the last ones create it anew), a directory opened and a missing file (an open
+// that fails), a page written by each write, read back by each read, and synced both ways. Then what is none: the null
+// device opened, a pipe written and read.
+constexpr int FILE_CALLS = 29;
+
+void fileCalls() {
+    auto const closeOpened = [](int fd) {
+        if (fd >= 0)
+            close(fd);
+    };
+    closeOpened(open(gFilePath, O_RDWR));
+    closeOpened(open64(gFilePath, O_RDWR));
+    closeOpened(openat(AT_FDCWD, gFilePath, O_RDWR));
+    closeOpened(openat64(AT_FDCWD, gFilePath, O_RDWR));
+    closeOpened(__open_2(gFilePath, O_RDWR));
+    closeOpened(__open64_2(gFilePath, O_RDWR));
+    closeOpened(__openat_2(AT_FDCWD, gFilePath, O_RDWR));
+    closeOpened(__openat64_2(AT_FDCWD, gFilePath, O_RDWR));
+    closeOpened(creat(gFilePath, 0600));
+    closeOpened(creat64(gFilePath, 0600));
+    closeOpened(open("/var/tmp", O_RDONLY | O_DIRECTORY));
+    closeOpened(open("/var/tmp/quenda-probe-no-such-file", O_RDONLY));
+    iovec const out{gFilePage, PAGE};
+    iovec const in{gFilePage, PAGE};
+    bool done = lseek(gFile, 0, SEEK_SET) == 0 && write(gFile, gFilePage, PAGE) == ssize_t(PAGE);
+    done = done && pwrite(gFile, gFilePage, PAGE, 0) == ssize_t(PAGE) &&
+           pwrite64(gFile, gFilePage, PAGE, 0) == ssize_t(PAGE) && lseek(gFile, 0, SEEK_SET) == 0 &&
+           writev(gFile, &out, 1) == ssize_t(PAGE) && pwritev(gFile, &out, 1, 0) == ssize_t(PAGE) &&
+           pwritev64(gFile, &out, 1, 0) == ssize_t(PAGE);
+    done = done && lseek(gFile, 0, SEEK_SET) == 0 && read(gFile, gFilePage, PAGE) == ssize_t(PAGE) &&
+           pread(gFile, gFilePage, PAGE, 0) == ssize_t(PAGE) && pread64(gFile, gFilePage, PAGE, 0) == ssize_t(PAGE) &&
+           lseek(gFile, 0, SEEK_SET) == 0 && readv(gFile, &in, 1) == ssize_t(PAGE) &&
+           preadv(gFile, &in, 1, 0) == ssize_t(PAGE) && preadv64(gFile, &in, 1, 0) == ssize_t(PAGE) &&
+           lseek(gFile, 0, SEEK_SET) == 0 && __read_chk(gFile, gFilePage, PAGE, PAGE) == ssize_t(PAGE) &&
+           __pread_chk(gFile, gFilePage, PAGE, 0, PAGE) == ssize_t(PAGE) &&
+           __pread64_chk(gFile, gFilePage, PAGE, 0, PAGE) == ssize_t(PAGE);
+    done = done && fsync(gFile) == 0 && fdatasync(gFile) == 0;
+    closeOpened(open("/dev/null", O_WRONLY));
+    char byte = 'p';
+    done = done && write(gPipe[1], &byte, 1) == 1 && read(gPipe[0], &byte, 1) == 1;
+    gKept = done ? gFilePage : nullptr;
+    if (!done)
+        std::fprintf(stderr, "a file call failed: %s\n", std::strerror(errno));
 }
 
 } // namespace
@@ -195,13 +277,34 @@ extern "C" __attribute__((visibility("default"), noinline)) void quenda_probe_te
         }
     } else if (name == "disk-read") {
         // The page was dropped from memory since the last block: the read waits for the disk, in a task that also
-        // has a page fault served from memory, to which the read's sleep could pass for the fault's.
+        // has a page fault served from memory, to which the read's sleep could pass for the fault's. It is the system
+        // call itself, as a library's own or the C library's streams make it, which passes no hook of the probe's
+        // (a file call the probe sees is the other rows'): only its sleep shows.
         static_cast<char volatile*>(gFreshPages[gFreshPagesTouched++ % FRESH_PAGES])[0] = 1;
-        gKept = pread(gDiskFile, gDiskPage, PAGE, 0) == ssize_t(PAGE) ? gDiskPage : nullptr;
+        gKept = syscall(SYS_pread64, gDiskFile, gDiskPage, PAGE, off_t(0)) == long(PAGE) ? gDiskPage : nullptr;
     } else if (name == "disk-fault") {
         // The mapped page was dropped from memory since the last block: its first touch waits for the disk in a
         // page fault.
         gKept = reinterpret_cast<void*>(uintptr_t(static_cast<char const volatile*>(gDiskMapping)[0]));
+    } else if (name == "file") {
+        // A page of a regular file written and read back: two file calls.
+        gKept = pwrite(gFile, gFilePage, PAGE, 0) == ssize_t(PAGE) && pread(gFile, gFilePage, PAGE, 0) == ssize_t(PAGE)
+                    ? gFilePage
+                    : nullptr;
+    } else if (name == "file-calls") {
+        fileCalls();
+    } else if (name == "page-sleeps") {
+        // Once, in the first call inside a block that the probe counts: pages touched for the first time, a sleep
+        // after each, which no wait of the audio work's accounts for and the probe hooks no call of.
+        static std::atomic<bool> slept{false};
+        if (*gBlockPlaying >= gFirstCountedBlock && !slept.exchange(true)) {
+            for (int i = 0; i < PAGE_SLEEPS; ++i) {
+                static_cast<char volatile*>(gFreshPages[gFreshPagesTouched++ % FRESH_PAGES])[0] = 1;
+                timespec const pause{0, 50 * 1000};
+                nanosleep(&pause, nullptr);
+            }
+            gPageSleeps.store(PAGE_SLEEPS);
+        }
     } else if (name == "plugin") {
         float* outputs[2] = {gOutputs[0], gOutputs[1]};
         gPlugin->processReplacing(gPlugin, nullptr, outputs, 64);
@@ -250,7 +353,7 @@ int main(int argc, char** argv) {
     if (argc != 3 && !(argc == 4 && std::strcmp(argv[2], "plugin") == 0)) {
         std::fprintf(stderr,
                      "usage: %s <blocks> [device-]<none|malloc|new|nothrow-new|strdup|mutex|shared-mutex|shared-lock|"
-                     "condwait|nanosleep|semaphore|second-pool|mmap|disk-read|disk-fault>\n"
+                     "condwait|nanosleep|semaphore|second-pool|mmap|disk-read|disk-fault|file|page-sleeps>\n"
                      "       %s <blocks> moved\n"
                      "       %s <blocks> plugin <VST 2 library>\n",
                      argv[0], argv[0], argv[0]);
@@ -262,6 +365,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no file on the disk in /var/tmp\n");
         return 2;
     }
+    if ((gFault.find("file") != std::string::npos || gFault == "moved") && !openFile()) {
+        std::fprintf(stderr, "no file of the program's own in /var/tmp\n");
+        return 2;
+    }
+    if (char const* warmup = std::getenv("QUENDA_PROBE_WARMUP"))
+        gFirstCountedBlock = std::atol(warmup);
+    // One page fault for each fresh page touched, whatever the system's default for huge pages.
+    madvise(gFreshPages, sizeof gFreshPages, MADV_NOHUGEPAGE);
     if (argc == 4) {
         void* library = dlopen(argv[3], RTLD_NOW | RTLD_LOCAL);
         auto const entry =
@@ -289,6 +400,7 @@ int main(int argc, char** argv) {
     std::atomic<long> faultyBlocks{0};
     bool const onTheDevice = gFault.rfind("device-", 0) == 0;
     long block = 0;
+    gBlockPlaying = &block;
     std::vector<std::unique_ptr<DeviceThreadFaultNode>> deviceFaultNodes;
     for (int i = 0; onTheDevice && i < 8; ++i)
         deviceFaultNodes.push_back(std::make_unique<DeviceThreadFaultNode>(device.load(), &block));
@@ -338,6 +450,7 @@ int main(int argc, char** argv) {
                 quenda_probe_test_fault("malloc");
                 quenda_probe_test_fault("mmap");
                 quenda_probe_test_fault("mutex");
+                quenda_probe_test_fault("file-calls");
             }
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
@@ -350,10 +463,17 @@ int main(int argc, char** argv) {
             play(blocks);
         });
         secondDevice.join();
-        std::printf("the second device thread locked a mutex in %ld of %ld blocks\n", lockedBlocks, blocks);
+        unlink(gFilePath);
+        std::printf("the second device thread locked a mutex in %ld of %ld blocks, and made %d file calls between "
+                    "two of them\n",
+                    lockedBlocks, blocks, FILE_CALLS);
         return 0;
     }
     play(blocks);
+    if (gFile >= 0)
+        unlink(gFilePath);
+    if (int const slept = gPageSleeps.load())
+        std::printf("slept after %d page touches in one call\n", slept);
     if (onTheDevice)
         std::printf("the device thread ran a faulty task in %ld of %ld blocks\n", DeviceThreadFaultNode::faultyBlocks,
                     blocks);
