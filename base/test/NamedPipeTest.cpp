@@ -3,20 +3,19 @@
 #include "base/core/NamedPipe.h"
 #include "base/core/SharedResourceName.h"
 #include "base/test/HangBound.h"
+#include "base/test/ProcessState.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <future>
-#include <iterator>
-#include <string>
-#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <future>
+#include <string>
 #include <sys/epoll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -83,10 +82,7 @@ void writeText(OutputStream* out, char const* text) {
 
 // The state letter of a thread of this process ('S': asleep, as in a blocking read).
 char taskState(pid_t task) {
-    std::ifstream in("/proc/self/task/" + std::to_string(task) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t const end = stat.rfind(") ");
-    return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
+    return testsupport::statState("/proc/self/task/" + std::to_string(task) + "/stat");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "base/core/BoxedValues.h"
 #include "base/core/Vector.h"
 #include "base/test/HangBound.h"
+#include "base/test/ProcessState.h"
 #include "model-gen/mavro_core/AbsoluteHardwareControlClass.h"
 #include "model-gen/mavro_core/AutoSuspendMode.h"
 #include "model-gen/mavro_core/DeviceChainClass.h"
@@ -1870,10 +1871,7 @@ protected:
     static void waitUntilEnded(pid_t pid) {
         std::string const proc = "/proc/" + std::to_string(pid);
         for (auto const deadline = testsupport::hangDeadline(); std::chrono::steady_clock::now() < deadline;) {
-            std::ifstream stat(proc + "/stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-            size_t const close = text.rfind(')');
-            bool const zombie = close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
+            bool const zombie = testsupport::hasEnded(pid);
             std::error_code error;
             size_t threads = 0;
             for (auto it = std::filesystem::directory_iterator(proc + "/task", error);
@@ -1924,22 +1922,9 @@ Lines requestAnswers(Lines const& lines) {
     return answers;
 }
 
-// Whether the process has ended: a zombie, or collected already.
-bool hasEnded(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string const text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    size_t const close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
-}
-
 // Until the process is stopped by a signal (at most the hang bound).
 bool waitUntilStopped(pid_t pid) {
-    return waitUntil([pid] {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string const text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        size_t const close = text.rfind(')');
-        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T';
-    });
+    return waitUntil([pid] { return testsupport::processState(pid) == 'T'; });
 }
 
 // Two plug-in devices' loads into one host process, of the holding test plug-in: the second device's
@@ -2379,7 +2364,7 @@ TEST_F(TwoLoadsInOneHostTest, ALoadWaitingForItsWorkerPipeFromAHostWhoseCallNeve
     remote = nullptr;
     std::thread ending([&] {
         // A host that never ends would hold the wait for ever: it goes after the hang bound.
-        if (!waitUntil([&] { return hasEnded(pid); }))
+        if (!waitUntil([&] { return testsupport::hasEnded(pid); }))
             ::kill(pid, SIGKILL);
         // Now the reader may see the end too.
         waitUntil([&] { return held->isDead(); });

@@ -22,6 +22,7 @@
 
 #include "base/core/NamedPipe.h"
 #include "base/core/StringBuilder.h"
+#include "base/test/ProcessState.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/plugin/PluginHostProxyProvider.h"
 #include "src/main/cpp/plugin/PluginHostRequests.h"
@@ -135,7 +136,6 @@ private:
 };
 
 // Until the process has ended (gone, or a zombie nobody collected yet), however long that takes.
-bool hasEnded(pid_t pid);
 void waitForTheEndOf(pid_t pid) {
     int const descriptor = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (descriptor >= 0) {
@@ -146,7 +146,7 @@ void waitForTheEndOf(pid_t pid) {
         return;
     }
     // A kernel without process descriptors, or the process is gone already.
-    while (!hasEnded(pid))
+    while (!testsupport::hasEnded(pid))
         std::this_thread::yield();
 }
 
@@ -380,14 +380,6 @@ std::vector<int> descriptorsOf(std::string path) {
     return found;
 }
 
-// Whether the process has ended (gone, or a zombie nobody collected yet).
-bool hasEnded(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    size_t const close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
-}
-
 class PendingReply : public PluginHostAsyncReplyHandler {
 public:
     void replyCanceled() override {}
@@ -453,7 +445,7 @@ TEST_F(PluginDeviceHostProcessTest, KarsWhoseWorkerPipeBreaksIsReportedAsADeadHo
     ASSERT_GE(::dup3(nowhere, ends[0], O_CLOEXEC), 0);
     ::close(nowhere);
     pid_t const host = proxy->getProcessId();
-    EXPECT_FALSE(hasEnded(host)) << "only the pipe broke";
+    EXPECT_FALSE(testsupport::hasEnded(host)) << "only the pipe broke";
 
     // The failing chunk, on this thread as the engine's audio thread.
     CallingThread const audioThread;
@@ -478,7 +470,7 @@ TEST_F(PluginDeviceHostProcessTest, KarsWhoseWorkerPipeBreaksIsReportedAsADeadHo
         EXPECT_FALSE(manager.reportedOnObjectManagerThread[0]);
     }
     waitForTheEndOf(host);
-    EXPECT_TRUE(hasEnded(host)) << "the host process is ended";
+    EXPECT_TRUE(testsupport::hasEnded(host)) << "the host process is ended";
     EXPECT_TRUE(proxy->isDead());
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(chunk(context), 0.0f) << "silent from the failing chunk on";
@@ -594,7 +586,7 @@ TEST_F(PluginDeviceHostProcessTest, AWorkerPipeThatBreaksUnderALoadedDeviceIsRep
     EXPECT_NE(audioThread.id, posters[0].id) << "the audio thread reported the death itself";
     EXPECT_EQ(REPLY_READER, posters[0].name) << "the death is reported by the reader that found its pipe ended";
     waitForTheEndOf(host);
-    EXPECT_TRUE(hasEnded(host)) << "the host process is ended";
+    EXPECT_TRUE(testsupport::hasEnded(host)) << "the host process is ended";
     queue.runAll();
     EXPECT_EQ(loaded->answers, (std::vector<std::string>{"loaded 11", "crashed 11"})) << "once";
     EXPECT_EQ(nullptr, loaded->getHostProxy());

@@ -16,6 +16,7 @@
 // error and status seen through a script that starts the host program), and the device plays on.
 #include "base/core/NamedPipe.h"
 #include "base/test/HangBound.h"
+#include "base/test/ProcessState.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentClass.h"
 #include "model-gen/mavro_core/PluginDeviceContentsClass.h"
@@ -516,13 +517,6 @@ std::string hostEndLine(std::string const& text) {
     return std::string();
 }
 
-// Whether the process has ended: a zombie, or collected already.
-bool hasEnded(pid_t pid) {
-    std::string const stat = CapturedOutput::readFile("/proc/" + std::to_string(pid) + "/stat");
-    size_t const close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
-}
-
 // The lines of the text that say a plug-in is misbehaving.
 std::vector<std::string> misbehaviourLines(std::string const& text) {
     std::vector<std::string> found;
@@ -782,7 +776,7 @@ protected:
         ASSERT_GE(instance, 0) << "the plug-in plays";
         call.hold(instance);
         commit([&] { call.act(*contents); });
-        if (!serveUntil([&] { return hasEnded(end.first); })) {
+        if (!serveUntil([&] { return testsupport::hasEnded(end.first); })) {
             ADD_FAILURE() << "the host did not end";
             ::kill(end.first, SIGKILL);
         }

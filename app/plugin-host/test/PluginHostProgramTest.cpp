@@ -10,6 +10,7 @@
 #include "base/core/Process.h"
 #include "base/core/TextEncoding.h"
 #include "base/test/HangBound.h"
+#include "base/test/ProcessState.h"
 #include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
 #include "src/main/cpp/plugin/PluginHostReplies.h"
 #include "src/main/cpp/plugin/PluginHostRequests.h"
@@ -191,9 +192,7 @@ public:
         forEachThread([&](std::string const& name, std::string const& folder) {
             if (name != wanted)
                 return true;
-            std::string const stat = readFile(folder + "/stat");
-            size_t const close = stat.rfind(')');
-            state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : char(0);
+            state = testsupport::statState(folder + "/stat");
             return false;
         });
         return state;
