@@ -48,11 +48,17 @@ struct Fault {
     bool sleepsAfterPageTouches = false;
 };
 
+// The number the probe's program printed right after `label` (its figures: "worker in 37 ...", ...); 0 when it
+// printed no such label.
+long printedAfter(std::string const& out, std::string const& label) {
+    size_t const at = out.find(label);
+    return at == std::string::npos ? 0 : std::atol(out.c_str() + at + label.size());
+}
+
 // How many sleeps after page touches the program made in one call (test/probe/RealtimeProbeWorkerFault.cpp
-// "page-sleeps"), from what it printed.
+// "page-sleeps").
 long sleepsAfterPageTouches(std::string const& out) {
-    size_t const at = out.find("slept after ");
-    return at == std::string::npos ? 0 : std::atol(out.c_str() + at + 12);
+    return printedAfter(out, "slept after ");
 }
 
 std::string testName(testing::TestParamInfo<Fault> const& info) {
@@ -87,7 +93,7 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
     EXPECT_EQ(figures.get("counted"), counted);
     EXPECT_EQ(figures.get("frames"), 64);
     // The workers ran tasks of the passes, the faulty one among them.
-    long const faultyOnWorkers = std::atol(out.c_str() + out.find("worker in ") + 10);
+    long const faultyOnWorkers = printedAfter(out, "worker in ");
     // How many of the faulty voices the workers take depends on how busy the machine is; enough of them
     // beyond the warm-up for the counts below to mean something.
     EXPECT_GT(faultyOnWorkers, WARMUP + 10) << out;
@@ -175,7 +181,7 @@ TEST_P(RealtimeProbeDeviceTaskTest, AFaultInATaskThatTheDeviceThreadRunsWhileItW
     ProbeReport const figures = ProbeReport::read(report);
     long const counted = BLOCKS - WARMUP;
     EXPECT_EQ(figures.get("counted"), counted);
-    long const faultyOnTheDevice = std::atol(out.c_str() + out.find("faulty task in ") + 15);
+    long const faultyOnTheDevice = printedAfter(out, "faulty task in ");
     // (The workers take every task of some passes, more often where the device thread waits long in its own.)
     EXPECT_GT(faultyOnTheDevice, counted / 4) << out;
     EXPECT_GE(figures.get("device-tasks"), faultyOnTheDevice - WARMUP) << out;
@@ -269,7 +275,7 @@ TEST_F(RealtimeProbeMovedDeviceTest, TheThreadThatPlaysTheBlocksIsTheDeviceThrea
     ASSERT_NE(out.find("ended"), std::string::npos) << out;
     ProbeReport const figures = ProbeReport::read(report);
     EXPECT_EQ(figures.get("counted"), BLOCKS - WARMUP);
-    long const locked = std::atol(out.c_str() + out.find("locked a mutex in ") + 18);
+    long const locked = printedAfter(out, "locked a mutex in ");
     EXPECT_EQ(locked, BLOCKS / 2) << out;
     EXPECT_EQ(figures.get("device-threads"), 2);
     EXPECT_GE(figures.get("inside.mutex"), locked);
@@ -284,7 +290,7 @@ TEST_F(RealtimeProbeMovedDeviceTest, TheThreadThatPlaysTheBlocksIsTheDeviceThrea
     // the C library's file calls exactly once there (its open of the null device and its write and read of a pipe
     // none).
     std::vector<std::string> const between = {"malloc", "free", "mmap", "mremap", "munmap", "mutex"};
-    long const fileCalls = std::atol(out.c_str() + out.find("and made ") + 9);
+    long const fileCalls = printedAfter(out, "and made ");
     EXPECT_GT(fileCalls, 0) << out;
     for (std::string const& kind : enginetest::probeFaultKinds()) {
         if (kind == "file")
@@ -313,7 +319,7 @@ TEST_F(RealtimeProbePluginTest, APlugInsOwnCallsAreCountedApartWhenAskedAndAsThe
                                                      (apart ? " QUENDA_PROBE_PLUGINS_APART=1" : ""));
         ASSERT_NE(out.find("ended"), std::string::npos) << out;
         ProbeReport const figures = ProbeReport::read(report);
-        long const faultyOnWorkers = std::atol(out.c_str() + out.find("worker in ") + 10);
+        long const faultyOnWorkers = printedAfter(out, "worker in ");
         EXPECT_GT(faultyOnWorkers, (BLOCKS - WARMUP) / 2) << out;
         // fopen allocates the stream, fclose frees it.
         std::string const mine = apart ? "plugin." : "worker.";
@@ -347,7 +353,7 @@ TEST_P(RealtimeProbeVoiceTest, AFaultInAVoiceThatAWorkerRunsIsCountedAndTheSecti
     ProbeReport const figures = ProbeReport::read(report);
     long const counted = BLOCKS - WARMUP;
     EXPECT_EQ(figures.get("counted"), counted);
-    long const faultyOnWorkers = std::atol(out.c_str() + out.find("faulty voice in ") + 16);
+    long const faultyOnWorkers = printedAfter(out, "faulty voice in ");
     // How many of the faulty voices the workers take depends on how busy the machine is; enough of them
     // beyond the warm-up for the counts below to mean something.
     EXPECT_GT(faultyOnWorkers, WARMUP + 10) << out;
