@@ -15,6 +15,7 @@
 // module, that never returns on a host process's worker or main thread ends the host as a crash does (its standard
 // error and status seen through a script that starts the host program), and the device plays on.
 #include "base/core/NamedPipe.h"
+#include "base/test/ChildTestProcess.h"
 #include "base/test/HangBound.h"
 #include "base/test/ProcessState.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
@@ -60,7 +61,6 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -492,12 +492,7 @@ public:
     CapturedOutput(CapturedOutput const&) = delete;
     CapturedOutput& operator=(CapturedOutput const&) = delete;
 
-    std::string text() const { return readFile(mPath); }
-
-    static std::string readFile(std::string const& path) {
-        std::ifstream file(path);
-        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    }
+    std::string text() const { return quenda_test::readWholeFile(mPath); }
 
 private:
     int mFile = -1;
@@ -1102,7 +1097,7 @@ TEST_F(PluginDeviceSecondLoadStressTest,
                     }},
                    end);
         ASSERT_FALSE(HasFatalFailure());
-        EXPECT_EQ(misbehaviourLines(CapturedOutput::readFile(errors)),
+        EXPECT_EQ(misbehaviourLines(quenda_test::readWholeFile(errors)),
                   std::vector<std::string>{std::string(c.misbehaving) +
                                            " is misbehaving: The call on its main thread did not return within 10 "
                                            "seconds"});
