@@ -233,6 +233,7 @@ TEST_F(NamedPipeTest, CloseEndsAReadThatWaits) {
 
 // The real-time read of a peer's answer: a read interrupted by a signal goes on, and the end of stream that
 // follows is told from an error by errno 0, so that the lost peer is reported as gone, not as interrupted.
+// A read that never returns fails the test: the reader is let go with what it uses, rather than joined.
 TEST_F(NamedPipeTest, TryReadFullyGoesOnAfterAnInterruptionAndEndsAtEndOfStreamWithoutAnError) {
     static std::atomic<int> interruptions{0};
     struct sigaction interrupting {};
@@ -240,44 +241,55 @@ TEST_F(NamedPipeTest, TryReadFullyGoesOnAfterAnInterruptionAndEndsAtEndOfStreamW
     sigemptyset(&interrupting.sa_mask);
     struct sigaction earlier {};
     ASSERT_EQ(0, sigaction(SIGUSR1, &interrupting, &earlier));
+    struct Shared {
+        SmartPtr<NamedPipe> client;
+        SmartPtr<NamedPipe> connection;
+        std::atomic<pid_t> task{0};
+        std::promise<std::pair<bool, int>> read;
+    };
+    auto const shared = std::make_shared<Shared>();
     SmartPtr<NamedServerPipe> server = NamedServerPipe::create(String("interrupted"), true, true);
-    SmartPtr<NamedPipe> client;
-    std::thread connector([&] { client = NamedPipe::connectToServer(String("interrupted"), nullptr, true, true); });
-    SmartPtr<NamedPipe> connection = server->waitForClientToConnect(nullptr);
+    std::thread connector(
+        [&] { shared->client = NamedPipe::connectToServer(String("interrupted"), nullptr, true, true); });
+    shared->connection = server->waitForClientToConnect(nullptr);
     connector.join();
 
     auto* in = dynamic_cast<NamedPipeInputStream*>(
-        static_cast<BufferedInputStream*>(client->getInputStream())->getSource());
+        static_cast<BufferedInputStream*>(shared->client->getInputStream())->getSource());
     ASSERT_NE(nullptr, in);
-    std::atomic<pid_t> task{0};
-    std::promise<std::pair<bool, int>> read;
-    std::future<std::pair<bool, int>> result = read.get_future();
-    std::thread reader([&] {
-        task.store(gettid());
+    std::future<std::pair<bool, int>> result = shared->read.get_future();
+    std::thread reader([shared, in] {
+        shared->task.store(gettid());
         uint8_t bytes[4];
         errno = 0;
         bool const whole = in->tryReadFully(bytes, sizeof bytes);
-        read.set_value({whole, errno});
+        shared->read.set_value({whole, errno});
     });
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::HANG_SECONDS);
     auto asleep = [&] {
-        while ((task.load() == 0 || taskState(task.load()) != 'S') && std::chrono::steady_clock::now() < deadline)
+        while ((shared->task.load() == 0 || taskState(shared->task.load()) != 'S') &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
     asleep();
     interruptions.store(0);
-    ::syscall(SYS_tgkill, getpid(), task.load(), SIGUSR1);
+    ::syscall(SYS_tgkill, getpid(), shared->task.load(), SIGUSR1);
     while (interruptions.load() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // Asleep again after the handler: in the read that goes on.
     asleep();
-    writeText(connection->getOutputStream(), "ab");
-    connection->getOutputStream()->close();
+    writeText(shared->connection->getOutputStream(), "ab");
+    shared->connection->getOutputStream()->close();
     bool const ended =
         result.wait_for(std::chrono::duration<double>(testsupport::HANG_SECONDS)) == std::future_status::ready;
-    reader.join();
+    if (ended) {
+        reader.join();
+    } else {
+        // The reader keeps the pipes and its promise; the process's end takes it.
+        reader.detach();
+    }
     sigaction(SIGUSR1, &earlier, nullptr);
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(ended) << "the read did not return at the end of the stream";
     EXPECT_EQ(1, interruptions.load());
     std::pair<bool, int> const outcome = result.get();
     EXPECT_FALSE(outcome.first) << "two bytes of four, then the end";
