@@ -390,22 +390,34 @@ TEST_F(PluginInstanceTest, CallsBeyondThePostedCallPoolAreDroppedAndCounted) {
 // A worker's command that comes while the main thread holds the workers off (a VST 3 input bus activation), as a
 // host process's watch sees it: its wait and the call it makes once the hold is over are one call, timed from its
 // coming, and the hold's end takes the waiting mark with it. The watch's clock is the test's.
-class HoldingInstance : public TestPluginInstance {
-public:
-    HoldingInstance() : TestPluginInstance(nullptr, 1) {}
-    template <typename During>
-    void whileHeld(During const& during) {
-        WorkersHeld const held(*this);
-        during();
+class PluginInstanceWorkerWatchTest : public testing::Test {
+protected:
+    // The test's adapter, with the scope of a held activation open for `during`.
+    class HoldingInstance : public TestPluginInstance {
+    public:
+        HoldingInstance() : TestPluginInstance(nullptr, 1) {}
+        template <typename During>
+        void whileHeld(During const& during) {
+            WorkersHeld const held(*this);
+            during();
+        }
+    };
+
+    // The watch's clock: `milliseconds` from the test's start.
+    std::chrono::steady_clock::time_point at(int milliseconds) const {
+        return mStart + std::chrono::milliseconds(milliseconds);
     }
+
+    static constexpr int BOUND = PluginInstance::WORKER_CALL_TIMEOUT_MILLISECONDS;
+    SmartPtr<HoldingInstance> instance{new HoldingInstance};
+    // Set by tryEnterFromWorker when the command has to wait.
+    bool held = false;
+
+private:
+    std::chrono::steady_clock::time_point const mStart = std::chrono::steady_clock::now();
 };
 
-TEST(PluginInstanceWorkerWatchTest, ACommandThatWaitedForHeldWorkersIsHungAtTheBoundFromItsComing) {
-    SmartPtr<HoldingInstance> instance(new HoldingInstance);
-    auto const start = std::chrono::steady_clock::now();
-    auto const at = [start](int milliseconds) { return start + std::chrono::milliseconds(milliseconds); };
-    int const bound = PluginInstance::WORKER_CALL_TIMEOUT_MILLISECONDS;
-    bool held = false;
+TEST_F(PluginInstanceWorkerWatchTest, ACommandThatWaitedForHeldWorkersIsHungAtTheBoundFromItsComing) {
     instance->whileHeld([&] {
         EXPECT_FALSE(instance->tryEnterFromWorker(&held));
         EXPECT_TRUE(held) << "the command waits";
@@ -413,21 +425,16 @@ TEST(PluginInstanceWorkerWatchTest, ACommandThatWaitedForHeldWorkersIsHungAtTheB
         held = false;
         EXPECT_FALSE(instance->tryEnterFromWorker(&held, true));
         EXPECT_TRUE(held) << "it waits on";
-        EXPECT_FALSE(instance->watchWorkerCalls(at(bound - 1)));
+        EXPECT_FALSE(instance->watchWorkerCalls(at(BOUND - 1)));
     });
     held = false;
     EXPECT_TRUE(instance->tryEnterFromWorker(&held, true)) << "in once the hold is over";
     EXPECT_FALSE(held);
-    EXPECT_TRUE(instance->watchWorkerCalls(at(bound))) << "the wait and the call are one call";
+    EXPECT_TRUE(instance->watchWorkerCalls(at(BOUND))) << "the wait and the call are one call";
     instance->leaveFromWorker();
 }
 
-TEST(PluginInstanceWorkerWatchTest, AHoldThatEndedLeavesNothingForTheWatch) {
-    SmartPtr<HoldingInstance> instance(new HoldingInstance);
-    auto const start = std::chrono::steady_clock::now();
-    auto const at = [start](int milliseconds) { return start + std::chrono::milliseconds(milliseconds); };
-    int const bound = PluginInstance::WORKER_CALL_TIMEOUT_MILLISECONDS;
-    bool held = false;
+TEST_F(PluginInstanceWorkerWatchTest, AHoldThatEndedLeavesNothingForTheWatch) {
     instance->whileHeld([&] {
         EXPECT_FALSE(instance->tryEnterFromWorker(&held));
         EXPECT_FALSE(instance->watchWorkerCalls(at(0)));
@@ -436,8 +443,8 @@ TEST(PluginInstanceWorkerWatchTest, AHoldThatEndedLeavesNothingForTheWatch) {
     ASSERT_TRUE(instance->tryEnterFromWorker(&held, true));
     instance->leaveFromWorker();
     EXPECT_FALSE(instance->watchWorkerCalls(at(1))) << "nothing inside, nothing waiting";
-    EXPECT_FALSE(instance->watchWorkerCalls(at(bound + 1)));
-    EXPECT_FALSE(instance->watchWorkerCalls(at(2 * bound + 1)));
+    EXPECT_FALSE(instance->watchWorkerCalls(at(BOUND + 1)));
+    EXPECT_FALSE(instance->watchWorkerCalls(at(2 * BOUND + 1)));
 }
 
 #ifndef NDEBUG
