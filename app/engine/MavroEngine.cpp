@@ -29,11 +29,16 @@ namespace {
 constexpr double PERIODIC_UPDATE_SECONDS = static_cast<double>(0.015f);
 constexpr int64_t STALL_NOTICED_AFTER_MS = 5000;
 constexpr int64_t STALL_CONFIRMED_AFTER_MS = 1000;
-// A plug-in whose process call never returns holds the audio thread until its host process ends: the host's
-// watch ends it first, with room for its ticks (40 ms), its end and the engine's finding of it on a busy
-// machine, so that the engine reports the host's crash and plays on instead of taking the device for dead.
-static_assert(PluginInstance::WORKER_CALL_TIMEOUT_MILLISECONDS + 2000 <=
-                  STALL_NOTICED_AFTER_MS + STALL_CONFIRMED_AFTER_MS,
+// What holds the audio thread in a plug-in host process is a worker's command: the call into the plug-in (a
+// process call, or a start or stop before it on the same worker pipe), and before it the command's wait for
+// workers that the host's main thread holds off (a VST 3 input bus activation). A plug-in that never returns
+// holds it until the host ends: the host's watch ends it once the command has lasted the worker bound from its
+// coming, its wait included, seen at most two of the watch's looks late; the rest is room for the host's end and
+// the engine's finding of it on a busy machine, so that the engine reports the host's crash and plays on instead
+// of taking the device for dead. The main thread's own bounds (10 s and more) hold no worker's command.
+constexpr int64_t HOST_HOLDS_AUDIO_THREAD_MS =
+    PluginInstance::WORKER_CALL_TIMEOUT_MILLISECONDS + 2 * PluginHost::IDLE_INTERVAL_MILLISECONDS;
+static_assert(HOST_HOLDS_AUDIO_THREAD_MS + 2000 <= STALL_NOTICED_AFTER_MS + STALL_CONFIRMED_AFTER_MS,
               "a hung plug-in host ends before the engine's watchdog stops a device");
 
 int64_t wallClockNanos() {

@@ -952,9 +952,10 @@ TEST_F(PluginDeviceSecondLoadStressTest, APluginWhoseCallNeverReturnsEndsItsHost
 // suspend or close in the unload, its suspend in a restart (it reports new buses), a program change; the VST 3
 // component's terminate in the unload, its input bus activation when the sidechain gets a source; and the i386
 // effect's close in plugin-host32. The host's watch ends the host after the bound with the plug-in's
-// misbehaviour line, with status 1, as a crash does: each pending request gets its one answer with the cause,
-// the crash is reported, the audio thread plays its blocks again, and the plug-in loads again, in a new host
-// process. The holds are never released before the host's end.
+// misbehaviour line, with status 1, as a crash does (the activation holds the workers off, and the audio
+// thread's next process call waits for it: the worker's bound ends that host): each pending request gets its
+// one answer with the cause, the crash is reported, the audio thread plays its blocks again, and the plug-in
+// loads again, in a new host process. The holds are never released before the host's end.
 TEST_F(PluginDeviceSecondLoadStressTest,
        APluginWhoseCallOnItsHostsMainThreadNeverReturnsEndsItsHostAndTheDevicePlaysOn) {
     if (!std::filesystem::exists(plugin32()) || !std::filesystem::exists(hostProgram32()))
@@ -974,6 +975,8 @@ TEST_F(PluginDeviceSecondLoadStressTest,
         char const* misbehaving;
         std::vector<std::string> answers;
         std::vector<std::string> failures;
+        // The misbehaviour line's call and bound.
+        char const* hung = "main thread did not return within 10 seconds";
     };
     std::string const died = ": Plugin host died: Could not read async reply: End of stream";
     Case const cases[] = {
@@ -1030,7 +1033,8 @@ TEST_F(PluginDeviceSecondLoadStressTest,
          Act::SIDECHAIN_SOURCE,
          "Logging Vendor Logging Separate",
          {"loaded 100", "crashed 100", "loaded 300"},
-         {}},
+         {},
+         "audio thread did not return within 3 seconds"},
         {"i386 VST 2 close, unload",
          Module::VST2_I386,
          &control->holdClose,
@@ -1098,9 +1102,7 @@ TEST_F(PluginDeviceSecondLoadStressTest,
                    end);
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(misbehaviourLines(quenda_test::readWholeFile(errors)),
-                  std::vector<std::string>{std::string(c.misbehaving) +
-                                           " is misbehaving: The call on its main thread did not return within 10 "
-                                           "seconds"});
+                  std::vector<std::string>{std::string(c.misbehaving) + " is misbehaving: The call on its " + c.hung});
         EXPECT_EQ("Plugin host process exited with code: 1", end.exit);
         EXPECT_EQ(c.answers, end.answers.answers);
         EXPECT_EQ(c.failures, end.answers.failures);

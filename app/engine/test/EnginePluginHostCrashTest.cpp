@@ -13,14 +13,17 @@
 // the kill than a busy machine's scheduling explains, in a span with xruns, is run again (XrunReruns.h). The
 // same crash under a real-time bounce on the dummy device: reported once, the bounced file silent from then
 // on (the bounce holds the document's thread, so the report is handled after it). And a host that ends
-// itself: a process call that never returns, on an ALSA device, ends its host before the engine's stall
-// watchdog acts, which would stop the device.
+// itself: a process call that never returns, on an ALSA device, or a VST 3 input bus activation that never
+// returns while the audio thread's process command waits for it, on a PulseAudio device, ends its host before
+// the engine's stall watchdog acts, which would stop the device.
 #include "app/engine/test/EngineRunner.h"
 #include "app/engine/test/JackCapture.h"
 #include "app/engine/test/RealtimeProbeReport.h"
 #include "app/engine/test/XrunReruns.h"
 #include "src/main/cpp/test/plugins/Vst2HoldControlFile.h"
+#include "src/main/cpp/test/plugins/vst3/Vst3HoldControl.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
+#include "src/main/model-cpp/preferences/test/PulseAudioTestSupport.h"
 #include "stretch/test/RenderTestSupport.h"
 #include "test/standin/StandIn.h"
 
@@ -34,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -83,6 +87,14 @@ constexpr char ALSA_NULL_CARD_SCRIPT[] =
     "init @device identifier Quenda Null Card;Null PCM;;Null;0;0\n"
     "init @device output_count 2\n"
     "init @alsa selected_audio_device @device\n";
+// The PulseAudio host API with its one device, on the server that PULSE_SERVER names (the test's own).
+constexpr char PULSE_AUDIO_SCRIPT[] =
+    "add preferences.audio_preferences configured_audio_host_apis pulse_audio_host_api pulse\n"
+    "init @pulse name PulseAudio\n"
+    "add @pulse audio_device audio_io_device device\n"
+    "init @device name PulseAudio\n"
+    "init @device output_count 2\n"
+    "init preferences.audio_preferences selected_audio_host_api @pulse\n";
 
 // The engine's environment with the test's sound card preloaded too, after what it preloads already.
 std::vector<std::string> withAlsaNullCard(std::vector<std::string> environment) {
@@ -194,14 +206,15 @@ int16_t left16(std::string const& raw, size_t frame) {
 }
 
 // The document's output bus and the first track, into it, whose plug-in device `name` (its contents
-// `name`Contents) is enabled, with an audio output, and never suspended for silence.
-std::string pluginDeviceIntoTheBus(std::string const& name) {
+// `name`Contents) of the standard ("vst2" or "vst3") is enabled, with an audio output, and never suspended for
+// silence.
+std::string pluginDeviceIntoTheBus(std::string const& name, std::string const& standard = "vst2") {
     std::string const track = TRACK;
     return "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
-           enginetest::oneTrackIntoTheBus() + "add " + track + ".device_chain devices vst2_plugin_device " + name +
-           "\ninit " + track + ".device_chain playback_devices @" + name + "\ninit @" + name +
+           enginetest::oneTrackIntoTheBus() + "add " + track + ".device_chain devices " + standard + "_plugin_device " +
+           name + "\ninit " + track + ".device_chain playback_devices @" + name + "\ninit @" + name +
            " has_audio_output true\ninit " + track + ".device_chain.devices[0].enabled value true\nadd @" + name +
-           " device_contents vst2_plugin_device_contents " + name + "Contents\ninit @" + name +
+           " device_contents " + standard + "_plugin_device_contents " + name + "Contents\ninit @" + name +
            "Contents auto_suspend off\n";
 }
 
@@ -599,31 +612,51 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostUnderARealTimeBounceIsReportedOnceA
     std::filesystem::remove_all("/tmp/pipes-" + user, ignored);
 }
 
-// A process call that never returns, in a host process, on a device whose recovery from a stall can answer
-// false: the host's watch ends the host before the engine's stall watchdog acts.
-class EnginePluginHostHangTest : public enginetest::EngineUnderXvfbWithDirectoryTest {};
+// A plug-in call that never returns in a host process while the document plays, on a device whose recovery from a
+// stall can answer false: the host's watch ends the host before the engine's stall watchdog acts, which would stop
+// the device. The call is held from the test's word on and never let go: the host ends with status 1 and the
+// plug-in's misbehaviour line, the engine reports the crash once with the load's request id and its audio thread
+// plays its blocks again; no "device_stopped_responding" comes, the watchdog never tries to recover the device,
+// and the engine ends with status 0.
+class EnginePluginHostHangTest : public enginetest::EngineUnderXvfbWithDirectoryTest {
+protected:
+    // The device the engine plays on.
+    struct Device {
+        // The stand-in's lines that configure and select it.
+        std::string script;
+        // What the device writes, on the engine's standard output or error, once the watchdog tries to recover it.
+        std::string recovering;
+        // The engine's environment for it, from the probe's.
+        std::function<std::vector<std::string>(std::vector<std::string>)> environment;
+    };
+    // The plug-in device and the call of its plug-in that never returns.
+    struct Hang {
+        // "vst2" or "vst3"; the device's contents are @holdContents.
+        std::string standard;
+        // The stand-in's lines that complete the contents (a VST 3 class id); then the load's arguments after the
+        // request id.
+        std::string contents;
+        std::string load;
+        // True once the plug-in has been processed.
+        std::function<bool()> processed;
+        // Sets the hold; the stand-in's steps once it is set (what makes the held call, if the audio thread's
+        // next block does not); true once the plug-in is inside the held call.
+        std::function<void()> hold;
+        std::string request;
+        std::function<bool()> held;
+        // The plug-in's misbehaviour line on the host's standard error, which the engine's is.
+        std::string misbehaving;
+    };
+    void endsItsHostBeforeTheWatchdog(Device const& device, Hang const& hang);
+};
 
-// The ALSA device is the test's sound card (test/alsa-null-card, preloaded into the engine): alsa-lib's null
-// PCM as card 0's device 0, paced by the clock. Its recovery after a stall
-// (AlsaIoDevice::recoverDueToDeviceNotResponding) answers true only when its thread has looped since the last
-// attempt: the watchdog's first attempt, 6 s into a stall, finds the loop's mark from before the stall and
-// answers true (its signal does not end the audio thread's wait for the host's answer), the second, 6 s later,
-// answers false ("failed to recover PCM"), stops the device, and the engine reports "device_stopped_responding"
-// and plays no more. vst2_hold in a host process holds its process calls from the test's word on and is never
-// let go: the host's watch ends the host with status 1 before the watchdog's first attempt, the engine reports
-// the crash once with the load's request id and its audio thread plays its blocks again; no
-// "device_stopped_responding" comes, and the engine ends with status 0.
-TEST_F(EnginePluginHostHangTest, AProcessCallThatNeverReturnsEndsItsHostBeforeTheWatchdogStopsTheDevice) {
-    std::string const plugin = std::string(QUENDA_TEST_PLUGINS) + "/vst2_hold.so";
-    ASSERT_TRUE(std::filesystem::exists(plugin)) << plugin;
-    Vst2HoldControlFile control;
-    ASSERT_NE(control.get(), nullptr);
-    std::string const document = pluginDeviceIntoTheBus("hold");
+void EnginePluginHostHangTest::endsItsHostBeforeTheWatchdog(Device const& device, Hang const& hang) {
+    std::string const document = pluginDeviceIntoTheBus("hold", hang.standard) + hang.contents;
     std::string contents;
     {
         StandIn listing({"--document-id", "5"}, "exit 0\n" + document);
         listing.waitForExit();
-        contents = enginetest::servedObjectId(listing.getLines(), " vst2_plugin_device_contents ");
+        contents = enginetest::servedObjectId(listing.getLines(), " " + hang.standard + "_plugin_device_contents ");
     }
     ASSERT_FALSE(contents.empty());
     std::string const calls = "REQUEST document:5 invoke_operation_request object=" + contents + " member=";
@@ -632,9 +665,11 @@ TEST_F(EnginePluginHostHangTest, AProcessCallThatNeverReturnsEndsItsHostBeforeTh
     std::string const transport =
         "REQUEST document:5 invoke_operation_request object=" + enginetest::transportId() + " member=";
     std::string const wrapper = hostWrapperIn(mDirectory, QUENDA_PLUGIN_HOST_PROGRAM);
-    // The stand-in waits for this file: the test makes it once it has heard the blocks after the crash.
+    // The stand-in waits for these files: the test makes the first once the hold is set, the second once it has
+    // heard the blocks after the crash.
+    std::string const holding = mDirectory + "/holding";
     std::string const checked = mDirectory + "/checked";
-    std::string const script = std::string(ALSA_NULL_CARD_SCRIPT) + "init root plugin_host_executable_64 " + wrapper +
+    std::string const script = device.script + "init root plugin_host_executable_64 " + wrapper +
                                "\ninit root active_document_service_id -1\n" + document +
                                "wait ANSWERED config\n"
                                "set root active_document_service_id 5\n"
@@ -643,7 +678,7 @@ TEST_F(EnginePluginHostHangTest, AProcessCallThatNeverReturnsEndsItsHostBeforeTh
                                "\n"
                                // In a host process of the program under test.
                                "invoke @holdContents ask_engine_to_load_plugin 1 " +
-                               plugin + " true false \"\" \"\" false\nwait " + calls +
+                               hang.load + "\nwait " + calls +
                                "engine_loaded_plugin\n"
                                // Ready at once, as the application answers the start's handshake.
                                "invoke document:5.transport request_transport_start\n"
@@ -656,32 +691,36 @@ TEST_F(EnginePluginHostHangTest, AProcessCallThatNeverReturnsEndsItsHostBeforeTh
                                "transport_started\n"
                                "mark playing\n"
                                "await " +
-                               checked + "\nclose config\n";
+                               holding + "\n" + hang.request + "await " + checked + "\nclose config\n";
     std::string const report = mDirectory + "/probe";
     std::string const arm = mDirectory + "/arm";
     StandIn standIn({"--document-id", "5"}, script);
     std::string const user = "quenda-hang-" + std::to_string(getpid());
-    std::vector<std::string> environment = withAlsaNullCard(enginetest::probeEnvironment(report, arm, 200));
+    std::vector<std::string> environment = device.environment(enginetest::probeEnvironment(report, arm, 200));
     environment.push_back("USER=" + user);
     EngineRunner engine({std::to_string(standIn.getPort())}, "", environment);
     standIn.waitFor("MARK playing");
     std::system(("touch '" + arm + "'").c_str());
     ASSERT_TRUE(eventually([&] { return ProbeReport::read(report).get("counted") > 200; }))
         << "the probe does not count" << engine.out() << engine.err();
-    ASSERT_TRUE(eventually([&] { return control->effects[0].processCalls.load() > 0; })) << "the plug-in is processed";
+    ASSERT_TRUE(eventually(hang.processed)) << "the plug-in is processed";
 
-    control->hold.store(1);
-    ASSERT_TRUE(eventually([&] { return control->held.load() == 1; })) << "a process call is held";
-    EXPECT_EQ(standIn.waitFor(calls + "plugin_host_crashed"), calls + "plugin_host_crashed arguments=[int32:1]");
+    hang.hold();
+    std::ofstream(holding).put('\n');
+    ASSERT_TRUE(eventually(hang.held)) << "the plug-in is inside the held call";
+    EXPECT_EQ(standIn.waitFor(calls + "plugin_host_crashed"), calls + "plugin_host_crashed arguments=[int32:1]")
+        << engine.out() << engine.err();
     long const countedAtTheCrash = ProbeReport::read(report).get("counted");
-    // Until the audio thread has played on, or the engine has stopped the device (then it plays no more).
+    // Until the audio thread has played on, or the engine has stopped the device (then it plays no more) or ended.
     auto const stoppedResponding = [&] {
         std::vector<std::string> const lines = standIn.getLines();
         return std::any_of(lines.begin(), lines.end(),
                            [&](std::string const& line) { return line.rfind(stopped, 0) == 0; });
     };
-    eventually(
-        [&] { return ProbeReport::read(report).get("counted") >= countedAtTheCrash + 100 || stoppedResponding(); });
+    eventually([&] {
+        return ProbeReport::read(report).get("counted") >= countedAtTheCrash + 100 || stoppedResponding() ||
+               !engine.isRunning();
+    });
     long const countedAfterTheCrash = ProbeReport::read(report).get("counted");
     EXPECT_GE(countedAfterTheCrash, countedAtTheCrash + 100) << "the audio thread plays its blocks again";
     std::printf("[ figures  ] %ld blocks counted at the crash's report, %ld after it\n", countedAtTheCrash,
@@ -698,19 +737,76 @@ TEST_F(EnginePluginHostHangTest, AProcessCallThatNeverReturnsEndsItsHostBeforeTh
     }
     EXPECT_EQ(crashes, 1);
     std::string const out = engine.out();
+    std::string const err = engine.err();
     EXPECT_NE(out.find("PluginHost: exiting with code 1\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Plugin host process exited with code: 1\n"), std::string::npos) << out;
-    // The host ended before the watchdog acted at all. Its first attempt would not have stopped the device (the
-    // thread had looped before the stall, so it answers true and the watchdog waits six seconds more; its
-    // signal does not end the wait for the host's answer), its second would have.
-    EXPECT_EQ(out.find("trying to recover pcm device"), std::string::npos) << out;
-    // The host's watch names the plug-in (its vendor is empty) and the bound.
-    std::string const err = engine.err();
-    EXPECT_NE(err.find("\n vst2_hold is misbehaving: The call on its audio thread did not return within 3 seconds\n"),
-              std::string::npos)
-        << err;
+    // The host ended before the watchdog acted at all.
+    EXPECT_EQ((out + err).find(device.recovering), std::string::npos) << out << err;
+    // The host's watch names the plug-in and the bound.
+    EXPECT_NE(err.find("\n" + hang.misbehaving + "\n"), std::string::npos) << err;
     std::error_code ignored;
     std::filesystem::remove_all("/tmp/pipes-" + user, ignored);
+}
+
+// The ALSA device is the test's sound card (test/alsa-null-card, preloaded into the engine): alsa-lib's null
+// PCM as card 0's device 0, paced by the clock. Its recovery after a stall
+// (AlsaIoDevice::recoverDueToDeviceNotResponding) answers true only when its thread has looped since the last
+// attempt: the watchdog's first attempt, 6 s into a stall, finds the loop's mark from before the stall and
+// answers true (its signal does not end the audio thread's wait for the host's answer), the second, 6 s later,
+// answers false ("failed to recover PCM"), stops the device, and the engine reports "device_stopped_responding"
+// and plays no more. The host is to end before the first attempt, which alone would not stop the device (the
+// second would). vst2_hold holds its process calls.
+TEST_F(EnginePluginHostHangTest, AProcessCallThatNeverReturnsEndsItsHostBeforeTheWatchdogStopsTheDevice) {
+    std::string const plugin = std::string(QUENDA_TEST_PLUGINS) + "/vst2_hold.so";
+    ASSERT_TRUE(std::filesystem::exists(plugin)) << plugin;
+    Vst2HoldControlFile control;
+    ASSERT_NE(control.get(), nullptr);
+    // Its vendor is empty.
+    endsItsHostBeforeTheWatchdog(
+        {ALSA_NULL_CARD_SCRIPT, "trying to recover pcm device", withAlsaNullCard},
+        {"vst2", "", plugin + " true false \"\" \"\" false",
+         [&] { return control->effects[0].processCalls.load() > 0; }, [&] { control->hold.store(1); }, "",
+         [&] { return control->held.load() == 1; },
+         " vst2_hold is misbehaving: The call on its audio thread did not return within 3 seconds"});
+}
+
+// Our logging VST 3 module holds its input bus activation, which the engine asks for when the device's sidechain
+// is given a source while the document plays. The workers are held off while the activation runs: the audio
+// thread's next process command waits for it in the host, and the host's watch times the wait as the worker's
+// call. On the PulseAudio device, on a server of the test's own with a null sink: it keeps the base recovery,
+// which gives up at the watchdog's first attempt, 6 s into a stall (it answers false, and in a build with
+// assertions it asserts "Not implemented" and the engine aborts). On the ALSA card a hold that only the main
+// thread's bound (10 s) ended would end between the watchdog's two attempts, and the device would play on.
+TEST_F(EnginePluginHostHangTest, AnInputBusActivationThatNeverReturnsEndsItsHostBeforeTheWatchdogStopsTheDevice) {
+    std::string const module = std::string(QUENDA_TEST_PLUGINS) + "/LoggingTest.vst3";
+    ASSERT_TRUE(std::filesystem::exists(module)) << module;
+    pulsetest::PulseServer server;
+    ASSERT_TRUE(server.isReady()) << "the PulseAudio server did not start";
+    struct ServerForgotten {
+        ~ServerForgotten() {
+            unsetenv("PULSE_SERVER");
+            unsetenv("PULSE_COOKIE");
+        }
+    } const forgotten;
+    Vst3HoldControlFile control;
+    ASSERT_NE(control.get(), nullptr);
+    std::string const sidechain =
+        std::string(TRACK) + ".device_chain.devices[0].device_contents.audio_sidechain_routing_component";
+    endsItsHostBeforeTheWatchdog(
+        {PULSE_AUDIO_SCRIPT, "Not implemented", [](std::vector<std::string> environment) { return environment; }},
+        {"vst3", "init @holdContents vst_device_id 5E9A0001111122223333444455556666\n",
+         module + " true false \"\" \"\" false",
+         [&] {
+             int32_t const count = std::min(control->count.load(), Vst3HoldControl::ORDER_LENGTH);
+             for (int32_t i = 0; i < count; ++i)
+                 if (control->calls[i].load() == Vst3HoldControl::PROCESS_BEGIN)
+                     return true;
+             return false;
+         },
+         [&] { control->holdActivation.store(1); }, "set " + sidechain + " has_source true\n",
+         [&] { return control->activationHeld.load() == 1; },
+         "Logging Vendor Logging Separate is misbehaving: The call on its audio thread did not return within 3 "
+         "seconds"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, EnginePluginHostCrashTest,

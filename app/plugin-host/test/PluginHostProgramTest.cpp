@@ -998,11 +998,14 @@ TEST_F(PluginHostProgramTest, ACallThatNeverReturnsEndsTheHostAfterTheBoundWithT
 }
 
 // A plug-in whose call on the host's main thread never returns: a suspend or a close of the unload, the suspend
-// of a restart of processing (message 12's ready-to-restart), the main thread's own stop of an unload taken
-// before the worker read the engine's stop, a program change, and our VST 3 module's deactivation of a restart,
-// terminate of the unload and input bus activation. The host's watch takes the call for hung after its bound, writes
-// the plug-in's misbehaviour and ends the host as a crash would; nothing reaches the plug-in after the held
-// call began. The hold is never released.
+// of a restart of processing (message 12's ready-to-restart), also after the restart's own wait for the worker's
+// process call to leave, the main thread's own stop of an unload taken before the worker read the engine's stop,
+// a program change, and our VST 3 module's deactivation of a restart, terminate of the unload and input bus
+// activation. The host's watch takes the call for hung after its bound, writes the plug-in's misbehaviour and ends
+// the host as a crash would; nothing reaches the plug-in after the held call began. The hold is never released.
+// A worker's process call that comes while the input bus activation holds the workers off waits for it with the
+// engine's audio thread waiting for its answer: the worker's bound ends the host, with the line of a call on the
+// audio thread.
 TEST_F(PluginHostProgramTest, AMainThreadCallThatNeverReturnsEndsTheHostAfterTheBoundWithTheMisbehaviourLine) {
     using Call = Vst2HoldControl::Call;
     using Vst3Call = Vst3HoldControl::Call;
@@ -1019,6 +1022,8 @@ TEST_F(PluginHostProgramTest, AMainThreadCallThatNeverReturnsEndsTheHostAfterThe
         // VST 2: the instance's calls up to the end; VST 3: the module's calls from its last SET_PROCESSING
         // (the stop) on.
         std::vector<int32_t> order;
+        // The bound that ends the host: the main thread's, or a worker's that waits for the held call.
+        enum { MAIN_THREAD, WORKER } bound = MAIN_THREAD;
     };
     std::vector<int32_t> const played = {Call::RESUME, Call::RESUME,     Call::IO,
                                          Call::START,  Call::STOP_BEGIN, Call::STOP_END};
@@ -1049,8 +1054,9 @@ TEST_F(PluginHostProgramTest, AMainThreadCallThatNeverReturnsEndsTheHostAfterThe
             heldDispatch(blocks.vst2);
         };
     };
-    // The request that makes our VST 3 module's held call: the unload, a restart or an input bus activation.
-    enum class Vst3Request { UNLOAD, RESTART, BUS };
+    // The request that makes our VST 3 module's held call: the unload, a restart or an input bus activation, also
+    // with a worker's process call after it.
+    enum class Vst3Request { UNLOAD, RESTART, BUS, BUS_AND_PROCESS };
     auto vst3Held = [=, this](std::atomic<int32_t> Vst3HoldControl::*word, std::atomic<int32_t> Vst3HoldControl::*held,
                               Vst3Request request) {
         return [=, this](Blocks& blocks) {
@@ -1070,6 +1076,8 @@ TEST_F(PluginHostProgramTest, AMainThreadCallThatNeverReturnsEndsTheHostAfterThe
             }
             ASSERT_TRUE(waitUntil([&] { return (blocks.vst3.get()->*held).load() == 1; }))
                 << "the held call reached it";
+            if (request == Vst3Request::BUS_AND_PROCESS)
+                sendProcess(1);
         };
     };
     Case const cases[] = {
@@ -1086,6 +1094,23 @@ TEST_F(PluginHostProgramTest, AMainThreadCallThatNeverReturnsEndsTheHostAfterThe
              SmartPtr<ReadyToRestartProcessingRequest> restart(new ReadyToRestartProcessingRequest(1));
              restart->setRequestId(41);
              send(restart.get());
+             heldDispatch(blocks.vst2);
+         },
+         then({Call::SUSPEND})},
+        {"a suspend, of a restart that waited for the worker's process call to leave", Case::VST2,
+         [=, this](Blocks& blocks) {
+             ASSERT_NO_FATAL_FAILURE(play(blocks.vst2, true));
+             ASSERT_NO_FATAL_FAILURE(hold(blocks.vst2, Held::PROCESS));
+             blocks.vst2->holdSuspend.store(1);
+             SmartPtr<ReadyToRestartProcessingRequest> restart(new ReadyToRestartProcessingRequest(1));
+             restart->setRequestId(41);
+             send(restart.get());
+             // The main thread's own wait, with a bound of its own, until the call has left and the stop returned.
+             ASSERT_TRUE(waitUntil([&] { return mChild->out().find(WAITING_TO_LEAVE) != std::string::npos; }))
+                 << mChild->out();
+             blocks.vst2->hold.store(0);
+             readResult();
+             workerCommand(1, 1);
              heldDispatch(blocks.vst2);
          },
          then({Call::SUSPEND})},
@@ -1120,6 +1145,11 @@ TEST_F(PluginHostProgramTest, AMainThreadCallThatNeverReturnsEndsTheHostAfterThe
          Case::VST3,
          vst3Held(&Vst3HoldControl::holdActivation, &Vst3HoldControl::activationHeld, Vst3Request::BUS),
          {Vst3Call::SET_PROCESSING, Vst3Call::ACTIVATE_BUS}},
+        {"an input bus activation, with a worker's process call waiting for it",
+         Case::VST3,
+         vst3Held(&Vst3HoldControl::holdActivation, &Vst3HoldControl::activationHeld, Vst3Request::BUS_AND_PROCESS),
+         {Vst3Call::SET_PROCESSING, Vst3Call::ACTIVATE_BUS},
+         Case::WORKER},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1139,7 +1169,9 @@ TEST_F(PluginHostProgramTest, AMainThreadCallThatNeverReturnsEndsTheHostAfterThe
                 ASSERT_NO_FATAL_FAILURE(loadWithWorker());
             line = " vst2_hold";
         }
-        line += " is misbehaving: The call on its main thread did not return within 10 seconds\n";
+        line += c.bound == Case::WORKER
+                    ? " is misbehaving: The call on its audio thread did not return within 3 seconds\n"
+                    : " is misbehaving: The call on its main thread did not return within 10 seconds\n";
         ASSERT_NO_FATAL_FAILURE(c.act(blocks));
         EXPECT_EQ(1, mChild->wait()) << mChild->out() << mChild->err();
         EXPECT_NE(std::string::npos, mChild->out().find("PluginHost: exiting with code 1\n")) << mChild->out();

@@ -440,11 +440,18 @@ void PluginHost::runEndOfEventRunnables() {
 
 PluginInstance* PluginHost::enterPluginInstance(int id) const noexcept {
     // Held off for a moment by the main thread (a change of the plug-in's IO), the call waits its turn,
-    // outside the registry's lock.
+    // outside the registry's lock, marked in the instance as waiting, so that the watch bounds the wait as it
+    // bounds the call. Only the instance it waited for takes the call as the same one (the id might have
+    // another by the next try).
+    PluginInstance const* waitedFor = nullptr;
     for (;;) {
         bool held = false;
-        PluginInstance* instance =
-            mInstances.enterObject(id, [&held](PluginInstance& entered) { return entered.tryEnterFromWorker(&held); });
+        PluginInstance* instance = mInstances.enterObject(id, [&held, &waitedFor](PluginInstance& found) {
+            bool const entered = found.tryEnterFromWorker(&held, &found == waitedFor);
+            if (held)
+                waitedFor = &found;
+            return entered;
+        });
         if (instance != nullptr || !held)
             return instance;
         sched_yield();

@@ -122,22 +122,31 @@ void PluginInstance::init() {
     mProductName = getProductName();
 }
 
-bool PluginInstance::tryEnterFromWorker(bool* held) noexcept {
-    // Counted first and released with the entry, so that the main thread's watch, which sees the call
-    // inside, also sees that it is a new one.
-    mWorkerEntries.fetch_add(1, std::memory_order_relaxed);
+bool PluginInstance::tryEnterFromWorker(bool* held, bool waited) noexcept {
+    // Counted first and released with the entry (or the waiting mark), so that the watch, which sees the call
+    // inside or waiting, also sees that it is a new one. A call that waited is the one counted then: its wait
+    // and what follows it are timed as one call.
+    if (!waited)
+        mWorkerEntries.fetch_add(1, std::memory_order_relaxed);
     int32_t calls = mWorkerCalls.load(std::memory_order_relaxed);
-    do {
+    for (;;) {
         if ((calls & WORKERS_BARRED) != 0)
             return false;
         if ((calls & WORKERS_HELD) != 0) {
-            if (held != nullptr)
+            if (held == nullptr)
+                return false;
+            // Marked only while the hold lasts: the hold's end takes the mark with it.
+            if ((calls & WORKER_WAITING) != 0 ||
+                mWorkerCalls.compare_exchange_weak(calls, calls | WORKER_WAITING, std::memory_order_release,
+                                                   std::memory_order_relaxed)) {
                 *held = true;
-            return false;
+                return false;
+            }
+            continue;
         }
-    } while (
-        !mWorkerCalls.compare_exchange_weak(calls, calls + 1, std::memory_order_acq_rel, std::memory_order_relaxed));
-    return true;
+        if (mWorkerCalls.compare_exchange_weak(calls, calls + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+            return true;
+    }
 }
 
 void PluginInstance::leaveFromWorker() noexcept {
@@ -247,7 +256,7 @@ PluginInstance::WorkersHeld::WorkersHeld(PluginInstance& instance) : mInstance(i
 }
 
 PluginInstance::WorkersHeld::~WorkersHeld() {
-    mInstance.mWorkerCalls.fetch_and(~WORKERS_HELD, std::memory_order_release);
+    mInstance.mWorkerCalls.fetch_and(~(WORKERS_HELD | WORKER_WAITING), std::memory_order_release);
 }
 
 void PluginInstance::setWindowTitle(String title) {
@@ -256,7 +265,9 @@ void PluginInstance::setWindowTitle(String title) {
 }
 
 bool PluginInstance::watchWorkerCalls(std::chrono::steady_clock::time_point now) noexcept {
-    if (workerCallsInside() == 0) {
+    // A call waiting for held workers holds the engine's audio thread as one inside does.
+    int32_t const calls = mWorkerCalls.load(std::memory_order_acquire);
+    if ((calls & ~WORKER_FLAGS) == 0 && (calls & WORKER_WAITING) == 0) {
         mWatchingWorkerCall = false;
         return false;
     }

@@ -16,10 +16,10 @@
 // A host process's workers enter the instance for each audio call; destroy and readyToRestartProcessing bar
 // them, and a VST 3 bus activation holds them off (their calls wait), and each waits for the call inside (a
 // stop has no answer), so nothing closes, suspends, resumes or re-states the plug-in under it; a restart of a
-// started instance first waits for its stop, which is on its way on a worker pipe. Only the main thread
-// waits, and at most WORKER_WAIT_TIMEOUT_MILLISECONDS: past it the plug-in is hung, and the host's handler
-// ends a host process (PluginHostProxyHandler::workerCallHung). A host process's watch (PluginHostWatch)
-// ends it sooner, once a worker's call has been inside for WORKER_CALL_TIMEOUT_MILLISECONDS.
+// started instance first waits for its stop, which is on its way on a worker pipe. The main thread waits at
+// most WORKER_WAIT_TIMEOUT_MILLISECONDS: past it the plug-in is hung, and the host's handler ends a host
+// process (PluginHostProxyHandler::workerCallHung). A host process's watch (PluginHostWatch) ends it sooner,
+// once a worker's call has been inside, or waiting for held workers, for WORKER_CALL_TIMEOUT_MILLISECONDS.
 // Life: created (0) -> open (1, the adapter's open) <-> processing (2) -> destroyed (3, destroy).
 // Readiness starts once the reply to the creation request has been sent; before it notifications are
 // dropped, misbehaviour messages and the remote controls wait and follow the reply.
@@ -82,10 +82,12 @@ public:
     static constexpr int SPURIOUS_CHANGE_LIMIT = 10;
     static constexpr int64_t SPURIOUS_CHANGE_WINDOW_MILLISECONDS = 4999;
     // A worker's call into the plug-in (a process call, a start, a stop) that a host process's watch takes for
-    // hung: the engine's audio thread waits for the process call's answer, also behind a start or stop on the
-    // same worker pipe, and the engine takes a device that plays no block for 6 s for one that stopped
-    // responding. The host is to end well before that (its end wakes the engine's audio thread), so that the
-    // engine reports the host's crash and plays on (a static_assert in the engine program holds it below).
+    // hung, timed from the moment the call came: its wait for workers that the main thread holds off
+    // (WorkersHeld) is part of it. The engine's audio thread waits for the process call's answer, also behind a
+    // start or stop on the same worker pipe, and the engine takes a device that plays no block for 6 s for one
+    // that stopped responding. The host is to end well before that (its end wakes the engine's audio thread),
+    // so that the engine reports the host's crash and plays on (a static_assert in the engine program holds it
+    // below).
     static constexpr int WORKER_CALL_TIMEOUT_MILLISECONDS = 3000;
     // The main thread's wait for a worker's call to leave, or for a stop that is on its way to come: the
     // engine's bound on a host's start-up pipes (RemotePluginHostProxy::CONNECT_TIMEOUT_MILLISECONDS).
@@ -319,12 +321,13 @@ public:
     // A worker thread's call into the instance. tryEnterFromWorker (any thread, under the registry's lock, see
     // PluginHost::enterPluginInstance) is false while the workers are barred; leaveFromWorker ends the call.
     // `held` (when given) is set when the main thread holds the workers off for a moment (WorkersHeld): the
-    // call is to come again.
-    bool tryEnterFromWorker(bool* held = nullptr) noexcept;
+    // call is to come again, with `waited` true, and waits meanwhile as a worker call that the watch sees (the
+    // engine's audio thread waits through it); a call that waited is counted once, as it first came.
+    bool tryEnterFromWorker(bool* held = nullptr, bool waited = false) noexcept;
     void leaveFromWorker() noexcept;
-    // The watch's thread (PluginHostWatch), at each of its ticks: true when a worker call is still inside past
-    // WORKER_CALL_TIMEOUT_MILLISECONDS, with no other call entered since (a busy plug-in whose calls follow one
-    // another is in a new one at each tick).
+    // The watch's thread (PluginHostWatch), at each of its ticks: true when a worker call is still inside, or
+    // still waiting for held workers, past WORKER_CALL_TIMEOUT_MILLISECONDS, with no other call entered since (a
+    // busy plug-in whose calls follow one another is in a new one at each tick).
     bool watchWorkerCalls(std::chrono::steady_clock::time_point now) noexcept;
     // The misbehaviour line of a call that did not return within `milliseconds` on the plug-in's `thread`
     // ("audio" or "main"). Any thread.
@@ -375,7 +378,8 @@ private:
 protected:
     // Main thread: the workers held off for a scope, for a change of the plug-in's IO that no call may run
     // under. The scope begins once the call inside has left (within the bound); a worker's call that comes
-    // meanwhile waits until it ends, so that no command is dropped.
+    // meanwhile waits until it ends, so that no command is dropped, and the wait counts as that call for a host
+    // process's watch: a scope that holds a waiting call past WORKER_CALL_TIMEOUT_MILLISECONDS ends the host.
     class WorkersHeld {
     public:
         explicit WorkersHeld(PluginInstance& instance);
@@ -400,7 +404,9 @@ private:
     static constexpr int32_t WORKERS_BARRED = 1 << 30;
     // Added while the main thread holds the workers off (WorkersHeld).
     static constexpr int32_t WORKERS_HELD = 1 << 29;
-    static constexpr int32_t WORKER_FLAGS = WORKERS_BARRED | WORKERS_HELD;
+    // Added, only while WORKERS_HELD is, once a worker's call waits for the hold's end; taken with it.
+    static constexpr int32_t WORKER_WAITING = 1 << 28;
+    static constexpr int32_t WORKER_FLAGS = WORKERS_BARRED | WORKERS_HELD | WORKER_WAITING;
     std::atomic<int32_t> mWorkerCalls{0};
     // Worker calls entered so far, and the watch's view of the one inside (watchWorkerCalls, the watch's
     // thread only).

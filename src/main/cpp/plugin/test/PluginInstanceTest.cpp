@@ -1,11 +1,13 @@
 // The plug-in instance base, driven through the test adapter on a real host (Xvfb): edits, change flags
 // and restarts, the spurious-change detector, readiness, batching, calls from other threads, tracing,
-// the vendor quirks, the remote-controls builder and the debug actions.
+// the vendor quirks, the remote-controls builder and the debug actions; and, without a host, how a host
+// process's watch sees a worker's command that waits for held workers.
 #include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
 #include "src/main/cpp/plugin/test/TestPluginInstance.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -383,6 +385,66 @@ TEST_F(PluginInstanceTest, CallsBeyondThePostedCallPoolAreDroppedAndCounted) {
     // The loop has ended and closed its descriptor: the call waits in the queue and goes with the host.
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "write(queueEventFd) failed: Bad file descriptor");
     EXPECT_EQ(PluginInstance::getDroppedPostedCallCount() - droppedBefore, 76u);
+}
+
+// A worker's command that comes while the main thread holds the workers off (a VST 3 input bus activation), as a
+// host process's watch sees it: its wait and the call it makes once the hold is over are one call, timed from its
+// coming, and the hold's end takes the waiting mark with it. The watch's clock is the test's.
+class PluginInstanceWorkerWatchTest : public testing::Test {
+protected:
+    // The test's adapter, with the scope of a held activation open for `during`.
+    class HoldingInstance : public TestPluginInstance {
+    public:
+        HoldingInstance() : TestPluginInstance(nullptr, 1) {}
+        template <typename During>
+        void whileHeld(During const& during) {
+            WorkersHeld const held(*this);
+            during();
+        }
+    };
+
+    // The watch's clock: `milliseconds` from the test's start.
+    std::chrono::steady_clock::time_point at(int milliseconds) const {
+        return mStart + std::chrono::milliseconds(milliseconds);
+    }
+
+    static constexpr int BOUND = PluginInstance::WORKER_CALL_TIMEOUT_MILLISECONDS;
+    SmartPtr<HoldingInstance> instance{new HoldingInstance};
+    // Set by tryEnterFromWorker when the command has to wait.
+    bool held = false;
+
+private:
+    std::chrono::steady_clock::time_point const mStart = std::chrono::steady_clock::now();
+};
+
+TEST_F(PluginInstanceWorkerWatchTest, ACommandThatWaitedForHeldWorkersIsHungAtTheBoundFromItsComing) {
+    instance->whileHeld([&] {
+        EXPECT_FALSE(instance->tryEnterFromWorker(&held));
+        EXPECT_TRUE(held) << "the command waits";
+        EXPECT_FALSE(instance->watchWorkerCalls(at(0))) << "watched from here";
+        held = false;
+        EXPECT_FALSE(instance->tryEnterFromWorker(&held, true));
+        EXPECT_TRUE(held) << "it waits on";
+        EXPECT_FALSE(instance->watchWorkerCalls(at(BOUND - 1)));
+    });
+    held = false;
+    EXPECT_TRUE(instance->tryEnterFromWorker(&held, true)) << "in once the hold is over";
+    EXPECT_FALSE(held);
+    EXPECT_TRUE(instance->watchWorkerCalls(at(BOUND))) << "the wait and the call are one call";
+    instance->leaveFromWorker();
+}
+
+TEST_F(PluginInstanceWorkerWatchTest, AHoldThatEndedLeavesNothingForTheWatch) {
+    instance->whileHeld([&] {
+        EXPECT_FALSE(instance->tryEnterFromWorker(&held));
+        EXPECT_FALSE(instance->watchWorkerCalls(at(0)));
+    });
+    held = false;
+    ASSERT_TRUE(instance->tryEnterFromWorker(&held, true));
+    instance->leaveFromWorker();
+    EXPECT_FALSE(instance->watchWorkerCalls(at(1))) << "nothing inside, nothing waiting";
+    EXPECT_FALSE(instance->watchWorkerCalls(at(BOUND + 1)));
+    EXPECT_FALSE(instance->watchWorkerCalls(at(2 * BOUND + 1)));
 }
 
 #ifndef NDEBUG
