@@ -431,7 +431,7 @@ protected:
             if (status == 1)
                 SmartPtr<PluginHostReply>(request->readReply(in));
             else
-                in->readBinaryString();
+                mLastError = in->readBinaryString().getStdString();
             return status;
         }
     }
@@ -592,6 +592,8 @@ protected:
     SmartPtr<NamedPipe> mWorker;
     int mBatches = 0;
     std::vector<uint8_t> mNotified;
+    // The text of the last error answer readAnswer read.
+    std::string mLastError;
 };
 
 TEST_F(PluginHostProgramTest, ProcessNameIsThePrefixAndGroupCutAtFifteenBytes) {
@@ -1191,6 +1193,52 @@ TEST_F(PluginHostProgramTest, ABusyPluginWhoseCallsFollowOneAnotherForLongerThan
     EXPECT_EQ(CALLS + 1, control->effects[0].processCalls.load());
     stopAndShutDown();
     EXPECT_EQ(std::string::npos, mChild->err().find("is misbehaving")) << mChild->err();
+}
+
+// ---- the create's id ------------------------------------------------------------------------------------
+
+// A create whose instance id is negative or already in use is refused with an error answer (the engine's pending
+// create gets its failure) and the host serves on: a ping and a later create are answered, and nothing reads
+// memory an instance left (the host's sanitizers see it).
+TEST_F(PluginHostProgramTest, ACreateWithANegativeIdOrAnIdInUseIsRefusedAndTheHostServesOn) {
+    struct Case {
+        char const* what;
+        int32_t id;
+        std::string error;
+    };
+    Case const cases[] = {
+        {"an id in use", 1, "Could not create plugin instance: Plugin instance id 1 is already in use"},
+        {"a negative id", -1, "Could not create plugin instance: Invalid plugin instance id -1"},
+        {"the lowest id", INT32_MIN, "Could not create plugin instance: Invalid plugin instance id -2147483648"},
+    };
+    ASSERT_NO_FATAL_FAILURE(loadWithWorker());
+    int32_t requestId = 60;
+    try {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(0, create(c.id, ++requestId, HOLD64));
+            EXPECT_EQ(c.error, mLastError);
+            sendByte(PluginHostRequest::PING);
+            EXPECT_EQ(1, mMain->getInputStream()->readByte()) << "the host serves on";
+        }
+        EXPECT_EQ(1, create(2, ++requestId, HOLD64)) << "a later create";
+        for (int32_t id : {1, 2}) {
+            SmartPtr<UnloadPluginRequest> unload(new UnloadPluginRequest(id));
+            unload->setRequestId(++requestId);
+            send(unload.get());
+            EXPECT_EQ(1, readAnswer(unload.get())) << "the unload of " << id;
+        }
+    } catch (base::core::Exception const& e) {
+        // A host that ended under the test: its pipes break.
+        FAIL() << e.getMessage().getStdString() << "\n" << mChild->err();
+    }
+    endWorker();
+    shutdownHost();
+    EXPECT_EQ(0, mChild->wait()) << mChild->err();
+    for (Case const& c : cases)
+        EXPECT_NE(std::string::npos, mChild->out().find("PluginHost: Sending error message: " + c.error + "\n"))
+            << mChild->out();
+    EXPECT_EQ(std::string::npos, mChild->err().find("AddressSanitizer")) << mChild->err();
 }
 
 // The node's stop (worker command 1) and the request that follows it travel on different pipes: here the

@@ -537,6 +537,12 @@ Plugin* PluginHost::getPlugin(PluginApiType apiType, String const& path) {
 PluginInstance* PluginHost::createPluginInstance(int id, PluginApiType apiType, String const& path,
                                                  String const& deviceId) {
     QUENDA_ASSERT(isMainThread(), "plug-in instances are created on the host's main thread");
+    // Refused before anything is made: the registry takes no such id, and an instance that it does not hold
+    // would go with its last reference while the watch still looked at it.
+    if (id < 0)
+        throw PluginException(String(StringBuilder("Invalid plugin instance id ") + id));
+    if (getPluginInstance(id) != nullptr)
+        throw PluginException(String(StringBuilder("Plugin instance id ") + id + " is already in use"));
     Plugin* plugin = getPlugin(apiType, path);
     if (plugin == nullptr)
         throw PluginException(String(StringBuilder("Could not load plug-in ") + path));

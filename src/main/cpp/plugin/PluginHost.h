@@ -114,7 +114,8 @@ public:
     // Modules (main thread): a module loaded once per standard and path stays for the host's life.
     // Both throw the loader's or the adapter's PluginException.
     Plugin* getPlugin(PluginApiType apiType, base::core::String const& path);
-    // Loads the module if needed, creates and opens the instance and registers it under id.
+    // Loads the module if needed, creates and opens the instance and registers it under id. A negative id, or
+    // one in use, throws a PluginException before anything is loaded.
     PluginInstance* createPluginInstance(int id, PluginApiType apiType, base::core::String const& path,
                                          base::core::String const& deviceId);
     std::vector<base::core::SmartPtr<Plugin>> const& getPlugins() const noexcept { return mPlugins; }
