@@ -59,8 +59,10 @@ public:
 
     // pipeBase: the command line's base name (the engine's process id, "-" and a counter). Registers this
     // handler with the host, opens the audio memory of `workers` slots and the pipes (blocking until the
-    // engine has opened its ends) and starts the request reader. Throws IOException.
-    RemotePluginHostProxyHandler(PluginHost* host, base::core::String const& pipeBase, int workers);
+    // engine has opened its ends), starts the request reader and the host's watch (with that long bound).
+    // Throws IOException.
+    RemotePluginHostProxyHandler(PluginHost* host, base::core::String const& pipeBase, int workers,
+                                 int userCallBoundMilliseconds = PluginHostWatch::USER_CALL_TIMEOUT_MILLISECONDS);
     ~RemotePluginHostProxyHandler() override;
 
     // The resource name of one of this connection's pipes ("main", "async-replies", "worker<k>").
@@ -82,6 +84,10 @@ public:
 
     // Writes "PluginHost: exiting with code " and the status, then ends the process at once.
     [[noreturn]] static void exit(int status);
+    // The end of the host's watch after a hung call's line: "PluginHost: exiting with code 1" and status 1,
+    // through write(2) and _exit alone (the plug-in may hold stdio's lock or the allocator's). Every line
+    // written before is out already: each is flushed whole.
+    [[noreturn]] static void exitAfterHungCall() noexcept;
     // "PluginHost: Client died: " and the reason, then exit(1).
     [[noreturn]] static void clientDied(base::core::String const& reason);
 
