@@ -76,9 +76,9 @@ public:
     [[noreturn]] void shutdown() override;
     void aboutToCreatePluginInstance() override;
     void aboutToDestroyPluginInstance() override;
-    // A plug-in's call did not return within its bound (the main thread's wait for a worker's call, or the
-    // host's watch over every call): the process ends with status 1, as a crash would, and the engine finds
-    // its pipes ended.
+    // A worker's call did not leave within the main thread's bounded wait for it: the process ends with status
+    // 1, as a crash would, and the engine finds its pipes ended. (The host's watch over every call ends the
+    // process through exitAfterHungCall.)
     [[noreturn]] void workerCallHung() override;
     PluginAudioContext* createAudioContext(PluginInstance* instance, PluginIOState* ioState) override;
 
