@@ -44,7 +44,7 @@ bool is(char const* argument, char const* word) {
 }
 
 // "host" <group> <rate> <block> <pipe base> <workers> <dpi> <device type> <device id> <device name> [trace]
-[[noreturn]] void runHostAction(int argc, char** argv) {
+[[noreturn]] void runHostAction(int argc, char** argv, int userCallBoundMilliseconds) {
     if (argc != 11 && argc != 12) {
         err(String("Expecting 10 arguments to the host action"));
         exitAtOnce(-1);
@@ -78,7 +78,7 @@ bool is(char const* argument, char const* word) {
     host->setIoDeviceInfo(static_cast<engine::IoDevice::IoDeviceType>(deviceType), deviceId, deviceName);
     host->setTracing(trace);
     // Lives to the end of the process: every ending is immediate.
-    auto* handler = new RemotePluginHostProxyHandler(host.get(), pipeBase, workers);
+    auto* handler = new RemotePluginHostProxyHandler(host.get(), pipeBase, workers, userCallBoundMilliseconds);
     handler->incrementRefCount();
     try {
         host->run();
@@ -153,7 +153,7 @@ void exitAtOnce(int status) {
     ::_exit(status);
 }
 
-int runPluginHostProgram(int argc, char** argv) {
+int runPluginHostProgram(int argc, char** argv, int userCallBoundMilliseconds) {
     // A host whose engine or application is gone has nothing left to do.
     ::prctl(PR_SET_PDEATHSIG, SIGHUP);
     base::core::applicationStarting(String(APPLICATION_NAME));
@@ -164,7 +164,7 @@ int runPluginHostProgram(int argc, char** argv) {
     }
     char const* const action = argv[1];
     if (is(action, "host"))
-        runHostAction(argc, argv);
+        runHostAction(argc, argv, userCallBoundMilliseconds);
     if (is(action, "metadata")) {
         if (argc != 5) {
             err(String(StringBuilder("PluginHost: Expecting 3 arguments to the metadata action but got ") + argc));

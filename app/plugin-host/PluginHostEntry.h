@@ -7,6 +7,7 @@
 #pragma once
 
 #include "base/core/String.h"
+#include "src/main/cpp/plugin/PluginHostWatch.h"
 
 namespace plugin_host_program {
 
@@ -18,8 +19,10 @@ inline constexpr char const* HOST_PROCESS_NAME_PREFIX = "QuendaPluginHost64-";
 // The fifteen usage lines on standard output.
 void printUsage();
 
-// main's whole work; the result is the process's exit status.
-int runPluginHostProgram(int argc, char** argv);
+// main's whole work; the result is the process's exit status. `userCallBoundMilliseconds`: the long bound of the
+// host's watch (PluginHostWatch::Bound::USER_CALL); only the test build of the program passes another.
+int runPluginHostProgram(int argc, char** argv,
+                         int userCallBoundMilliseconds = PluginHostWatch::USER_CALL_TIMEOUT_MILLISECONDS);
 
 // The process name of the action "host" for the group key and the DPI flag (before the kernel's cut).
 base::core::String getHostProcessName(base::core::String const& groupKey, bool dpiAware);

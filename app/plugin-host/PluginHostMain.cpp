@@ -4,5 +4,11 @@
 #include "app/plugin-host/PluginHostEntry.h"
 
 int main(int argc, char** argv) {
+#ifdef QUENDA_TEST_USER_CALL_TIMEOUT_MILLISECONDS
+    // The tests' build of the program (plugin-host64-test): a shorter long bound of the watch, so that a call the
+    // user may be in that never returns ends the host within a test's time. The product's bound has no switch.
+    return plugin_host_program::runPluginHostProgram(argc, argv, QUENDA_TEST_USER_CALL_TIMEOUT_MILLISECONDS);
+#else
     return plugin_host_program::runPluginHostProgram(argc, argv);
+#endif
 }

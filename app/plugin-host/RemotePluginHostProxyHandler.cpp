@@ -2,6 +2,7 @@
 
 #include "app/plugin-host/PluginHostEntry.h"
 #include "base/core/Exception.h"
+#include "base/core/SignalSafeWrite.h"
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
 #include "base/core/TextEncoding.h"
@@ -12,6 +13,7 @@
 #include "src/main/cpp/plugin/RemotePluginHostProxy.h"
 
 #include <algorithm>
+#include <unistd.h>
 
 using base::core::IOException;
 using base::core::SmartPtr;
@@ -86,7 +88,8 @@ String RemotePluginHostProxyHandler::getPipeName(String const& pipeBase, String 
     return String(StringBuilder(RemotePluginHostProxy::getPipePrefix()) + pipeBase + "/" + leaf);
 }
 
-RemotePluginHostProxyHandler::RemotePluginHostProxyHandler(PluginHost* host, String const& pipeBase, int workers)
+RemotePluginHostProxyHandler::RemotePluginHostProxyHandler(PluginHost* host, String const& pipeBase, int workers,
+                                                           int userCallBoundMilliseconds)
     : mHost(host), mPipeBase(pipeBase), mWorkers(workers) {
     host->setPluginHostProxyHandler(this);
     PluginAudioThreadContextManager::init(workers, false);
@@ -101,7 +104,7 @@ RemotePluginHostProxyHandler::RemotePluginHostProxyHandler(PluginHost* host, Str
     mReader->start();
     mAudioThreads.resize(static_cast<size_t>(std::max(workers, 0)));
     // A plug-in call that never returns, on the main thread or a worker, ends the process as a crash would.
-    host->startWatch([this] { workerCallHung(); });
+    host->startWatch([] { exitAfterHungCall(); }, userCallBoundMilliseconds);
 }
 
 RemotePluginHostProxyHandler::~RemotePluginHostProxyHandler() {
@@ -113,6 +116,12 @@ RemotePluginHostProxyHandler::~RemotePluginHostProxyHandler() {
 void RemotePluginHostProxyHandler::exit(int status) {
     writeLine(String(StringBuilder("PluginHost: exiting with code ") + status));
     exitAtOnce(status);
+}
+
+void RemotePluginHostProxyHandler::exitAfterHungCall() noexcept {
+    static constexpr char LINE[] = "PluginHost: exiting with code 1\n";
+    base::core::writeWhole(STDOUT_FILENO, LINE, sizeof LINE - 1);
+    ::_exit(1);
 }
 
 void RemotePluginHostProxyHandler::clientDied(String const& reason) {

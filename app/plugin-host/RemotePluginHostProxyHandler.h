@@ -59,8 +59,10 @@ public:
 
     // pipeBase: the command line's base name (the engine's process id, "-" and a counter). Registers this
     // handler with the host, opens the audio memory of `workers` slots and the pipes (blocking until the
-    // engine has opened its ends) and starts the request reader. Throws IOException.
-    RemotePluginHostProxyHandler(PluginHost* host, base::core::String const& pipeBase, int workers);
+    // engine has opened its ends), starts the request reader and the host's watch (with that long bound).
+    // Throws IOException.
+    RemotePluginHostProxyHandler(PluginHost* host, base::core::String const& pipeBase, int workers,
+                                 int userCallBoundMilliseconds = PluginHostWatch::USER_CALL_TIMEOUT_MILLISECONDS);
     ~RemotePluginHostProxyHandler() override;
 
     // The resource name of one of this connection's pipes ("main", "async-replies", "worker<k>").
@@ -74,14 +76,18 @@ public:
     [[noreturn]] void shutdown() override;
     void aboutToCreatePluginInstance() override;
     void aboutToDestroyPluginInstance() override;
-    // A plug-in's call did not return within its bound (the main thread's wait for a worker's call, or the
-    // host's watch over every call): the process ends with status 1, as a crash would, and the engine finds
-    // its pipes ended.
+    // A worker's call did not leave within the main thread's bounded wait for it: the process ends with status
+    // 1, as a crash would, and the engine finds its pipes ended. (The host's watch over every call ends the
+    // process through exitAfterHungCall.)
     [[noreturn]] void workerCallHung() override;
     PluginAudioContext* createAudioContext(PluginInstance* instance, PluginIOState* ioState) override;
 
     // Writes "PluginHost: exiting with code " and the status, then ends the process at once.
     [[noreturn]] static void exit(int status);
+    // The end of the host's watch after a hung call's line: "PluginHost: exiting with code 1" and status 1,
+    // through write(2) and _exit alone (the plug-in may hold stdio's lock or the allocator's). Every line
+    // written before is out already: each is flushed whole.
+    [[noreturn]] static void exitAfterHungCall() noexcept;
     // "PluginHost: Client died: " and the reason, then exit(1).
     [[noreturn]] static void clientDied(base::core::String const& reason);
 

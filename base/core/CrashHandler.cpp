@@ -10,6 +10,7 @@
 #include "base/core/Assert.h"
 
 #include "base/core/Exception.h"
+#include "base/core/SignalSafeWrite.h"
 
 #include <atomic>
 #include <cerrno>
@@ -43,19 +44,6 @@ int openCrashFile() {
     return fd;
 }
 
-void writeAll(int fd, char const* data, size_t length) {
-    while (length > 0) {
-        ssize_t written = ::write(fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        data += written;
-        length -= static_cast<size_t>(written);
-    }
-}
-
 // "<index>.    " without printf.
 void writeFrameIndex(int fd, int index) {
     char text[16];
@@ -66,7 +54,7 @@ void writeFrameIndex(int fd, int index) {
         *--p = static_cast<char>('0' + index % 10);
         index /= 10;
     } while (index > 0);
-    writeAll(fd, p, static_cast<size_t>(end - p));
+    writeWhole(fd, p, static_cast<size_t>(end - p));
 }
 
 // Async-signal-safe.
@@ -121,7 +109,7 @@ void terminateHandler() {
         }
         int fd = openCrashFile();
         if (fd >= 0) {
-            writeAll(fd, text.data(), text.size());
+            writeWhole(fd, text.data(), text.size());
             ::close(fd);
         }
     }

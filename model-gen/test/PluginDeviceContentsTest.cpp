@@ -2333,12 +2333,17 @@ TEST_F(TwoLoadsInOneHostTest, BothEndsCountEveryCreateAlikeSoEachLoadAndUnloadIs
 }
 
 // A load that needs a new worker pipe (the second device of a host that held one plug-in) comes while the
-// host's main thread is in a plug-in's call that never returns (the first device's program change): the engine
+// host's main thread is in a plug-in's call that never returns (the first device's program change, which has the
+// watch's long bound: the tests' build of the host program, where it is short): the engine
 // waits on the object-manager thread, with no bound of its own (a load may take long), until the host opens the
 // pipe. The host's watch ends the host (status 1) and the wait finds its end, which the reply reader is kept
 // from seeing here: the load gets its one answer with that cause and the first device's crash is reported
 // once. The object-manager thread then serves the document on: a further load is answered, by a new host.
 TEST_F(TwoLoadsInOneHostTest, ALoadWaitingForItsWorkerPipeFromAHostWhoseCallNeverReturnsIsAnsweredOnce) {
+    std::string const program = mProgram + "-test";
+    if (!std::filesystem::exists(program))
+        GTEST_SKIP() << "the tests' build of the host program is not built";
+    PluginManager::getInstance()->setPluginHostExecutable(String(program.c_str()), String(program.c_str()));
     // Each host starts on this thread, which outlives it (a host ends with the thread that started it).
     askToLoad(contents.get(), 11);
     auto const [loaded, none] = sentByBoth([&] {

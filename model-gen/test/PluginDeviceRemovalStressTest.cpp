@@ -607,6 +607,8 @@ protected:
 
     static std::string plugin() { return testBinary("/test-plugins/vst2_hold.so"); }
     static std::string hostProgram() { return testBinary("/app/plugin-host/plugin-host64"); }
+    // plugin-host64 as the tests build it too: its watch's long bound is QUENDA_TEST_USER_CALL_TIMEOUT_MILLISECONDS.
+    static std::string hostProgramWithTheTestsLongBound() { return testBinary("/app/plugin-host/plugin-host64-test"); }
     static std::string plugin32() { return testBinary("/host32/test-plugins/vst2_hold.so"); }
     static std::string hostProgram32() { return testBinary("/host32/app/plugin-host/plugin-host32"); }
     static std::string vst3Module() { return testBinary("/test-plugins/LoggingTest.vst3"); }
@@ -949,19 +951,22 @@ TEST_F(PluginDeviceSecondLoadStressTest, APluginWhoseCallNeverReturnsEndsItsHost
 }
 
 // A plug-in whose call on its host's main thread never returns, while the device plays: a VST 2 effect's
-// suspend or close in the unload, its suspend in a restart (it reports new buses), a program change; the VST 3
-// component's terminate in the unload, its input bus activation when the sidechain gets a source; and the i386
-// effect's close in plugin-host32. The host's watch ends the host after the bound with the plug-in's
-// misbehaviour line, with status 1, as a crash does (the activation holds the workers off, and the audio
-// thread's next process call waits for it: the worker's bound ends that host): each pending request gets its
-// one answer with the cause, the crash is reported, the audio thread plays its blocks again, and the plug-in
-// loads again, in a new host process. The holds are never released before the host's end.
+// suspend or close in the unload, its suspend in a restart (it reports new buses), a program change (which has
+// the long bound: in the tests' build of plugin-host64, where it is short); the VST 3 component's terminate in the
+// unload, its input bus activation when the sidechain gets a source; and the i386 effect's close in
+// plugin-host32. The host's watch ends the host after the bound with the plug-in's misbehaviour line, with status
+// 1, as a crash does (the activation holds the workers off, and the audio thread's next process call waits for
+// it: the worker's bound ends that host): each pending request gets its one answer with the cause, the crash is
+// reported, the audio thread plays its blocks again, and the plug-in loads again, in a new host
+// process. The holds are never released before the host's end.
 TEST_F(PluginDeviceSecondLoadStressTest,
        APluginWhoseCallOnItsHostsMainThreadNeverReturnsEndsItsHostAndTheDevicePlaysOn) {
     if (!std::filesystem::exists(plugin32()) || !std::filesystem::exists(hostProgram32()))
         GTEST_SKIP() << "the i386 host program or its holding test plug-in is not built";
     if (!std::filesystem::exists(vst3Module()))
         GTEST_SKIP() << "the logging VST 3 module is not built";
+    if (!std::filesystem::exists(hostProgramWithTheTestsLongBound()))
+        GTEST_SKIP() << "the tests' build of the host program is not built";
     enum class Act { UNLOAD, RESTART, PROGRAM_CHANGE, SIDECHAIN_SOURCE };
     struct Case {
         char const* name;
@@ -975,8 +980,10 @@ TEST_F(PluginDeviceSecondLoadStressTest,
         char const* misbehaving;
         std::vector<std::string> answers;
         std::vector<std::string> failures;
-        // The misbehaviour line's call and bound.
-        char const* hung = "main thread did not return within 10 seconds";
+        // A call with the watch's long bound.
+        bool userCall = false;
+        // The misbehaviour line's call and bound, where it is not the main thread's.
+        char const* hung = nullptr;
     };
     std::string const died = ": Plugin host died: Could not read async reply: End of stream";
     Case const cases[] = {
@@ -1015,7 +1022,8 @@ TEST_F(PluginDeviceSecondLoadStressTest,
          Act::PROGRAM_CHANGE,
          " vst2_hold",
          {"loaded 100", "crashed 100", "loaded 300"},
-         {}},
+         {},
+         true},
         {"VST 3 terminate, unload",
          Module::VST3,
          &vst3Control->holdTerminate,
@@ -1034,6 +1042,7 @@ TEST_F(PluginDeviceSecondLoadStressTest,
          "Logging Vendor Logging Separate",
          {"loaded 100", "crashed 100", "loaded 300"},
          {},
+         false,
          "audio thread did not return within 3 seconds"},
         {"i386 VST 2 close, unload",
          Module::VST2_I386,
@@ -1067,8 +1076,9 @@ TEST_F(PluginDeviceSecondLoadStressTest,
             std::filesystem::permissions(path, std::filesystem::perms::owner_all);
             return String(path.c_str());
         };
-        PluginManager::getInstance()->setPluginHostExecutable(wrapper(hostProgram32(), "host32-"),
-                                                              wrapper(hostProgram(), "host64-"));
+        PluginManager::getInstance()->setPluginHostExecutable(
+            wrapper(hostProgram32(), "host32-"),
+            wrapper(c.userCall ? hostProgramWithTheTestsLongBound() : hostProgram(), "host64-"));
         ++round;
         HostEnd end;
         endTheHost({c.module, [&](int) { c.hold->store(c.holding); },
@@ -1101,8 +1111,12 @@ TEST_F(PluginDeviceSecondLoadStressTest,
                     }},
                    end);
         ASSERT_FALSE(HasFatalFailure());
+        int const boundSeconds = c.userCall ? QUENDA_TEST_USER_CALL_TIMEOUT_MILLISECONDS / 1000 : 10;
         EXPECT_EQ(misbehaviourLines(quenda_test::readWholeFile(errors)),
-                  std::vector<std::string>{std::string(c.misbehaving) + " is misbehaving: The call on its " + c.hung});
+                  std::vector<std::string>{std::string(c.misbehaving) + " is misbehaving: The call on its " +
+                                           (c.hung != nullptr ? std::string(c.hung)
+                                                              : "main thread did not return within " +
+                                                                    std::to_string(boundSeconds) + " seconds")});
         EXPECT_EQ("Plugin host process exited with code: 1", end.exit);
         EXPECT_EQ(c.answers, end.answers.answers);
         EXPECT_EQ(c.failures, end.answers.failures);

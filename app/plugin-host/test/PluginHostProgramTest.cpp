@@ -14,6 +14,7 @@
 #include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
 #include "src/main/cpp/plugin/PluginHostReplies.h"
 #include "src/main/cpp/plugin/PluginHostRequests.h"
+#include "src/main/cpp/plugin/PluginHostWatch.h"
 #include "src/main/cpp/plugin/PluginNotifications.h"
 #include "src/main/cpp/test/plugins/Vst2HoldControlFile.h"
 #include "src/main/cpp/test/plugins/vst3/Vst3HoldControl.h"
@@ -48,6 +49,9 @@ namespace {
 
 std::string const HOST32 = QUENDA_PLUGIN_HOST32_PROGRAM;
 std::string const HOST64 = QUENDA_PLUGIN_HOST_PROGRAM;
+// plugin-host64 as the tests build it too, with the watch's long bound shortened to this.
+std::string const HOST64_TEST = QUENDA_PLUGIN_HOST_TEST_PROGRAM;
+constexpr int TEST_USER_CALL_TIMEOUT_SECONDS = QUENDA_TEST_USER_CALL_TIMEOUT_MILLISECONDS / 1000;
 std::string const PLUGINS32 = QUENDA_TEST_PLUGIN32_DIR;
 std::string const RECORDER32 = PLUGINS32 + "vst2_recorder_parameters.so";
 std::string const RECORDER64 = std::string(QUENDA_TEST_PLUGIN_DIR) + "vst2_recorder_parameters.so";
@@ -81,11 +85,11 @@ std::string readFile(std::string const& path) {
 }
 
 // The program as a child, its standard output and error in files of a directory of its own, which is
-// also its working directory.
+// also its working directory (its standard error on `error` instead, when that is a descriptor).
 class Child {
 public:
-    explicit Child(std::vector<std::string> arguments, std::vector<std::string> environmentChanges = {})
-        : mArguments(std::move(arguments)), mEnvironmentChanges(std::move(environmentChanges)) {
+    explicit Child(std::vector<std::string> arguments, std::vector<std::string> environmentChanges = {}, int error = -1)
+        : mArguments(std::move(arguments)), mEnvironmentChanges(std::move(environmentChanges)), mError(error) {
         char pattern[] = "/tmp/quenda-host-program-XXXXXX";
         mDirectory = ::mkdtemp(pattern);
     }
@@ -119,7 +123,7 @@ public:
             int const out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int const err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, 1);
-            ::dup2(err, 2);
+            ::dup2(mError >= 0 ? mError : err, 2);
             ::execv(argv[0], argv.data());
             ::_exit(121);
         }
@@ -212,6 +216,7 @@ public:
 private:
     std::vector<std::string> mArguments;
     std::vector<std::string> mEnvironmentChanges;
+    int mError;
     std::string mDirectory;
     pid_t mPid = -1;
     bool mReaped = false;
@@ -298,7 +303,24 @@ TEST(PluginHostProgramCommandLineTest, ProcessNamesAreCutAtTheKernelsFifteenByte
 
 // ---- the engine's part, over raw pipes ----------------------------------------------------------------
 
-class PluginHostProgramTest : public plugin_host_test::XServerTest {
+struct UserCall;
+
+// The pipes and the child of the fixture's host (its last startHost).
+struct HostPipes {
+    std::string mBase;
+    SmartPtr<NamedServerPipe> mMainServer;
+    SmartPtr<NamedServerPipe> mAsyncServer;
+    SmartPtr<NamedPipe> mMain;
+    SmartPtr<NamedPipe> mAsync;
+    std::vector<SmartPtr<NamedServerPipe>> mWorkers;
+    std::vector<SmartPtr<NamedPipe>> mWorkerPipes;
+    std::unique_ptr<Child> mChild;
+    SmartPtr<NamedPipe> mWorker;
+    int mBatches = 0;
+    std::vector<uint8_t> mNotified;
+};
+
+class PluginHostProgramTest : public plugin_host_test::XServerTest, protected HostPipes {
 protected:
     void SetUp() override {
         if (!serverStarted)
@@ -342,7 +364,7 @@ protected:
             "not-dpi-aware", "0",    "Dummy", "Dummy"};
         if (!trace.empty())
             arguments.push_back(trace);
-        mChild = std::make_unique<Child>(arguments);
+        mChild = std::make_unique<Child>(arguments, std::vector<std::string>{}, mChildError);
         mChild->start();
         mMain = connect(mMainServer.get(), "main", true);
         mAsync = connect(mAsyncServer.get(), "async-replies", false);
@@ -431,7 +453,7 @@ protected:
             if (status == 1)
                 SmartPtr<PluginHostReply>(request->readReply(in));
             else
-                in->readBinaryString();
+                mLastError = in->readBinaryString().getStdString();
             return status;
         }
     }
@@ -579,19 +601,50 @@ protected:
 
     void whatComesWhileAWorkerCallIsHeld(Held held);
 
+    // The host's end by its watch: status 1, "PluginHost: exiting with code 1", the one misbehaviour `line` of one
+    // hung call, and no sanitizer report.
+    void expectTheWatchsEnd(std::string const& line) {
+        EXPECT_EQ(1, mChild->wait()) << mChild->out() << mChild->err();
+        EXPECT_NE(std::string::npos, mChild->out().find("PluginHost: exiting with code 1\n")) << mChild->out();
+        std::string const err = mChild->err();
+        EXPECT_EQ(1, countOf(err, line)) << err;
+        EXPECT_EQ(1, countOf(err, "did not return within")) << "one hung call:\n" << err;
+        EXPECT_EQ(std::string::npos, err.find("AddressSanitizer")) << err;
+    }
+    // See USER_CALLS.
+    SmartPtr<PluginHostRequest> makeUserCall(UserCall const& call, Vst2HoldControlFile& control,
+                                             std::string const& program, std::function<void()> const& arm);
+
+    // ---- hosts side by side, for cases that each take longer than a bound: the pipes and the child of a
+    // startHost, set aside while the next case's host starts, and taken back for its checks.
+    void swapHost(HostPipes& aside) { std::swap(static_cast<HostPipes&>(*this), aside); }
+    // Each case's `start` runs with its own control block and host, which it leaves set aside; then each case's
+    // `check` runs with its host taken back, which is closed afterwards. A case's hosts run meanwhile.
+    template <typename Start, typename Check>
+    void sideBySide(size_t count, Start const& start, Check const& check) {
+        std::vector<std::unique_ptr<Vst2HoldControlFile>> controls;
+        std::vector<HostPipes> hosts(count);
+        for (size_t i = 0; i < count; ++i) {
+            controls.push_back(std::make_unique<Vst2HoldControlFile>());
+            ASSERT_NE(nullptr, controls.back()->get());
+            start(i, *controls.back());
+            swapHost(hosts[i]);
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            swapHost(hosts[i]);
+            check(i, *controls[i]);
+            closeHost();
+        }
+    }
+
     static inline int counter = 0;
     std::unique_ptr<plugin_host_test::PrivateAudioMemoryName> mName;
-    std::string mBase;
-    SmartPtr<NamedServerPipe> mMainServer;
-    SmartPtr<NamedServerPipe> mAsyncServer;
-    SmartPtr<NamedPipe> mMain;
-    SmartPtr<NamedPipe> mAsync;
-    std::vector<SmartPtr<NamedServerPipe>> mWorkers;
-    std::vector<SmartPtr<NamedPipe>> mWorkerPipes;
-    std::unique_ptr<Child> mChild;
-    SmartPtr<NamedPipe> mWorker;
-    int mBatches = 0;
-    std::vector<uint8_t> mNotified;
+    // The text of the last error answer readAnswer read.
+    std::string mLastError;
+    // The standard error of the next startHost's child, when a descriptor (else a file of its directory).
+    int mChildError = -1;
 };
 
 TEST_F(PluginHostProgramTest, ProcessNameIsThePrefixAndGroupCutAtFifteenBytes) {
@@ -1000,9 +1053,10 @@ TEST_F(PluginHostProgramTest, ACallThatNeverReturnsEndsTheHostAfterTheBoundWithT
 // A plug-in whose call on the host's main thread never returns: a suspend or a close of the unload, the suspend
 // of a restart of processing (message 12's ready-to-restart), also after the restart's own wait for the worker's
 // process call to leave, the main thread's own stop of an unload taken before the worker read the engine's stop,
-// a program change, and our VST 3 module's deactivation of a restart, terminate of the unload and input bus
-// activation. The host's watch takes the call for hung after its bound, writes the plug-in's misbehaviour and ends
-// the host as a crash would; nothing reaches the plug-in after the held call began. The hold is never released.
+// and our VST 3 module's deactivation of a restart, terminate of the unload and input bus activation: the
+// engine's own calls, with the short bound. The host's watch takes the call for hung after its bound, writes the
+// plug-in's misbehaviour and ends the host as a crash would; nothing reaches the plug-in after the held call
+// began. The hold is never released. (A program change has the long bound: see the user's calls below.)
 // A worker's process call that comes while the input bus activation holds the workers off waits for it with the
 // engine's audio thread waiting for its answer: the worker's bound ends the host, with the line of a call on the
 // audio thread.
@@ -1123,16 +1177,6 @@ TEST_F(PluginHostProgramTest, AMainThreadCallThatNeverReturnsEndsTheHostAfterThe
              ASSERT_TRUE(waitUntil([&] { return blocks.vst2->stopHeld.load() == 1; })) << "the unload stops it";
          },
          {Call::RESUME, Call::RESUME, Call::IO, Call::START, Call::STOP_BEGIN}},
-        {"a program change",
-         Case::VST2,
-         [=, this](Blocks& blocks) {
-             ASSERT_NO_FATAL_FAILURE(play(blocks.vst2, false));
-             blocks.vst2->holdOpcode.store(effSetProgram + 1);
-             SmartPtr<SetCurrentProgramRequest> program(new SetCurrentProgramRequest(1, 0));
-             send(program.get());
-             heldDispatch(blocks.vst2);
-         },
-         {Call::RESUME, Call::RESUME, Call::IO, Call::START}},
         {"a deactivation, of a restart",
          Case::VST3,
          vst3Held(&Vst3HoldControl::holdDeactivation, &Vst3HoldControl::deactivationHeld, Vst3Request::RESTART),
@@ -1173,12 +1217,7 @@ TEST_F(PluginHostProgramTest, AMainThreadCallThatNeverReturnsEndsTheHostAfterThe
                     ? " is misbehaving: The call on its audio thread did not return within 3 seconds\n"
                     : " is misbehaving: The call on its main thread did not return within 10 seconds\n";
         ASSERT_NO_FATAL_FAILURE(c.act(blocks));
-        EXPECT_EQ(1, mChild->wait()) << mChild->out() << mChild->err();
-        EXPECT_NE(std::string::npos, mChild->out().find("PluginHost: exiting with code 1\n")) << mChild->out();
-        std::string const err = mChild->err();
-        EXPECT_EQ(1, countOf(err, line)) << err;
-        EXPECT_EQ(1, countOf(err, "did not return within")) << "one hung call:\n" << err;
-        EXPECT_EQ(std::string::npos, err.find("AddressSanitizer")) << err;
+        expectTheWatchsEnd(line);
         if (c.plugin == Case::VST3) {
             std::vector<int32_t> const order = callOrder(*vst3.get());
             auto const stop = std::find(order.rbegin(), order.rend(), Vst3Call::SET_PROCESSING).base() - 1;
@@ -1223,6 +1262,247 @@ TEST_F(PluginHostProgramTest, ABusyPluginWhoseCallsFollowOneAnotherForLongerThan
     EXPECT_EQ(CALLS + 1, control->effects[0].processCalls.load());
     stopAndShutDown();
     EXPECT_EQ(std::string::npos, mChild->err().find("is misbehaving")) << mChild->err();
+}
+
+// ---- the calls the user may be in, or that carry the user's data ----------------------------------------
+
+// What the engine makes our holding plug-in (instance 1, played) do on the host's main thread that the user may be
+// in or that carries the user's data, each a call of one opcode: a program change (message 6), a preset's save
+// (message 5, a bank: the plug-in is asked for its current program) and an idle tick of its open editor (the
+// host's timer, once message 2 opened it). `arm` sets the plug-in's word for that opcode just before the call
+// (for the tick, once the editor is open); the preset's save is returned, for its answer.
+struct UserCall {
+    char const* what;
+    int32_t opcode;
+};
+UserCall const USER_CALLS[] = {
+    {"a program change", effSetProgram},
+    {"a preset's save", effGetProgram},
+    {"an editor idle tick", effEditIdle},
+};
+
+SmartPtr<PluginHostRequest> PluginHostProgramTest::makeUserCall(UserCall const& call, Vst2HoldControlFile& control,
+                                                                std::string const& program,
+                                                                std::function<void()> const& arm) {
+    control->editor.store(call.opcode == effEditIdle ? 1 : 0);
+    [&] { ASSERT_NO_FATAL_FAILURE(loadWithWorker(HOLD64, PluginApiType::Vst2, "", program)); }();
+    if (testing::Test::HasFatalFailure())
+        return nullptr;
+    [&] { ASSERT_NO_FATAL_FAILURE(play(control, false)); }();
+    if (testing::Test::HasFatalFailure())
+        return nullptr;
+    switch (call.opcode) {
+    case effSetProgram: {
+        arm();
+        // No answer.
+        SmartPtr<SetCurrentProgramRequest> program(new SetCurrentProgramRequest(1, 0));
+        send(program.get());
+        return nullptr;
+    }
+    case effGetProgram: {
+        arm();
+        SmartPtr<PluginHostRequest> save(new SavePresetRequest(1, String((mChild->directory() + "/bank.fxb").c_str())));
+        save->setRequestId(50);
+        send(save.get());
+        return save;
+    }
+    default: {
+        OpenGUIRequest::Window window;
+        window.windowTitle = String("hold");
+        window.displayWidth = 800;
+        window.displayHeight = 600;
+        SmartPtr<OpenGUIRequest> open(new OpenGUIRequest(1, window));
+        send(open.get());
+        EXPECT_TRUE(waitUntil([&] { return control->editorsOpened.load() == 1; })) << "the editor opened";
+        arm();
+        return nullptr;
+    }
+    }
+}
+
+// Each of those calls lasts longer than the short bound and then returns: its host serves on (a ping and a later
+// preset's save are answered, the unload too) and ends with status 0 at the shutdown, with no misbehaviour. The
+// product's program, whose long bound is 120 s. The cases' hosts run side by side.
+TEST_F(PluginHostProgramTest, ACallTheUserMayBeInOrThatCarriesTheUsersDataOutlastsTheShortBoundAndItsHostServesOn) {
+    std::vector<SmartPtr<PluginHostRequest>> answered(std::size(USER_CALLS));
+    sideBySide(
+        std::size(USER_CALLS),
+        [&](size_t i, Vst2HoldControlFile& control) {
+            control->slowMilliseconds.store(PluginHostWatch::MAIN_THREAD_CALL_TIMEOUT_MILLISECONDS + 2000);
+            answered[i] = makeUserCall(USER_CALLS[i], control, HOST64,
+                                       [&] { control->slowOpcode.store(USER_CALLS[i].opcode + 1); });
+        },
+        [&](size_t i, Vst2HoldControlFile& control) {
+            SCOPED_TRACE(USER_CALLS[i].what);
+            ASSERT_TRUE(waitUntil([&] { return control->slowReturned.load() == 1; }))
+                << "the slow call returned in a running host:\n"
+                << mChild->err();
+            try {
+                if (answered[i]) {
+                    EXPECT_EQ(1, readAnswer(answered[i].get())) << "the slow save's answer";
+                }
+                sendByte(PluginHostRequest::PING);
+                EXPECT_EQ(1, mMain->getInputStream()->readByte()) << "a later ping";
+                SmartPtr<SavePresetRequest> save(
+                    new SavePresetRequest(1, String((mChild->directory() + "/later.fxp").c_str())));
+                save->setRequestId(51);
+                send(save.get());
+                EXPECT_EQ(1, readAnswer(save.get())) << "a later save";
+                SmartPtr<UnloadPluginRequest> unload(new UnloadPluginRequest(1));
+                unload->setRequestId(52);
+                send(unload.get());
+                EXPECT_EQ(1, readAnswer(unload.get())) << "the unload";
+            } catch (base::core::Exception const& e) {
+                // A host that took the slow call for hung ended under the test: its pipes break.
+                ADD_FAILURE() << e.getMessage().getStdString() << "\n" << mChild->err();
+            }
+            endWorker();
+            shutdownHost();
+            EXPECT_EQ(0, mChild->wait()) << mChild->err();
+            EXPECT_EQ(std::string::npos, mChild->err().find("is misbehaving")) << mChild->err();
+            EXPECT_EQ(std::string::npos, mChild->err().find("AddressSanitizer")) << mChild->err();
+        });
+}
+
+// Each of those calls never returns: the host's watch ends it at the long bound (20 s in the tests' build of
+// the program), with the plug-in's misbehaviour line and status 1; nothing reaches the plug-in after the held call
+// began. The cases' hosts run side by side; the holds are never released.
+TEST_F(PluginHostProgramTest, ACallTheUserMayBeInOrThatCarriesTheUsersDataThatNeverReturnsEndsItsHostAtTheLongBound) {
+    using Call = Vst2HoldControl::Call;
+    std::string const line = " vst2_hold is misbehaving: The call on its main thread did not return within " +
+                             std::to_string(TEST_USER_CALL_TIMEOUT_SECONDS) + " seconds\n";
+    sideBySide(
+        std::size(USER_CALLS),
+        [&](size_t i, Vst2HoldControlFile& control) {
+            makeUserCall(USER_CALLS[i], control, HOST64_TEST,
+                         [&] { control->holdOpcode.store(USER_CALLS[i].opcode + 1); });
+            EXPECT_TRUE(waitUntil([&] { return control->dispatchHeld.load() == 1; }))
+                << USER_CALLS[i].what << " reached the plug-in";
+        },
+        [&](size_t i, Vst2HoldControlFile& control) {
+            SCOPED_TRACE(USER_CALLS[i].what);
+            expectTheWatchsEnd(line);
+            EXPECT_EQ(std::vector<int32_t>({Call::RESUME, Call::RESUME, Call::IO, Call::START}),
+                      callOrder(control->orders[0]))
+                << "nothing after the held call's begin";
+        });
+}
+
+// The end of a hung call neither allocates nor takes a lock that the plug-in may hold: a close of the unload that
+// never returns, having taken stdio's lock on the standard error stream, still ends its host after the short bound
+// with the line and status 1. Where the line cannot be written (standard error a pipe nobody reads, filled once the
+// close holds), the end's backstop ends the host all the same (by its alarm: a non-zero status). The cases' hosts
+// run side by side; the holds are never released.
+TEST_F(PluginHostProgramTest, AHungCallEndsItsHostWhileThePluginHoldsStdiosLockOrTheLineCannotBeWritten) {
+    struct Case {
+        char const* what;
+        bool lockStderr;
+        bool fullStderr;
+    };
+    Case const cases[] = {
+        {"stdio's lock on standard error held", true, false},
+        {"standard error a full pipe", false, true},
+    };
+    std::string const line =
+        " vst2_hold is misbehaving: The call on its main thread did not return within 10 seconds\n";
+    struct Pipe {
+        int fds[2] = {-1, -1};
+        ~Pipe() {
+            for (int fd : fds) {
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+    };
+    std::vector<Pipe> pipes(std::size(cases));
+    sideBySide(
+        std::size(cases),
+        [&](size_t i, Vst2HoldControlFile& control) {
+            Case const& c = cases[i];
+            if (c.fullStderr) {
+                ASSERT_EQ(0, ::pipe2(pipes[i].fds, O_CLOEXEC));
+                mChildError = pipes[i].fds[1];
+            }
+            loadWithWorker();
+            mChildError = -1;
+            if (testing::Test::HasFatalFailure())
+                return;
+            control->holdStderrLock.store(c.lockStderr ? 1 : 0);
+            control->holdClose.store(1);
+            SmartPtr<UnloadPluginRequest> unload(new UnloadPluginRequest(1));
+            unload->setRequestId(40);
+            send(unload.get());
+            ASSERT_TRUE(waitUntil([&] { return control->dispatchHeld.load() == 1; })) << "the close holds";
+            if (c.fullStderr) {
+                // Through a description of its own, not blocking, so that the host's stays a blocking one.
+                int const filler = ::open(("/proc/self/fd/" + std::to_string(pipes[i].fds[1])).c_str(),
+                                          O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                ASSERT_GE(filler, 0);
+                char const block[4096] = {};
+                while (::write(filler, block, sizeof block) > 0) {
+                }
+                int const full = errno;
+                ::close(filler);
+                ASSERT_EQ(EAGAIN, full) << "the pipe is full";
+            }
+        },
+        [&](size_t i, Vst2HoldControlFile&) {
+            Case const& c = cases[i];
+            SCOPED_TRACE(c.what);
+            int const status = mChild->wait();
+            EXPECT_NE(-1, status) << "the host ended by itself, not at the test's hang bound";
+            if (c.fullStderr) {
+                EXPECT_NE(0, status);
+            } else {
+                expectTheWatchsEnd(line);
+            }
+        });
+}
+
+// ---- the create's id ------------------------------------------------------------------------------------
+
+// A create whose instance id is negative or already in use is refused with an error answer (the engine's pending
+// create gets its failure) and the host serves on: a ping and a later create are answered, and nothing reads
+// memory an instance left (the host's sanitizers see it).
+TEST_F(PluginHostProgramTest, ACreateWithANegativeIdOrAnIdInUseIsRefusedAndTheHostServesOn) {
+    struct Case {
+        char const* what;
+        int32_t id;
+        std::string error;
+    };
+    Case const cases[] = {
+        {"an id in use", 1, "Could not create plugin instance: Plugin instance id 1 is already in use"},
+        {"a negative id", -1, "Could not create plugin instance: Invalid plugin instance id -1"},
+        {"the lowest id", INT32_MIN, "Could not create plugin instance: Invalid plugin instance id -2147483648"},
+    };
+    ASSERT_NO_FATAL_FAILURE(loadWithWorker());
+    int32_t requestId = 60;
+    try {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(0, create(c.id, ++requestId, HOLD64));
+            EXPECT_EQ(c.error, mLastError);
+            sendByte(PluginHostRequest::PING);
+            EXPECT_EQ(1, mMain->getInputStream()->readByte()) << "the host serves on";
+        }
+        EXPECT_EQ(1, create(2, ++requestId, HOLD64)) << "a later create";
+        for (int32_t id : {1, 2}) {
+            SmartPtr<UnloadPluginRequest> unload(new UnloadPluginRequest(id));
+            unload->setRequestId(++requestId);
+            send(unload.get());
+            EXPECT_EQ(1, readAnswer(unload.get())) << "the unload of " << id;
+        }
+    } catch (base::core::Exception const& e) {
+        // A host that ended under the test: its pipes break.
+        FAIL() << e.getMessage().getStdString() << "\n" << mChild->err();
+    }
+    endWorker();
+    shutdownHost();
+    EXPECT_EQ(0, mChild->wait()) << mChild->err();
+    for (Case const& c : cases)
+        EXPECT_NE(std::string::npos, mChild->out().find("PluginHost: Sending error message: " + c.error + "\n"))
+            << mChild->out();
+    EXPECT_EQ(std::string::npos, mChild->err().find("AddressSanitizer")) << mChild->err();
 }
 
 // The node's stop (worker command 1) and the request that follows it travel on different pipes: here the

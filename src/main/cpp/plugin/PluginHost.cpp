@@ -294,7 +294,8 @@ void PluginHost::runIdleWork() {
                                                     mInstances.getAllObjects().end());
     for (SmartPtr<PluginInstance> const& instance : instances) {
         if (instance->isReady() && instance->getState() != PluginInstance::DESTROYED) {
-            MainThreadCallWatch const watch(this, instance.get());
+            // The tick of the plug-in's window, in which the user may be.
+            MainThreadCallWatch const watch(this, instance.get(), PluginHostWatch::Bound::USER_CALL);
             instance->idle();
         }
     }
@@ -342,11 +343,13 @@ void PluginHost::handleQueuedXEvents() {
 }
 
 void PluginHost::dispatchXEvent(xcb_generic_event_t* event) {
+    // Each is an event of the plug-in's window, which the user may be in.
+    constexpr PluginHostWatch::Bound window = PluginHostWatch::Bound::USER_CALL;
     switch (event->response_type & ~0x80) {
     case XCB_UNMAP_NOTIFY: {
         auto* unmap = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
         if (PluginInstance* instance = getPluginInstanceForWindowHandle(unmap->window)) {
-            MainThreadCallWatch const watch(this, instance);
+            MainThreadCallWatch const watch(this, instance, window);
             instance->getWindow()->mapStateChanged(false);
         }
         break;
@@ -354,7 +357,7 @@ void PluginHost::dispatchXEvent(xcb_generic_event_t* event) {
     case XCB_MAP_NOTIFY: {
         auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
         if (PluginInstance* instance = getPluginInstanceForWindowHandle(map->window)) {
-            MainThreadCallWatch const watch(this, instance);
+            MainThreadCallWatch const watch(this, instance, window);
             instance->getWindow()->mapStateChanged(true);
         }
         break;
@@ -363,7 +366,7 @@ void PluginHost::dispatchXEvent(xcb_generic_event_t* event) {
         auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
         PluginInstance* instance = getPluginInstanceForWindowHandle(configure->window);
         if (instance != nullptr && instance->getWindow()->isMapped()) {
-            MainThreadCallWatch const watch(this, instance);
+            MainThreadCallWatch const watch(this, instance, window);
             instance->getWindow()->configureNotify(*configure);
         }
         break;
@@ -375,7 +378,7 @@ void PluginHost::dispatchXEvent(xcb_generic_event_t* event) {
         xcb_atom_t protocol = message->data.data32[0];
         if (protocol == mAtoms[WM_DELETE_WINDOW]) {
             if (PluginInstance* instance = getPluginInstanceForWindowHandle(message->window)) {
-                MainThreadCallWatch const watch(this, instance);
+                MainThreadCallWatch const watch(this, instance, window);
                 instance->closeGUI();
             }
         } else if (protocol == mAtoms[NET_WM_PING]) {
@@ -401,7 +404,7 @@ void PluginHost::beginEvent() {
     if (mEventDepth > 0)
         runEndOfEventRunnables();
     else if (mWatch)
-        mWatch->enter(PluginHostWatch::Call{nullptr, PluginHostWatch::MAIN_THREAD_CALL_TIMEOUT_MILLISECONDS});
+        mWatch->enter(PluginHostWatch::Call{nullptr, PluginHostWatch::Bound::MAIN_THREAD_CALL});
     ++mEventDepth;
 }
 
@@ -479,14 +482,14 @@ void PluginHost::destroyPluginInstance(PluginInstance* instance) {
 
 void PluginHost::showAllGUIs() {
     for (PluginInstance* instance : mInstances.getAllObjects()) {
-        MainThreadCallWatch const watch(this, instance);
+        MainThreadCallWatch const watch(this, instance, PluginHostWatch::Bound::USER_CALL);
         instance->showGUI();
     }
 }
 
 void PluginHost::hideAllGUIs() {
     for (PluginInstance* instance : mInstances.getAllObjects()) {
-        MainThreadCallWatch const watch(this, instance);
+        MainThreadCallWatch const watch(this, instance, PluginHostWatch::Bound::USER_CALL);
         instance->hideGUI();
     }
 }
@@ -519,9 +522,9 @@ SmartPtr<ContextMenuInfo> PluginHost::takePendingContextMenu() {
     return std::move(mPendingContextMenu);
 }
 
-void PluginHost::startWatch(std::function<void()> hung) {
+void PluginHost::startWatch(std::function<void()> hung, int userCallBoundMilliseconds) {
     QUENDA_ASSERT(isMainThread() && !mWatch, "a host's watch starts once, on its main thread");
-    mWatch = std::make_unique<PluginHostWatch>(std::move(hung));
+    mWatch = std::make_unique<PluginHostWatch>(std::move(hung), userCallBoundMilliseconds);
 }
 
 void PluginHost::setPluginHostProxyHandler(PluginHostProxyHandler* handler) {
@@ -544,6 +547,12 @@ Plugin* PluginHost::getPlugin(PluginApiType apiType, String const& path) {
 PluginInstance* PluginHost::createPluginInstance(int id, PluginApiType apiType, String const& path,
                                                  String const& deviceId) {
     QUENDA_ASSERT(isMainThread(), "plug-in instances are created on the host's main thread");
+    // Refused before anything is made: the registry takes no such id, and an instance that it does not hold
+    // would go with its last reference while the watch still looked at it.
+    if (id < 0)
+        throw PluginException(String(StringBuilder("Invalid plugin instance id ") + id));
+    if (getPluginInstance(id) != nullptr)
+        throw PluginException(String(StringBuilder("Plugin instance id ") + id + " is already in use"));
     Plugin* plugin = getPlugin(apiType, path);
     if (plugin == nullptr)
         throw PluginException(String(StringBuilder("Could not load plug-in ") + path));

@@ -114,14 +114,17 @@ public:
     // Modules (main thread): a module loaded once per standard and path stays for the host's life.
     // Both throw the loader's or the adapter's PluginException.
     Plugin* getPlugin(PluginApiType apiType, base::core::String const& path);
-    // Loads the module if needed, creates and opens the instance and registers it under id.
+    // Loads the module if needed, creates and opens the instance and registers it under id. A negative id, or
+    // one in use, throws a PluginException before anything is loaded.
     PluginInstance* createPluginInstance(int id, PluginApiType apiType, base::core::String const& path,
                                          base::core::String const& deviceId);
     std::vector<base::core::SmartPtr<Plugin>> const& getPlugins() const noexcept { return mPlugins; }
 
-    // Main thread, once: a host process's watch over its plug-ins' calls from now on, which runs `hung` when
-    // one of them has not returned within its bound (see PluginHostWatch). The engine's own host has none.
-    void startWatch(std::function<void()> hung);
+    // Main thread, once: a host process's watch over its plug-ins' calls from now on, which ends the process
+    // (after `hung`) when one of them has not returned within its bound (see PluginHostWatch; a test build of a
+    // host program shortens the long bound). The engine's own host has none.
+    void startWatch(std::function<void()> hung,
+                    int userCallBoundMilliseconds = PluginHostWatch::USER_CALL_TIMEOUT_MILLISECONDS);
     PluginHostWatch* getWatch() const noexcept { return mWatch.get(); }
 
     // The in-process proxy's handler, installed by that proxy (main thread).

@@ -226,14 +226,21 @@ void executeForInstance(PluginHost* host, PluginInstanceRequest* request, Plugin
     }
 }
 
-// What a host process's watch allows a request's call into its instance.
-int boundOf(PluginHostRequest const* request) {
+// What a host process's watch allows a request's call into its instance: the long bound for the plug-in's window,
+// which the user may be in (its editor's opening and close, its title), and for the user's data (a program
+// change, a preset's load or save); the short one for the engine's own calls (an unload, a restart, a bus
+// activation, a query).
+PluginHostWatch::Bound boundOf(PluginHostRequest const* request) {
     switch (request->getType()) {
+    case PluginHostRequest::OPEN_GUI:
+    case PluginHostRequest::CLOSE_GUI:
+    case PluginHostRequest::SET_WINDOW_TITLE:
+    case PluginHostRequest::SET_CURRENT_PROGRAM:
     case PluginHostRequest::LOAD_PRESET:
     case PluginHostRequest::SAVE_PRESET:
-        return PluginHostWatch::STATE_CALL_TIMEOUT_MILLISECONDS;
+        return PluginHostWatch::Bound::USER_CALL;
     default:
-        return PluginHostWatch::MAIN_THREAD_CALL_TIMEOUT_MILLISECONDS;
+        return PluginHostWatch::Bound::MAIN_THREAD_CALL;
     }
 }
 

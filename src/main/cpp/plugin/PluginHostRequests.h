@@ -56,8 +56,8 @@ public:
     virtual void shutdown() = 0;
     virtual void aboutToCreatePluginInstance() {}
     virtual void aboutToDestroyPluginInstance() {}
-    // A plug-in's call did not return within its bound (the main thread's wait for a worker's call, or a
-    // host process's watch, PluginHostWatch, on its own thread): a host process ends here.
+    // A worker's call did not leave within the main thread's bounded wait for it: a host process ends here. (A
+    // host process's watch, PluginHostWatch, ends the process itself, on its own thread.)
     virtual void workerCallHung() {}
     // The audio context of an instance whose IO state is being captured (the caller holds the result).
     virtual PluginAudioContext* createAudioContext(PluginInstance* instance, PluginIOState* ioState) = 0;

@@ -74,7 +74,8 @@ public:
     void run() override {
         if (mInstance->getState() == DESTROYED || mInstance->isBeingDestroyed())
             return;
-        MainThreadCallWatch const watch(mInstance->getPluginHost(), mInstance.get());
+        // A call the plug-in posted from another thread, part of what it does in its window.
+        MainThreadCallWatch const watch(mInstance->getPluginHost(), mInstance.get(), PluginHostWatch::Bound::USER_CALL);
         mInstance->runPostedCall(mCall, mIndex, mId, mValue);
     }
 
@@ -120,6 +121,7 @@ void PluginInstance::init() {
     mAcquaQuirk = vendor.compareToIgnoreCase("Acqua") == 0;
     mVendorName = vendor;
     mProductName = getProductName();
+    mMisbehaviourName = String(StringBuilder(mVendorName) + " " + mProductName).getStdString();
 }
 
 bool PluginInstance::tryEnterFromWorker(bool* held, bool waited) noexcept {

@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <memory>
 #include <pthread.h>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -332,6 +333,8 @@ public:
     // The misbehaviour line of a call that did not return within `milliseconds` on the plug-in's `thread`
     // ("audio" or "main"). Any thread.
     void writeHungCallLine(char const* thread, int milliseconds) const;
+    // How that line names the plug-in: its vendor, a space, its product (UTF-8, taken by init). Any thread.
+    std::string const& getMisbehaviourName() const noexcept { return mMisbehaviourName; }
     // Main thread: no worker enters from now on; returns once no worker is inside. A call that stays inside
     // beyond the bound is a hung plug-in (see hungWorkerCall).
     void barWorkers();
@@ -460,6 +463,7 @@ private:
     // Taken by init, for the line of a hung call: a plug-in whose audio call hangs is not asked again.
     base::core::String mVendorName;
     base::core::String mProductName;
+    std::string mMisbehaviourName = " ";
 
     bool mReverseParameters = false;
     int32_t mLeadingParametersToDrop = 0;

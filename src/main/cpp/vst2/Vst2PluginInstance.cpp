@@ -602,7 +602,9 @@ void Vst2PluginInstance::requestWindowResize(int width, int height) {
     if (host == nullptr)
         return;
     SmartPtr<Vst2PluginInstance> self(this);
-    host->asyncExec([self, width, height] {
+    host->asyncExec([self, host, width, height] {
+        // A call the plug-in posted: the long bound of its window.
+        MainThreadCallWatch const watch(host, self.get(), PluginHostWatch::Bound::USER_CALL);
         if (self->getState() != DESTROYED && !self->isBeingDestroyed() && self->getWindow() != nullptr)
             self->resizeWindow(width, height);
     });

@@ -138,7 +138,9 @@ Vst::IContextMenu* Vst3PluginInstance::createParameterContextMenu(Vst::ParamID i
     };
     auto handover = std::make_shared<Handover>();
     SmartPtr<Vst3PluginInstance> self(this);
-    host->asyncExec([self, id, handover] {
+    host->asyncExec([self, host, id, handover] {
+        // A call the plug-in posted from its window: the long bound.
+        MainThreadCallWatch const watch(host, self.get(), PluginHostWatch::Bound::USER_CALL);
         if (self->getState() != DESTROYED && !self->isBeingDestroyed())
             handover->menu = self->createParameterContextMenuOnMainThread(id);
         handover->done.release(1);
@@ -188,7 +190,8 @@ void Vst3PluginInstance::showParameterContextMenu(Vst::ParamID id, int x, int y)
     }
     if (PluginHost* host = getPluginHost()) {
         SmartPtr<Vst3PluginInstance> self(this);
-        host->asyncExec([self, id, x, y] {
+        host->asyncExec([self, host, id, x, y] {
+            MainThreadCallWatch const watch(host, self.get(), PluginHostWatch::Bound::USER_CALL);
             if (self->getState() != DESTROYED)
                 self->showParameterContextMenuOnMainThread(id, x, y);
         });
@@ -216,7 +219,8 @@ void Vst3PluginInstance::invokeClientParameterAction(Vst::ParamID id, int32_t ac
     }
     if (PluginHost* host = getPluginHost()) {
         SmartPtr<Vst3PluginInstance> self(this);
-        host->asyncExec([self, id, actionId] {
+        host->asyncExec([self, host, id, actionId] {
+            MainThreadCallWatch const watch(host, self.get(), PluginHostWatch::Bound::USER_CALL);
             if (self->getState() != DESTROYED)
                 self->invokeClientParameterActionOnMainThread(id, actionId);
         });

@@ -707,7 +707,9 @@ void Vst3PluginInstance::requestWindowResize(int width, int height) {
     if (host == nullptr)
         return;
     SmartPtr<Vst3PluginInstance> self(this);
-    host->asyncExec([self, width, height] {
+    host->asyncExec([self, host, width, height] {
+        // A call the plug-in posted: the long bound of its window.
+        MainThreadCallWatch const watch(host, self.get(), PluginHostWatch::Bound::USER_CALL);
         if (self->getState() != DESTROYED)
             self->resizeWindow(width, height);
     });
@@ -736,11 +738,12 @@ tresult Vst3PluginInstance::registerEventHandler(Linux::IEventHandler* handler, 
     mEventHandlers[handler] = fd;
     PluginHost* host = getPluginHost();
     if (host != nullptr) {
-        // The registrations end before the instance goes (doDestroy closes the editor, which ends them all).
+        // The registrations end before the instance goes (doDestroy closes the editor, which ends them all). A
+        // handler serves the plug-in's window, which the user may be in: the long bound.
         host->epoll().addFd(fd, 1, [this, host, handler, fd](unsigned int) {
             host->beginEvent();
             {
-                MainThreadCallWatch const watch(host, this);
+                MainThreadCallWatch const watch(host, this, PluginHostWatch::Bound::USER_CALL);
                 handler->onFDIsSet(fd);
             }
             host->endEvent();
@@ -809,7 +812,8 @@ tresult Vst3PluginInstance::registerTimer(Linux::ITimerHandler* handler, Linux::
             (void)!read(fd, expiries, sizeof expiries);
             host->beginEvent();
             {
-                MainThreadCallWatch const watch(host, this);
+                // As an event handler's: the long bound of the plug-in's window.
+                MainThreadCallWatch const watch(host, this, PluginHostWatch::Bound::USER_CALL);
                 handler->onTimer();
             }
             host->endEvent();

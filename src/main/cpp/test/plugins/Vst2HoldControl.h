@@ -90,6 +90,22 @@ struct Vst2HoldControl {
     std::atomic<int32_t> dispatchHeld;
     // ---- set by the test: each process call lasts at least this many microseconds (a busy plug-in)
     std::atomic<int32_t> processMicros;
+
+    // ---- a main-thread call that is only slow, the editor, and a hold under stdio's lock
+    // ---- set by the test: the next call of this opcode (1 + the opcode; 0 none) lasts slowMilliseconds, then
+    // returns; that call clears the word
+    std::atomic<int32_t> slowOpcode;
+    std::atomic<int32_t> slowMilliseconds;
+    // ---- recorded by the plug-in: slow calls that have returned
+    std::atomic<int32_t> slowReturned;
+    // ---- set by the test before the load: the effect has an editor (effFlagsHasEditor), which makes a window of
+    // its own in the host's (so that the host opens it and ticks it with effEditIdle)
+    std::atomic<int32_t> editor;
+    // ---- recorded by the plug-in: effEditOpen calls that made the editor's window
+    std::atomic<int32_t> editorsOpened;
+    // ---- set by the test: a held suspend, close or opcode first takes stdio's lock on the standard error stream
+    // (flockfile(stderr)) and keeps it
+    std::atomic<int32_t> holdStderrLock;
 };
 
 static_assert(std::atomic<int32_t>::is_always_lock_free, "the block is shared across processes");

@@ -2,8 +2,11 @@
 // the control block's hold word, a process call marks itself as held and waits, so that a test can act while
 // the engine's audio thread is inside the plug-in; the stop-hold word does the same for effStopProcess, and
 // the load-hold word for the load of an effect (a plug-in that takes long to load), and the dispatch-hold words
-// for a suspend, a close or any one opcode (a call of the host's main thread that never returns); a process
-// call can also be made to last a while (a busy plug-in). Per effect it records its
+// for a suspend, a close or any one opcode (a call of the host's main thread that never returns), which may first
+// take stdio's lock on the standard error stream and keep it; a process call can also be made to last a while (a
+// busy plug-in), and so can the next call of any one opcode (a slow program change, preset save or editor idle
+// tick, which then returns). On the test's word before its load an effect has an editor, a window of its own in
+// the host's. Per effect it records its
 // process calls, stops and closes, a close that comes while a process call runs or before the test marked the
 // effect let go of, any call after the close, the order of its start, stop, suspend, resume, close and
 // bus-query calls, and any call that comes while its stop or a process call runs. On the test's word a
@@ -13,6 +16,7 @@
 #include "src/main/cpp/test/plugins/Vst2HoldControl.h"
 #include "src/main/cpp/vst2/Vst2Interface.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -20,6 +24,7 @@
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -34,7 +39,12 @@ struct Record {
     Vst2HoldControl* control;
     int index;
     bool live;
+    // The editor's window in the host's, on a connection of its own; null while closed.
+    xcb_connection_t* editorConnection;
+    xcb_window_t editorWindow;
 };
+// The editor's size, as effEditGetRect gives it.
+ERect editorRect{0, 0, 120, 200};
 Record records[MAX_EFFECTS];
 int nextSlot = 0;
 // The host's callback, the same for every effect of the module.
@@ -149,6 +159,8 @@ void holdDispatch(AEffect* effect, int32_t opcode, VstIntPtr value) {
         word = &control->holdOpcode;
     if (word == nullptr || word->load() == 0)
         return;
+    if (control->holdStderrLock.load() != 0)
+        ::flockfile(stderr);
     control->dispatchHeld.store(record->index + 1);
     timespec const pause{0, 100000};
     while (word->load() != 0)
@@ -156,7 +168,50 @@ void holdDispatch(AEffect* effect, int32_t opcode, VstIntPtr value) {
     control->dispatchHeld.store(0);
 }
 
-VstIntPtr dispatch(AEffect* effect, int32_t opcode, int32_t, VstIntPtr value, void*, float) {
+// The next call of the test's slow opcode: lasts the test's time, then returns.
+void slowDispatch(AEffect* effect, int32_t opcode) {
+    Vst2HoldControl* control = static_cast<Record const*>(effect->object)->control;
+    int32_t expected = opcode + 1;
+    if (control == nullptr || !control->slowOpcode.compare_exchange_strong(expected, 0))
+        return;
+    int32_t const milliseconds = control->slowMilliseconds.load();
+    timespec const slow{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    ::nanosleep(&slow, nullptr);
+    control->slowReturned.fetch_add(1);
+}
+
+// The editor's window, a child of the host's (which the host waits for once it has called effEditOpen).
+void openEditor(Record& record, void* parent) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_window_t const window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window,
+                      static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(parent)), 0, 0,
+                      static_cast<uint16_t>(editorRect.right - editorRect.left),
+                      static_cast<uint16_t>(editorRect.bottom - editorRect.top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    xcb_map_window(connection, window);
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    record.editorConnection = connection;
+    record.editorWindow = window;
+    if (record.control != nullptr)
+        record.control->editorsOpened.fetch_add(1);
+}
+
+void closeEditor(Record& record) {
+    if (record.editorConnection == nullptr)
+        return;
+    xcb_destroy_window(record.editorConnection, record.editorWindow);
+    xcb_flush(record.editorConnection);
+    xcb_disconnect(record.editorConnection);
+    record.editorConnection = nullptr;
+}
+
+VstIntPtr dispatch(AEffect* effect, int32_t opcode, int32_t, VstIntPtr value, void* ptr, float) {
     Vst2HoldControl::Effect* slot = slotOf(effect);
     Vst2HoldControl::CallOrder* order = orderOf(effect);
     noteCallDuringStop(order);
@@ -179,8 +234,25 @@ VstIntPtr dispatch(AEffect* effect, int32_t opcode, int32_t, VstIntPtr value, vo
         break;
     }
     holdDispatch(effect, opcode, value);
+    slowDispatch(effect, opcode);
+    auto* record = static_cast<Record*>(effect->object);
+    switch (opcode) {
+    case effEditGetRect:
+        if (ptr != nullptr)
+            *static_cast<ERect**>(ptr) = &editorRect;
+        return 1;
+    case effEditOpen:
+        openEditor(*record, ptr);
+        return 1;
+    case effEditClose:
+        closeEditor(*record);
+        return 0;
+    default:
+        break;
+    }
     if (opcode == effClose) {
-        static_cast<Record*>(effect->object)->live = false;
+        closeEditor(*record);
+        record->live = false;
         if (slot != nullptr) {
             if (slot->processing.load() != 0)
                 slot->closesWhileProcessing.fetch_add(1);
@@ -254,13 +326,13 @@ TEST_EXPORT AEffect* VSTPluginMain(audioMasterCallback host) {
             control->loadHeld.store(0);
         }
     }
-    records[at] = Record{control, index, true};
+    records[at] = Record{control, index, true, nullptr, 0};
     AEffect* effect = &effects[at];
     std::memset(effect, 0, sizeof *effect);
     effect->magic = kEffectMagic;
     effect->dispatcher = dispatch;
     effect->processReplacing = processReplacing;
-    effect->flags = effFlagsCanReplacing;
+    effect->flags = effFlagsCanReplacing | (control != nullptr && control->editor.load() != 0 ? effFlagsHasEditor : 0);
     effect->numInputs = 2;
     effect->numOutputs = 2;
     effect->uniqueID = 0x51484c31;
