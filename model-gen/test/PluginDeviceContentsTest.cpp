@@ -2341,8 +2341,6 @@ TEST_F(TwoLoadsInOneHostTest, BothEndsCountEveryCreateAlikeSoEachLoadAndUnloadIs
 // once. The object-manager thread then serves the document on: a further load is answered, by a new host.
 TEST_F(TwoLoadsInOneHostTest, ALoadWaitingForItsWorkerPipeFromAHostWhoseCallNeverReturnsIsAnsweredOnce) {
     std::string const program = mProgram + "-test";
-    if (!std::filesystem::exists(program))
-        GTEST_SKIP() << "the tests' build of the host program is not built";
     PluginManager::getInstance()->setPluginHostExecutable(String(program.c_str()), String(program.c_str()));
     // Each host starts on this thread, which outlives it (a host ends with the thread that started it).
     askToLoad(contents.get(), 11);
