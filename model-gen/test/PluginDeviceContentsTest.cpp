@@ -83,6 +83,7 @@
 
 #include <tuple>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -2142,11 +2143,12 @@ TEST_F(HostProcessPluginDeviceContentsTest, AHostKilledWhileAnUnloadWaitsIsRepor
 }
 
 // The first of two plug-ins of one host process is held in its load, and the second load waits for its
-// worker pipe, which the host opens only when it begins the second create. The host ends, found by the
-// object-manager thread: killed while the second load waits for that pipe; ended before the second load,
-// whose worker pipe is then given up at once; or ended before a second load whose request cannot be
-// written. With no instance of that host loaded, the loads' references to its proxy are the last ones: the
-// proxy outlives its own death's handling, and each load gets its one answer with the death's cause.
+// worker pipe, which the host opens only when it begins the second create. The host ends: killed while the
+// second load waits for that pipe (found by the thread that waits for it, which posts the answers); ended
+// before the second load, whose worker pipe is then given up at once; or ended before a second load whose
+// request cannot be written (both found by the object-manager thread). With no instance of that host loaded,
+// the loads' references to its proxy are the last ones: the proxy outlives its own death's handling, and
+// each load gets its one answer with the death's cause.
 TEST_F(TwoLoadsInOneHostTest, AHostEndingDuringASecondLoadAnswersEachLoadOnceWithTheCause) {
     enum class Ending { WHILE_WAITING, BEFORE, BEFORE_UNWRITABLE };
     struct Case {
@@ -2163,6 +2165,8 @@ TEST_F(TwoLoadsInOneHostTest, AHostEndingDuringASecondLoadAnswersEachLoadOnceWit
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
+        // The previous case's host was killed holding its load, which it never cleared.
+        mControl->loadHeld.store(0);
         mControl->loadHold.store(1);
         askToLoad(contents.get(), 11);
         ASSERT_TRUE(waitUntil([&] { return mControl->loadHeld.load() != 0; }));
@@ -2187,16 +2191,20 @@ TEST_F(TwoLoadsInOneHostTest, AHostEndingDuringASecondLoadAnswersEachLoadOnceWit
             ::kill(pid, SIGKILL);
             waitUntilEnded(pid);
         }
-        // Once the death's two answers are posted, the reader may see the end too: the proxy's end waits for
-        // the reader.
         std::thread killer([&] {
             if (c.ending == Ending::WHILE_WAITING && waitUntil([&] { return std::filesystem::exists(workerPath); }))
                 ::kill(pid, SIGKILL);
-            waitUntil([&] { return mQueue.count() >= 2; });
-            ::close(std::exchange(mKeptOpen, -1));
         });
         testing::internal::CaptureStdout();
-        auto const [first, next] = sentByBoth([&] { askToLoad(second.get(), 12); });
+        auto const [first, next] = sentByBoth([&] {
+            askToLoad(second.get(), 12);
+            // Once the death's two answers are posted, the reader may see the end too: the proxy's end waits
+            // for the reader. Then the answers posted off this thread are applied.
+            EXPECT_TRUE(waitUntil([&] { return mQueue.count() >= 2; }));
+            ::close(std::exchange(mKeptOpen, -1));
+            if (c.ending == Ending::WHILE_WAITING)
+                runActions();
+        });
         testing::internal::GetCapturedStdout();
         killer.join();
         if (mKeptRequestsOpen >= 0)
@@ -2334,11 +2342,11 @@ TEST_F(TwoLoadsInOneHostTest, BothEndsCountEveryCreateAlikeSoEachLoadAndUnloadIs
 
 // A load that needs a new worker pipe (the second device of a host that held one plug-in) comes while the
 // host's main thread is in a plug-in's call that never returns (the first device's program change, which has the
-// watch's long bound: the tests' build of the host program, where it is short): the engine
-// waits on the object-manager thread, with no bound of its own (a load may take long), until the host opens the
-// pipe. The host's watch ends the host (status 1) and the wait finds its end, which the reply reader is kept
-// from seeing here: the load gets its one answer with that cause and the first device's crash is reported
-// once. The object-manager thread then serves the document on: a further load is answered, by a new host.
+// watch's long bound: the tests' build of the host program, where it is short): the engine waits off the
+// object-manager thread, with no bound of its own (a load may take long), until the host opens the pipe. The
+// host's watch ends the host (status 1) and the wait finds its end, which the reply reader is kept from seeing
+// here: the load gets its one answer with that cause and the first device's crash is reported once. The
+// object-manager thread serves the document on: a further load is answered, by a new host.
 TEST_F(TwoLoadsInOneHostTest, ALoadWaitingForItsWorkerPipeFromAHostWhoseCallNeverReturnsIsAnsweredOnce) {
     std::string const program = mProgram + "-test";
     PluginManager::getInstance()->setPluginHostExecutable(String(program.c_str()), String(program.c_str()));
@@ -2376,7 +2384,11 @@ TEST_F(TwoLoadsInOneHostTest, ALoadWaitingForItsWorkerPipeFromAHostWhoseCallNeve
     testing::internal::CaptureStdout();
     auto const [first, next] = sentByBoth([&] {
         askToLoad(second.get(), 12);
-        runActions();
+        // The wait posts the load's answer, then the death's report, which the first device hears last.
+        EXPECT_TRUE(waitUntil([&] {
+            runActions();
+            return contents->getHostProxy() == nullptr;
+        }));
     });
     std::string const out = testing::internal::GetCapturedStdout();
     ending.join();
@@ -2401,6 +2413,52 @@ TEST_F(TwoLoadsInOneHostTest, ALoadWaitingForItsWorkerPipeFromAHostWhoseCallNeve
     RemotePluginHostProxy const* another = hostOf(second.get());
     ASSERT_NE(nullptr, another);
     EXPECT_NE(pid, another->getProcessId()) << "a new host process";
+}
+
+// The first of two loads into one host holds in its plug-in's open and never returns, and the second waits
+// for its worker pipe, which the host would open only when it begins that load. Both devices go: the last
+// one's release ends the host, which stops that wait (no pipe is coming) rather than wait for the load. The
+// removal comes back with the first load still held, the wait's end is logged, the host is gone, and
+// neither load is answered.
+TEST_F(TwoLoadsInOneHostTest, RemovingTheDevicesOfALoadThatNeverReturnsEndsItsHostWithoutWaitingForTheLoad) {
+    mControl->loadHold.store(1);
+    askToLoad(contents.get(), 11);
+    ASSERT_TRUE(waitUntil([&] { return mControl->loadHeld.load() != 0; }));
+    RemotePluginHostProxy const* remote = host();
+    ASSERT_NE(nullptr, remote);
+    pid_t const pid = remote->getProcessId();
+    String const worker(base::core::StringBuilder(RemotePluginHostProxy::getPipePrefix()) + remote->getBaseName() +
+                        "/worker1");
+    remote = nullptr;
+    // Should the second load or the removal wait for the first load, that goes on at the hang bound, so that
+    // the test ends.
+    std::atomic<bool> removed{false};
+    std::thread release([&] {
+        waitUntil([&] { return removed.load(); });
+        mControl->loadHold.store(0);
+    });
+    auto const [none, nothing] = sentByBoth([&] {
+        askToLoad(second.get(), 12);
+        runActions();
+    });
+    EXPECT_EQ(none, Lines{});
+    EXPECT_EQ(nothing, Lines{});
+    testing::internal::CaptureStdout();
+    contents = nullptr;
+    second = nullptr;
+    runActions();
+    std::string const out = testing::internal::GetCapturedStdout();
+    bool const stillHeld = mControl->loadHold.load() != 0;
+    removed = true;
+    release.join();
+    EXPECT_TRUE(stillHeld) << "the removal waited for the load\n" << out;
+    EXPECT_EQ(0u, PluginManager::getInstance()->getRemoteProviderCount());
+    EXPECT_TRUE(testsupport::hasEnded(pid)) << "the host is gone";
+    EXPECT_NE(std::string::npos, out.find("Stopped waiting for pipe " + worker.getStdString() + "\n")) << out;
+    // The host's own end of a shutdown its main thread cannot run, or the kill after the engine's bound.
+    EXPECT_TRUE(out.find("\nPlugin host process exited with code: 1\n") != std::string::npos ||
+                out.find("\nPlugin host process was killed by signal SIGKILL (9)\n") != std::string::npos)
+        << out;
 }
 
 // Should the two counts ever part (here a destroy of no instance, sent to the host past the engine's count),

@@ -15,11 +15,14 @@
 // on (the bounce holds the document's thread, so the report is handled after it). And a host that ends
 // itself: a process call that never returns, on an ALSA device, or a VST 3 input bus activation that never
 // returns while the audio thread's process command waits for it, on a PulseAudio device, ends its host before
-// the engine's stall watchdog acts, which would stop the device.
+// the engine's stall watchdog acts, which would stop the device. And a host whose first load holds in its
+// plug-in's open while a second load into it waits: the engine serves the document meanwhile, answers both
+// loads once the open returns, and ends with status 0 at the application's close when it never does.
 #include "app/engine/test/EngineRunner.h"
 #include "app/engine/test/JackCapture.h"
 #include "app/engine/test/RealtimeProbeReport.h"
 #include "app/engine/test/XrunReruns.h"
+#include "base/test/ProcessState.h"
 #include "src/main/cpp/test/plugins/Vst2HoldControlFile.h"
 #include "src/main/cpp/test/plugins/vst3/Vst3HoldControl.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
@@ -205,17 +208,26 @@ int16_t left16(std::string const& raw, size_t frame) {
     return static_cast<int16_t>(static_cast<uint8_t>(raw[4 * frame]) | (static_cast<uint8_t>(raw[4 * frame + 1]) << 8));
 }
 
-// The document's output bus and the first track, into it, whose plug-in device `name` (its contents
-// `name`Contents) of the standard ("vst2" or "vst3") is enabled, with an audio output, and never suspended for
-// silence.
-std::string pluginDeviceIntoTheBus(std::string const& name, std::string const& standard = "vst2") {
+// The document's output bus and the first track, into it, whose plug-in devices `names` (their contents
+// `name`Contents) of the standard ("vst2" or "vst3"), one after the other in its chain, are enabled, with an
+// audio output, and never suspended for silence.
+std::string pluginDevicesIntoTheBus(std::vector<std::string> const& names, std::string const& standard = "vst2") {
     std::string const track = TRACK;
-    return "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
-           enginetest::oneTrackIntoTheBus() + "add " + track + ".device_chain devices " + standard + "_plugin_device " +
-           name + "\ninit " + track + ".device_chain playback_devices @" + name + "\ninit @" + name +
-           " has_audio_output true\ninit " + track + ".device_chain.devices[0].enabled value true\nadd @" + name +
-           " device_contents " + standard + "_plugin_device_contents " + name + "Contents\ninit @" + name +
-           "Contents auto_suspend off\n";
+    std::string lines = "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
+                        enginetest::oneTrackIntoTheBus();
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string const& name = names[i];
+        lines += "add " + track + ".device_chain devices " + standard + "_plugin_device " + name + "\ninit " +
+                 track + ".device_chain playback_devices @" + name + "\ninit @" + name + " has_audio_output true\ninit " +
+                 track + ".device_chain.devices[" + std::to_string(i) + "].enabled value true\nadd @" + name +
+                 " device_contents " + standard + "_plugin_device_contents " + name + "Contents\ninit @" + name +
+                 "Contents auto_suspend off\n";
+    }
+    return lines;
+}
+
+std::string pluginDeviceIntoTheBus(std::string const& name, std::string const& standard = "vst2") {
+    return pluginDevicesIntoTheBus({name}, standard);
 }
 
 // The document: Kars in the first track's plug-in device, playing C4 for half a beat on each of the first
@@ -807,6 +819,201 @@ TEST_F(EnginePluginHostHangTest, AnInputBusActivationThatNeverReturnsEndsItsHost
          [&] { return control->activationHeld.load() == 1; },
          "Logging Vendor Logging Separate is misbehaving: The call on its audio thread did not return within 3 "
          "seconds"});
+}
+
+// Two loads into one host process (sandbox group ""), the first holding in its plug-in's open as one that
+// loads a large sample library does: the host opens the second load's worker pipe only when its main thread
+// begins that load, and the engine's object-manager thread does not wait for it. While the first load holds,
+// the application stops the transport, arms the track (the engine answers with the monitoring it turns on)
+// and loads vst2_echo into another host process (sandbox group "other"): each is answered, in that order,
+// before either held load. vst2_hold's load-hold word holds every load of it, the second one's too.
+class EnginePluginHostLongLoadTest : public enginetest::EngineUnderXvfbWithDirectoryTest {
+protected:
+    void SetUp() override {
+        EngineUnderXvfbWithDirectoryTest::SetUp();
+        ASSERT_NE(mControl.get(), nullptr);
+        ASSERT_TRUE(std::filesystem::exists(HOLD)) << HOLD;
+        ASSERT_TRUE(std::filesystem::exists(ECHO)) << ECHO;
+        std::string const document = pluginDevicesIntoTheBus({"first", "second", "other"});
+        std::vector<std::string> listed;
+        {
+            StandIn listing({"--document-id", "5"}, "exit 0\n" + document);
+            listing.waitForExit();
+            listed = listing.getLines();
+        }
+        auto const calls = [&](char const* device) {
+            return "REQUEST document:5 invoke_operation_request object=" +
+                   enginetest::servedObjectId(listed, std::string(".devices[") + device + "].device_contents") +
+                   " member=";
+        };
+        mFirst = calls("0");
+        mSecond = calls("1");
+        mOther = calls("2");
+        mTransport = "REQUEST document:5 invoke_operation_request object=" + enginetest::transportId() + " member=";
+        mMonitor = "REQUEST document:5 bool_value_change_request object=" +
+                   enginetest::servedObjectId(listed, " track track_group.owned_main_tracks[0]") + " member=monitor";
+        mDocument = document;
+    }
+    void TearDown() override {
+        // A held load of a host that outlived the test goes on.
+        if (mControl.get() != nullptr)
+            mControl->loadHold.store(0);
+        EngineUnderXvfbWithDirectoryTest::TearDown();
+    }
+
+    // Starts the stand-in and the engine on the dummy device: the transport plays, the first load holds (the
+    // test makes the file the script awaits once it does) and the second is asked into its host; then the
+    // transport's stop, the arm and the load into the other host, each once the one before was answered;
+    // "MARK served" after the last answer, and `rest`.
+    void start(std::string const& rest) {
+        mControl->loadHold.store(1);
+        std::string const wrapper = hostWrapperIn(mDirectory, QUENDA_PLUGIN_HOST_PROGRAM);
+        std::string const held = mDirectory + "/held";
+        std::string const load = std::string(" true false \"\" ");
+        std::string const script = std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
+                                   "init root plugin_host_executable_64 " + wrapper +
+                                   "\ninit root active_document_service_id -1\n" + mDocument +
+                                   "wait ANSWERED config\n"
+                                   "set root active_document_service_id 5\n"
+                                   "wait " +
+                                   CONNECTED +
+                                   "\n"
+                                   "invoke document:5.transport request_transport_start\n"
+                                   "wait " +
+                                   mTransport +
+                                   "transport_starting\n"
+                                   "invoke document:5.transport transport_ready_to_start\n"
+                                   "wait " +
+                                   mTransport +
+                                   "transport_started\n"
+                                   "invoke @firstContents ask_engine_to_load_plugin 1 " +
+                                   HOLD + load +
+                                   "\"\" false\n"
+                                   "await " +
+                                   held +
+                                   "\n"
+                                   "invoke @secondContents ask_engine_to_load_plugin 2 " +
+                                   HOLD + load +
+                                   "\"\" false\n"
+                                   "invoke document:5.transport request_transport_stop\n"
+                                   "wait " +
+                                   mTransport +
+                                   "transport_stopped\n"
+                                   "set @t1 arm true\n"
+                                   "wait " +
+                                   mMonitor +
+                                   "\n"
+                                   "invoke @otherContents ask_engine_to_load_plugin 3 " +
+                                   ECHO + load +
+                                   "other false\n"
+                                   "wait " +
+                                   mOther +
+                                   "engine_\n"
+                                   "mark served\n" +
+                                   rest;
+        mStandIn = std::make_unique<StandIn>(std::vector<std::string>{"--document-id", "5"}, script);
+        mUser = "quenda-long-load-" + std::to_string(getpid());
+        mEngine = std::make_unique<EngineRunner>(std::vector<std::string>{std::to_string(mStandIn->getPort())}, "",
+                                                 std::vector<std::string>{"USER=" + mUser});
+        ASSERT_TRUE(eventually([&] { return mControl->loadHeld.load() != 0; })) << "the first load holds\n"
+                                                                                << mEngine->out() << mEngine->err();
+        std::ofstream(held).put('\n');
+    }
+    // The answers to the application's requests among the stand-in's lines (each device's answers, the
+    // transport's stop and the track's monitoring), named by their sender, in their order.
+    std::vector<std::string> answers() const {
+        std::vector<std::string> found;
+        for (std::string const& line : mStandIn->getLines()) {
+            for (auto const& [prefix, name] :
+                 {std::pair{mFirst, "first "}, std::pair{mSecond, "second "}, std::pair{mOther, "other "}})
+                if (line.rfind(prefix + "engine_", 0) == 0 || line.rfind(prefix + "plugin_host_crashed", 0) == 0)
+                    found.push_back(name + line.substr(prefix.size()));
+            if (line.rfind(mTransport + "transport_stopped", 0) == 0)
+                found.push_back("transport " + line.substr(mTransport.size()));
+            if (line.rfind(mMonitor, 0) == 0)
+                found.push_back("track " + line.substr(line.find("member=") + 7));
+        }
+        return found;
+    }
+    void expectNoErrors() const {
+        for (std::string const& line : mStandIn->getLines()) {
+            EXPECT_NE(line.rfind("ERROR", 0), 0u) << line;
+            EXPECT_NE(line.rfind("TIMEOUT", 0), 0u) << line;
+        }
+    }
+
+    static inline std::string const HOLD = std::string(QUENDA_TEST_PLUGINS) + "/vst2_hold.so";
+    static inline std::string const ECHO = std::string(QUENDA_TEST_PLUGINS) + "/vst2_echo.so";
+    Vst2HoldControlFile mControl;
+    std::string mDocument;
+    std::string mFirst;
+    std::string mSecond;
+    std::string mOther;
+    std::string mTransport;
+    std::string mMonitor;
+    std::string mUser;
+    std::unique_ptr<StandIn> mStandIn;
+    std::unique_ptr<EngineRunner> mEngine;
+};
+
+// The first load's open returns once the application's requests are answered: both loads are answered
+// once, after them, and both plug-ins play.
+TEST_F(EnginePluginHostLongLoadTest, WhileTheFirstLoadOfAHostHoldsItsOpenTheDocumentIsServedAndBothLoadsAfterIt) {
+    std::string const released = mDirectory + "/released";
+    std::string const played = mDirectory + "/played";
+    start("await " + released + "\nwait " + mFirst + "engine_\nwait " + mSecond + "engine_\nmark loaded\nawait " +
+          played + "\nclose config\n");
+    std::string const served = mStandIn->waitFor("MARK served");
+    EXPECT_EQ(served, "MARK served") << mEngine->out() << mEngine->err();
+    EXPECT_EQ(answers(),
+              (std::vector<std::string>{"transport transport_stopped arguments=[]", "track monitor value=true",
+                                        "other engine_loaded_plugin arguments=[int32:3]"}))
+        << "answered while the first load holds";
+    mControl->loadHold.store(0);
+    std::ofstream(released).put('\n');
+    mStandIn->waitFor("MARK loaded");
+    // vst2_hold's effects are numbered in the order of their loads.
+    EXPECT_TRUE(eventually([&] {
+        return mControl->effects[0].processCalls.load() > 0 && mControl->effects[1].processCalls.load() > 0;
+    })) << "both plug-ins play: "
+        << mControl->effects[0].processCalls.load() << " and " << mControl->effects[1].processCalls.load()
+        << " process calls";
+    std::ofstream(played).put('\n');
+    EXPECT_EQ(mEngine->waitForExit(), 0) << mEngine->err();
+    EXPECT_EQ(answers(),
+              (std::vector<std::string>{"transport transport_stopped arguments=[]", "track monitor value=true",
+                                        "other engine_loaded_plugin arguments=[int32:3]",
+                                        "first engine_loaded_plugin arguments=[int32:1]",
+                                        "second engine_loaded_plugin arguments=[int32:2]"}))
+        << "each held load is answered once, after the requests";
+    expectNoErrors();
+    std::error_code ignored;
+    std::filesystem::remove_all("/tmp/pipes-" + mUser, ignored);
+}
+
+// The first load's open never returns: the document is served all the same, and at the application's close
+// the engine ends with status 0, neither host process left behind.
+TEST_F(EnginePluginHostLongLoadTest, ALoadWhoseOpenNeverReturnsLeavesTheDocumentServedAndTheEngineEndsWithNoHostLeft) {
+    std::string const closing = mDirectory + "/closing";
+    start("await " + closing + "\nclose config\n");
+    std::string const served = mStandIn->waitFor("MARK served");
+    EXPECT_EQ(served, "MARK served") << mEngine->out() << mEngine->err();
+    EXPECT_EQ(answers(),
+              (std::vector<std::string>{"transport transport_stopped arguments=[]", "track monitor value=true",
+                                        "other engine_loaded_plugin arguments=[int32:3]"}));
+    std::vector<pid_t> const hosts = childrenRunning(mEngine->pid(), QUENDA_PLUGIN_HOST_PROGRAM);
+    EXPECT_EQ(hosts.size(), 2u) << "a host for each sandbox group";
+    std::ofstream(closing).put('\n');
+    EXPECT_EQ(mEngine->waitForExit(), 0) << mEngine->err();
+    for (pid_t const host : hosts)
+        EXPECT_TRUE(eventually([&] { return testsupport::hasEnded(host); })) << "host " << host << " is left";
+    EXPECT_EQ(answers(),
+              (std::vector<std::string>{"transport transport_stopped arguments=[]", "track monitor value=true",
+                                        "other engine_loaded_plugin arguments=[int32:3]"}))
+        << "neither held load is answered";
+    expectNoErrors();
+    std::error_code ignored;
+    std::filesystem::remove_all("/tmp/pipes-" + mUser, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, EnginePluginHostCrashTest,

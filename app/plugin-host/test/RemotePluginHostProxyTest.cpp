@@ -9,10 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 using base::core::SmartPtr;
 using base::core::String;
@@ -184,6 +189,64 @@ TEST_F(HostProcessTest, HostThatExitsBeforeConnectingFailsTheStart) {
                                                String("Dummy")),
                  base::core::IOException);
     EXPECT_EQ(0u, manager.count());
+}
+
+// A host that ends between its opens of a pipe's two ends (here "main", played by the test for a stand-in
+// host that only sleeps): the engine's server, which has the first end open, waits in its open of the
+// second, and the wait that finds the end of the host lets that open return without the first end's path,
+// which the server unlinked. The start fails with the cause.
+TEST_F(HostProcessTest, AHostThatEndsHalfwayThroughOpeningAPipeFailsTheStart) {
+    std::string const directory =
+        (std::filesystem::temp_directory_path() / ("quenda-half-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(directory);
+    std::string const seen = directory + "/seen";
+    std::string const program = directory + "/host";
+    {
+        // The pipes' base name (the fifth argument) and the process id, which exec keeps.
+        std::ofstream out(program);
+        out << "#!/bin/sh\necho \"$5 $$\" > '" << seen << ".part'\nmv '" << seen << ".part' '" << seen
+            << "'\nexec sleep 600\n";
+    }
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    RecordingManager manager;
+    std::atomic<bool> returned{false};
+    std::string failure;
+    std::thread starting([&] {
+        try {
+            RemotePluginHostProxy::create(&manager, String(program.c_str()), String("g"), 48000, 256, false,
+                                          static_cast<engine::IoDevice::IoDeviceType>(0), String("Dummy"),
+                                          String("Dummy"));
+        } catch (base::core::IOException const& e) {
+            failure = e.getMessage().getStdString();
+        }
+        returned = true;
+    });
+    ASSERT_TRUE(testsupport::eventually([&] { return std::filesystem::exists(seen); })) << "the host did not start";
+    std::string base;
+    pid_t pid = 0;
+    std::ifstream(seen) >> base >> pid;
+    String const main(base::core::StringBuilder(RemotePluginHostProxy::getPipePrefix()) + base.c_str() + "/main");
+    std::string const toHost = base::core::NamedPipe::getServerToClientPath(main).getStdString();
+    std::string const fromHost = base::core::NamedPipe::getClientToServerPath(main).getStdString();
+    // The host's first open; the server then has that end and waits for the other.
+    int const first = ::open(toHost.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(first, 0);
+    EXPECT_TRUE(testsupport::eventually([&] { return !std::filesystem::exists(toHost); }))
+        << "the server did not open the first end";
+    ::kill(pid, SIGKILL);
+    EXPECT_TRUE(testsupport::eventually([&] { return returned.load(); })) << "the start did not return";
+    if (!returned) {
+        // Lets the server's open return, so that the test can end.
+        int const second = ::open(fromHost.c_str(), O_WRONLY | O_CLOEXEC);
+        if (second >= 0)
+            ::close(second);
+    }
+    starting.join();
+    if (first >= 0)
+        ::close(first);
+    EXPECT_EQ(failure, "Plugin host process exited before it connected to pipe " + main.getStdString());
+    EXPECT_EQ(0u, manager.count());
+    std::filesystem::remove_all(directory);
 }
 
 // SIGKILL while a preset load is pending, with the object-manager thread writing at the same moment.

@@ -138,6 +138,11 @@ void RemotePluginHostProxyProviderManager::pluginHostProxyDied(RemotePluginHostP
     manager->asyncExec(action);
 }
 
+void RemotePluginHostProxyProviderManager::postToObjectManagerThread(std::function<void()>&& function) {
+    if (pindra::core::ObjectManager* manager = PluginManager::getObjectManager())
+        manager->asyncExec(std::move(function));
+}
+
 RemotePluginHostProxyProvider::RemotePluginHostProxyProvider(int32_t hostType, bool dpiAware, String const& group)
     : mHostType(hostType), mDpiAware(dpiAware), mSandboxGroup(group),
       mManager(new RemotePluginHostProxyProviderManager(this)) {}

@@ -94,6 +94,8 @@ public:
     // prepared ProxyDiedAction (nothing is allocated on an audio thread).
     void pluginHostProxyDied(RemotePluginHostProxy* proxy, base::core::String const& message,
                              bool onObjectManagerThread) override;
+    // Through the plug-in manager's object manager (none: dropped).
+    void postToObjectManagerThread(std::function<void()>&& function) override;
     void forgetProvider() noexcept { mProvider = nullptr; }
 
 private:

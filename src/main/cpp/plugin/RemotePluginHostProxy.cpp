@@ -14,9 +14,12 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 
 using base::core::IOException;
 using base::core::NamedPipe;
@@ -35,6 +38,9 @@ std::atomic<bool> shouldDebug{false};
 std::atomic<bool> shouldTrace{false};
 
 constexpr char const* COMMUNICATION_LOST = "Communication lost with plugin host process";
+constexpr char const* EXITED_BEFORE_CONNECTING = "Plugin host process exited before it connected to pipe ";
+constexpr char const* ANSWERED_WITHOUT_CONNECTING = "Plugin host process answered without connecting to pipe ";
+constexpr char const* CREATING_WORKER_FAILED = "Error creating plugin audio thread proxy: ";
 
 void writeLine(String const& line) {
     base::core::getOut()->writeLine(line);
@@ -198,24 +204,40 @@ void RemotePluginAudioContextProxy::doStopProcessing() {
 
 // ---- the proxy ----------------------------------------------------------------------------------------
 
-class RemotePluginHostProxy::AsyncReplyThread : public base::core::Thread {
+// One of the proxy's threads: runs its step until the step answers false. `what` names the thread in the
+// line that a step's exception ends it with.
+class RemotePluginHostProxy::StepThread : public base::core::Thread {
 public:
-    explicit AsyncReplyThread(RemotePluginHostProxy* proxy) : Thread(String("Plugin async reply"), 4), mProxy(proxy) {}
+    StepThread(char const* name, char const* what, RemotePluginHostProxy* proxy, bool (RemotePluginHostProxy::*step)())
+        : Thread(String(name), 4), mWhat(what), mProxy(proxy), mStep(step) {}
 
     void run() override {
         try {
-            while (mProxy->readAsyncReply()) {
+            while ((mProxy->*mStep)()) {
             }
         } catch (base::core::Exception const& e) {
-            writeLine(String(StringBuilder("Plugin host async reply reader thread crashed") + e.getMessage()));
+            writeLine(String(StringBuilder(mWhat) + " crashed" + e.getMessage()));
         } catch (...) {
-            writeLine(String("Plugin host async reply reader thread crashed with unknown exception"));
+            writeLine(String(StringBuilder(mWhat) + " crashed with unknown exception"));
         }
     }
 
 private:
-    // Not owned: the proxy owns the thread and joins it before it goes.
-    RemotePluginHostProxy* mProxy;
+    char const* const mWhat;
+    // Not owned, and no reference: the proxy owns the thread and joins it before it goes, so the last
+    // reference never goes here.
+    RemotePluginHostProxy* const mProxy;
+    bool (RemotePluginHostProxy::*const mStep)();
+};
+
+// The worker-pipe thread's way to the proxy from the object-manager thread, where shutdown clears it:
+// the thread holds no reference to the proxy, whose end joins it.
+class RemotePluginHostProxy::ObjectManagerLink : public base::core::Object {
+public:
+    explicit ObjectManagerLink(RemotePluginHostProxy* proxy) : proxy(proxy) {}
+
+    // Object-manager thread.
+    RemotePluginHostProxy* proxy;
 };
 
 String const& RemotePluginHostProxy::getPipePrefix() {
@@ -241,15 +263,22 @@ SmartPtr<RemotePluginHostProxy> RemotePluginHostProxy::create(RemotePluginHostPr
 }
 
 // The answer of a create whose worker pipe is awaited. The reply thread (or a death reported on any
-// thread) hands it here; while the object-manager thread waits for the pipe it is kept, and it goes on
-// to the load's handler once the wait is over, or becomes the load's failure when the host answered and
-// never opened the pipe. Not kept, an answer goes on at once, as from the tables. The handler's calls
-// come after this object's lock is let go.
+// thread) hands it here; while the worker-pipe thread waits for the pipe it is kept, and it goes on to
+// the load's handler once the worker is in place, or becomes the load's failure when the host answered
+// and never opened the pipe. Not kept, an answer goes on at once, as from the tables. A cancel reaches a
+// kept answer as it does a pending request: nothing goes on from then. The handler's calls come after
+// this object's lock is let go.
 class RemotePluginHostProxy::CreateAnswer : public PluginHostAsyncReplyHandler {
 public:
     explicit CreateAnswer(PluginHostAsyncReplyHandler* handler) : mHandler(handler) {}
 
+    // Once, whether from the tables (still pending) or from the proxy (kept).
     void replyCanceled() override {
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            if (std::exchange(mCanceled, true))
+                return;
+        }
         if (mHandler)
             mHandler->replyCanceled();
     }
@@ -283,6 +312,13 @@ public:
         std::lock_guard<std::mutex> guard(mLock);
         return mAnswered;
     }
+    bool wasCanceled() const {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mCanceled;
+    }
+    // Object-manager thread: the instance the create asked for, known once it is sent.
+    int32_t getInstanceId() const noexcept { return mInstanceId; }
+    void setInstanceId(int32_t instanceId) noexcept { mInstanceId = instanceId; }
     // The wait is over: a kept answer goes on, and later ones at once.
     void pass() { settle(nullptr); }
     // The host answered without opening the worker pipe: a kept error goes on as it is, a reply becomes
@@ -302,6 +338,8 @@ private:
             reply = std::move(mReply);
             error = mError;
             failed = mFailed;
+            if (mCanceled)
+                return reply && failure != nullptr;
         }
         if (!mHandler)
             return reply && failure != nullptr;
@@ -318,14 +356,18 @@ private:
     mutable std::mutex mLock;
     bool mKeeping = true;
     bool mAnswered = false;
+    bool mCanceled = false;
+    int32_t mInstanceId = -1;
     SmartPtr<PluginHostReply> mReply;
     bool mFailed = false;
     String mError;
 };
 
-RemotePluginHostProxy::RemotePluginHostProxy() : mTables(new PluginHostAsyncReplyTables) {}
+RemotePluginHostProxy::RemotePluginHostProxy()
+    : mTables(new PluginHostAsyncReplyTables), mLink(new ObjectManagerLink(this)) {}
 
 RemotePluginHostProxy::~RemotePluginHostProxy() {
+    stopWorkerWaits();
     if (mReaderThread)
         mReaderThread->join();
     mAudioThreads.clear();
@@ -410,13 +452,15 @@ void RemotePluginHostProxy::init(RemotePluginHostProxyManager* manager, String c
     mAsyncConnection = waitForHost(mAsyncPipe.get(), asyncName, true, false, true);
     mAsyncInput = mAsyncConnection->getInputStream();
 
-    mReaderThread = new AsyncReplyThread(this);
+    mReaderThread = new StepThread("Plugin async reply", "Plugin host async reply reader thread", this,
+                                   &RemotePluginHostProxy::readAsyncReply);
     mReaderThread->start();
     mStarted = true;
 }
 
 SmartPtr<NamedPipe> RemotePluginHostProxy::waitForHost(NamedServerPipe* pipe, String const& name, bool fromHost,
-                                                       bool toHost, bool bounded, CreateAnswer const* answer) {
+                                                       bool toHost, bool bounded, CreateAnswer const* answer,
+                                                       bool* stopped) {
     // The open of a FIFO blocks until the peer opens its end and has no time-out: it runs on a helper
     // thread while this one watches the child. When the child is gone or late, this process opens the
     // client ends itself so that the helper's open returns, and the connection is thrown away.
@@ -454,8 +498,13 @@ SmartPtr<NamedPipe> RemotePluginHostProxy::waitForHost(NamedServerPipe* pipe, St
             wait->done.wait_for(guard, std::chrono::milliseconds(20));
             if (wait->finished)
                 break;
-            if (mChild->hasExited()) {
-                abandoned = "Plugin host process exited before it connected to pipe ";
+            if (childHasExited()) {
+                abandoned = EXITED_BEFORE_CONNECTING;
+                break;
+            }
+            if (stopped != nullptr && mStopWorkerWaits.load(std::memory_order_acquire)) {
+                *stopped = true;
+                abandoned = "Stopped waiting for pipe ";
                 break;
             }
             // The host opens a worker pipe before it answers its create: once answered, the open is a
@@ -465,102 +514,210 @@ SmartPtr<NamedPipe> RemotePluginHostProxy::waitForHost(NamedServerPipe* pipe, St
                 deadline = std::chrono::steady_clock::now() + limit;
             }
             if ((bounded || answered) && std::chrono::steady_clock::now() >= deadline) {
-                abandoned = answered ? "Plugin host process answered without connecting to pipe "
-                                     : "Plugin host process did not connect in time to pipe ";
+                abandoned =
+                    answered ? ANSWERED_WITHOUT_CONNECTING : "Plugin host process did not connect in time to pipe ";
                 break;
             }
         }
     }
-    if (abandoned != nullptr) {
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> guard(wait->lock);
-                if (wait->finished)
-                    break;
-            }
-            try {
-                NamedPipe::connectToServer(name, base::core::TextEncoding::getUTF8(), fromHost, toHost);
-            } catch (IOException const&) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        }
-    }
+    if (abandoned != nullptr)
+        endServerOpens(name, fromHost, toHost, [&wait] {
+            std::lock_guard<std::mutex> guard(wait->lock);
+            return wait->finished;
+        });
     helper.join();
-    if (abandoned != nullptr && answered) {
-        // The host lives on and its other instances with it; this load alone fails.
-        writeLine(String(StringBuilder("Error creating plugin audio thread proxy: ") + abandoned + name));
+    if (abandoned != nullptr && stopped != nullptr && *stopped) {
+        writeLine(String(StringBuilder(abandoned) + name));
         return nullptr;
     }
-    if (abandoned != nullptr) {
-        mChild->kill();
-        // How the host ended (a collected child keeps its status), for the engine's log.
-        if (mChild->hasExited())
-            writeLine(describeExit(mChild->waitForExit()));
-        throw IOException(String(StringBuilder(abandoned) + name));
+    if (abandoned != nullptr && answered) {
+        // The host lives on and its other instances with it; this load alone fails.
+        writeLine(String(StringBuilder(CREATING_WORKER_FAILED) + abandoned + name));
+        return nullptr;
     }
+    if (abandoned != nullptr)
+        giveUpOnHost(abandoned, name);
     if (!wait->connection)
         throw IOException(wait->error);
     return wait->connection;
+}
+
+void RemotePluginHostProxy::endServerOpens(String const& name, bool fromHost, bool toHost,
+                                           std::function<bool()> const& returned) {
+    // The server opens the end to the host for writing, then the end from it for reading; each open waits
+    // for a peer, and the server unlinks an end once it has it open. The host may have opened the first end
+    // and no more (it ended between the two): each end is opened here on its own, without blocking, while
+    // its path is there. A read end opens at once and lets the server's write open return; a write end opens
+    // only while the server waits in its read open.
+    std::string const toHostPath = NamedPipe::getServerToClientPath(name).getStdString();
+    std::string const fromHostPath = NamedPipe::getClientToServerPath(name).getStdString();
+    int toHostEnd = -1;
+    int fromHostEnd = -1;
+    while (!returned()) {
+        if (toHost && toHostEnd < 0)
+            toHostEnd = ::open(toHostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fromHost && fromHostEnd < 0)
+            fromHostEnd = ::open(fromHostPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int const end : {toHostEnd, fromHostEnd})
+        if (end >= 0)
+            ::close(end);
+}
+
+void RemotePluginHostProxy::giveUpOnHost(char const* why, String const& name) {
+    mChild->kill();
+    {
+        // How the host ended (a collected child keeps its status), for the engine's log.
+        std::lock_guard<std::mutex> guard(mChildLock);
+        if (mChild->hasExited())
+            writeLine(describeExit(mChild->waitForExit()));
+    }
+    throw IOException(String(StringBuilder(why) + name));
+}
+
+bool RemotePluginHostProxy::childHasExited() {
+    std::lock_guard<std::mutex> guard(mChildLock);
+    return mChild->hasExited();
 }
 
 int32_t RemotePluginHostProxy::createPluginInstance(PluginApiType api, String const& location, String const& pluginId,
                                                     String const& initialStatePath,
                                                     PluginHostAsyncReplyHandler* handler,
                                                     PluginNotificationsHandler* notificationsHandler) {
-    // A death found here (the request, or the worker pipe) lets go of the provider's and the loads'
+    // A death found here (the request, or a host that has ended) lets go of the provider's and the loads'
     // references; with no instance of this host loaded they were the last.
     SmartPtr<RemotePluginHostProxy> const self(this);
     // Counted as the host counts it, failed or not: the host keeps the create in its count, and the
     // engine sends no destroy for a load that failed.
     ++mLiveInstances;
-    int const created = mCreatedWorkers.load(std::memory_order_acquire);
+    int const index = mPlannedWorkers;
     SmartPtr<NamedServerPipe> workerPipe;
     String workerName;
-    if (created < std::min(mLiveInstances, mAudioWorkerCount)) {
-        workerName = getPipeName(String(StringBuilder("worker") + created));
+    if (!isDead() && index < std::min(mLiveInstances, mAudioWorkerCount)) {
+        workerName = getPipeName(String(StringBuilder("worker") + index));
         workerPipe = NamedServerPipe::create(workerName, true, true);
+        ++mPlannedWorkers;
     }
     SmartPtr<CreateAnswer> const answer(workerPipe ? new CreateAnswer(handler) : nullptr);
     if (answer) {
-        std::lock_guard<std::mutex> guard(mKeptCreateLock);
-        mKeptCreate = answer;
+        // Kept before the request goes, so that a death found by its write lets it go on first.
+        std::lock_guard<std::mutex> guard(mWorkerWaitsLock);
+        mKeptCreates.push_back(answer);
     }
-    // Whatever ends the wait, the answer goes on.
-    struct Passing {
-        RemotePluginHostProxy& proxy;
-        ~Passing() {
-            SmartPtr<CreateAnswer> kept;
-            {
-                std::lock_guard<std::mutex> guard(proxy.mKeptCreateLock);
-                kept = std::move(proxy.mKeptCreate);
-            }
-            if (kept)
-                kept->pass();
-        }
-    } const passing{*this};
     int32_t const instanceId = PluginHostProxy::createPluginInstance(
         api, location, pluginId, initialStatePath, answer ? answer.get() : handler, notificationsHandler);
-    if (!workerPipe || isDead())
+    if (!workerPipe)
         return instanceId;
-    writeLine(String(StringBuilder("Creating plugin audio thread proxy ") + created));
-    SmartPtr<NamedPipe> connection;
-    try {
-        connection = waitForHost(workerPipe.get(), workerName, true, true, false, answer.get());
-    } catch (IOException const& e) {
-        pluginHostDied(String(StringBuilder("Error creating plugin audio thread proxy: ") + e.getMessage()), true);
+    answer->setInstanceId(instanceId);
+    if (!isDead()) {
+        writeLine(String(StringBuilder("Creating plugin audio thread proxy ") + index));
+        try {
+            // A host that has ended already is given up at once, without a wait.
+            if (childHasExited())
+                giveUpOnHost(EXITED_BEFORE_CONNECTING, workerName);
+        } catch (IOException const& e) {
+            pluginHostDied(String(StringBuilder(CREATING_WORKER_FAILED) + e.getMessage()), true);
+        }
+    }
+    if (isDead()) {
+        if (forgetKeptCreate(answer.get()))
+            answer->pass();
         return instanceId;
     }
-    if (!connection) {
-        // The counts parted: the load fails, and an instance the host made for it goes.
-        String const message(StringBuilder("Plugin host process answered without connecting to pipe ") + workerName);
-        if (answer->fail(message))
-            destroyPluginInstance(instanceId);
-        return instanceId;
+    {
+        std::lock_guard<std::mutex> guard(mWorkerWaitsLock);
+        mWorkerWaits.push_back(WorkerWait{index, workerName, workerPipe, answer});
     }
-    mAudioThreads[static_cast<size_t>(created)] =
-        new PluginAudioThreadProxy(workerPipe.get(), created, connection.get());
-    mCreatedWorkers.store(created + 1, std::memory_order_release);
+    mWorkerWaitsChanged.notify_all();
+    if (!mWorkerPipeThread) {
+        mWorkerPipeThread = new StepThread("Plugin worker pipes", "Plugin host worker pipe thread", this,
+                                           &RemotePluginHostProxy::awaitNextWorker);
+        mWorkerPipeThread->start();
+    }
     return instanceId;
+}
+
+bool RemotePluginHostProxy::awaitNextWorker() {
+    WorkerWait wait;
+    {
+        std::unique_lock<std::mutex> guard(mWorkerWaitsLock);
+        mWorkerWaitsChanged.wait(
+            guard, [this] { return !mWorkerWaits.empty() || mStopWorkerWaits.load(std::memory_order_acquire); });
+        // Stopped, the waits still queued are each let go of below.
+        if (mWorkerWaits.empty())
+            return false;
+        wait = std::move(mWorkerWaits.front());
+        mWorkerWaits.pop_front();
+    }
+    awaitWorker(wait);
+    return true;
+}
+
+void RemotePluginHostProxy::awaitWorker(WorkerWait const& wait) {
+    SmartPtr<NamedPipe> connection;
+    bool stopped = mStopWorkerWaits.load(std::memory_order_acquire);
+    bool died = isDead();
+    if (!stopped && !died) {
+        try {
+            connection = waitForHost(wait.pipe.get(), wait.name, true, true, false, wait.answer.get(), &stopped);
+        } catch (IOException const& e) {
+            pluginHostDied(String(StringBuilder(CREATING_WORKER_FAILED) + e.getMessage()), false);
+            died = true;
+        }
+    }
+    if (connection) {
+        // In place before the load's answer goes on, so that its audio context finds a worker. The audio
+        // threads read the table up to the count.
+        int const slot = mCreatedWorkers.load(std::memory_order_relaxed);
+        mAudioThreads[static_cast<size_t>(slot)] = new PluginAudioThreadProxy(wait.pipe.get(), slot, connection.get());
+        mCreatedWorkers.store(slot + 1, std::memory_order_release);
+    }
+    if (connection || stopped || died) {
+        if (forgetKeptCreate(wait.answer.get()))
+            wait.answer->pass();
+        return;
+    }
+    // The counts parted: the load fails. The destroy of the instance the host made for it goes out from
+    // the object-manager thread, which forgets the kept answer then.
+    bool const madeAnInstance = wait.answer->fail(String(StringBuilder(ANSWERED_WITHOUT_CONNECTING) + wait.name));
+    if (mManager == nullptr) {
+        forgetKeptCreate(wait.answer.get());
+        return;
+    }
+    mManager->postToObjectManagerThread([link = mLink, answer = wait.answer, index = wait.index, madeAnInstance] {
+        if (link->proxy != nullptr)
+            link->proxy->createAnsweredWithoutItsPipe(index, answer.get(), madeAnInstance);
+    });
+}
+
+void RemotePluginHostProxy::createAnsweredWithoutItsPipe(int index, CreateAnswer* answer, bool madeAnInstance) {
+    forgetKeptCreate(answer);
+    if (isDead())
+        return;
+    // A cancel of the instance's replies came first: its device destroys the instance itself.
+    if (madeAnInstance && !answer->wasCanceled())
+        destroyPluginInstance(answer->getInstanceId());
+    if (mPlannedWorkers == index + 1)
+        mPlannedWorkers = index;
+}
+
+bool RemotePluginHostProxy::forgetKeptCreate(CreateAnswer const* answer) {
+    std::lock_guard<std::mutex> guard(mWorkerWaitsLock);
+    return std::erase_if(mKeptCreates, [answer](auto const& kept) { return kept.get() == answer; }) != 0;
+}
+
+void RemotePluginHostProxy::stopWorkerWaits() {
+    // What the thread posted and has not run yet finds the proxy gone.
+    mLink->proxy = nullptr;
+    if (!mWorkerPipeThread)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(mWorkerWaitsLock);
+        mStopWorkerWaits.store(true, std::memory_order_release);
+    }
+    mWorkerWaitsChanged.notify_all();
+    mWorkerPipeThread->join();
 }
 
 void RemotePluginHostProxy::destroyPluginInstance(int32_t instanceId) {
@@ -575,6 +732,11 @@ void RemotePluginHostProxy::unloadPlugin(int32_t instanceId, PluginHostAsyncRepl
 
 void RemotePluginHostProxy::cancelAsyncReplies(int32_t instanceId) {
     mTables->cancelAsyncReplies(instanceId);
+    // A create whose answer is kept is still pending to its load.
+    std::lock_guard<std::mutex> guard(mWorkerWaitsLock);
+    for (SmartPtr<CreateAnswer> const& kept : mKeptCreates)
+        if (kept->getInstanceId() == instanceId)
+            kept->replyCanceled();
 }
 
 SmartPtr<PluginAudioContext> RemotePluginHostProxy::createClientAudioContext(int32_t instanceId,
@@ -610,14 +772,14 @@ bool RemotePluginHostProxy::readAsyncReply() {
 }
 
 void RemotePluginHostProxy::notifyAsyncReplyHandlersOfDeath(String const& message) {
-    // A death is no answer to keep: what a create's answer kept goes on first, the death's failure after it.
-    SmartPtr<CreateAnswer> kept;
+    // A death is no answer to keep: what the creates' answers kept goes on first, the death's failure after.
+    std::vector<SmartPtr<CreateAnswer>> kept;
     {
-        std::lock_guard<std::mutex> guard(mKeptCreateLock);
-        kept = mKeptCreate;
+        std::lock_guard<std::mutex> guard(mWorkerWaitsLock);
+        kept = mKeptCreates;
     }
-    if (kept)
-        kept->pass();
+    for (SmartPtr<CreateAnswer> const& answer : kept)
+        answer->pass();
     mTables->failPendingRequests(String(StringBuilder("Plugin host died: ") + message));
 }
 
@@ -718,6 +880,8 @@ void RemotePluginHostProxy::finishedProcessingAudio(int index) noexcept {
 void RemotePluginHostProxy::shutdown() {
     int32_t expected = 0;
     if (mDead.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
+        // No worker goes into place after this: the host's main thread may be in a load that never returns.
+        stopWorkerWaits();
         writeLine(String("Sending a shutdown request to the plugin host"));
         int const created = mCreatedWorkers.load(std::memory_order_acquire);
         for (int i = 0; i < created; ++i)
@@ -742,6 +906,7 @@ void RemotePluginHostProxy::shutdown() {
             mReaderThread->join();
         return;
     }
+    stopWorkerWaits();
     waitForExitWithLimit();
 }
 
@@ -750,11 +915,15 @@ void RemotePluginHostProxy::waitForExitWithLimit() {
         return;
     writeLine(String("Waiting for plugin host process to exit"));
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(EXIT_TIMEOUT_MILLISECONDS);
-    while (!mChild->hasExited() && std::chrono::steady_clock::now() < deadline)
+    while (!childHasExited() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // A host that ignores the shutdown request goes the hard way.
     mChild->kill();
-    int const status = mChild->waitForExit();
+    int status = 0;
+    {
+        std::lock_guard<std::mutex> guard(mChildLock);
+        status = mChild->waitForExit();
+    }
     writeLine(describeExit(status));
 }
 

@@ -14,11 +14,14 @@
 // sent, so that they make worker k for the same create; should the counts ever part, a create answered
 // with its worker pipe still unopened fails its load and keeps the host.
 //
-// Threads: requests go out from one thread (the object-manager thread); the "Plugin async reply" thread
-// is the only reader of "async-replies" and calls reply and notification handlers on itself; engine
-// audio threads claim workers lock-free through the in-use flags and write worker commands of at most 15
-// bytes. A death is told to the manager once, with the thread it was found on.
-// Life: create() -> running -> dead (death or shutdown); beforeDestruction shuts a started proxy down.
+// Threads: requests go out from one thread (the object-manager thread), which never waits for a worker
+// pipe: the "Plugin worker pipes" thread awaits them in the creates' order, puts each connected worker in
+// place before its create's answer goes on, and posts what it finds for the object-manager thread there. The
+// "Plugin async reply" thread is the only reader of "async-replies" and calls reply and notification
+// handlers on itself; engine audio threads claim workers lock-free through the in-use flags and write
+// worker commands of at most 15 bytes. A death is told to the manager once, with the thread it was found on.
+// Life: create() -> running -> dead (death or shutdown); shutdown (which beforeDestruction runs for a
+// started proxy) ends the pending worker-pipe wait and joins its thread before the host is asked to exit.
 #pragma once
 
 #include "base/core/NamedPipe.h"
@@ -32,18 +35,23 @@
 #include "src/main/cpp/plugin/PluginHostProxy.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 class RemotePluginHostProxy;
 
-// Told when a proxy's process is gone.
+// Told when a proxy's process is gone; the proxy's way to the object-manager thread.
 class RemotePluginHostProxyManager : public base::core::Object {
 public:
     virtual void pluginHostProxyDied(RemotePluginHostProxy* proxy, base::core::String const& message,
                                      bool onObjectManagerThread) = 0;
+    // Any thread: `function` runs later on the object-manager thread. Without one it is dropped here.
+    virtual void postToObjectManagerThread(std::function<void()>&& /*function*/) {}
 };
 
 // The engine end of worker pipe k: one command at a time, little-endian, flushed once per command.
@@ -199,24 +207,54 @@ public:
     int getSampleRate() const noexcept { return mSampleRate; }
     int getBlockSize() const noexcept { return mBlockSize; }
     int getAudioWorkerCount() const noexcept { return mAudioWorkerCount; }
-    int getCreatedAudioThreadCount() const noexcept { return mCreatedWorkers.load(std::memory_order_acquire); }
+    // Object-manager thread: the worker pipes made for the creates sent, those still awaited included.
+    int getCreatedAudioThreadCount() const noexcept { return mPlannedWorkers; }
     int32_t getProcessId() const noexcept { return mChild ? mChild->getProcessId() : 0; }
     PluginHostAsyncReplyTables& getAsyncReplyTables() noexcept { return *mTables; }
 
 private:
-    class AsyncReplyThread;
+    class StepThread;
     class CreateAnswer;
+    class ObjectManagerLink;
+    // A create's worker pipe, for the worker-pipe thread to wait for.
+    struct WorkerWait {
+        int index = 0;
+        base::core::String name;
+        base::core::SmartPtr<base::core::NamedServerPipe> pipe;
+        base::core::SmartPtr<CreateAnswer> answer;
+    };
 
     // The resource name of one of this host's pipes.
     base::core::String getPipeName(base::core::String const& pipe) const;
     // Waits for the host to open the pipe, watching the child (see the file's comment); `bounded`: at
     // most CONNECT_TIMEOUT_MILLISECONDS, else until the host opens it or has ended. With `answer` (a
     // worker pipe's create): null, the host kept, when the create was answered and the pipe stayed
-    // unopened for CONNECT_TIMEOUT_MILLISECONDS after that.
+    // unopened for CONNECT_TIMEOUT_MILLISECONDS after that, or when shutdown stops the worker waits
+    // (`*stopped` is then true).
     base::core::SmartPtr<base::core::NamedPipe> waitForHost(base::core::NamedServerPipe* pipe,
                                                             base::core::String const& name, bool fromHost, bool toHost,
-                                                            bool bounded, CreateAnswer const* answer = nullptr);
+                                                            bool bounded, CreateAnswer const* answer = nullptr,
+                                                            bool* stopped = nullptr);
+    // Lets the server's opens of the pipe's ends return once the host will not open them: until
+    // `returned`, each end the server may still wait for is opened here.
+    static void endServerOpens(base::core::String const& name, bool fromHost, bool toHost,
+                               std::function<bool()> const& returned);
+    // The host has ended, or is late for a pipe: it is killed, how it ended goes to the log, and
+    // IOException `why` + `name` is raised.
+    [[noreturn]] void giveUpOnHost(char const* why, base::core::String const& name);
+    bool childHasExited();
     void waitForExitWithLimit();
+    // The worker-pipe thread's step: the next queued wait, until shutdown stops the waits and none is left.
+    bool awaitNextWorker();
+    void awaitWorker(WorkerWait const& wait);
+    // Object-manager thread, posted by the worker-pipe thread: the create of worker `index` was answered
+    // without its pipe. An instance the host made for it goes, unless its load was let go meanwhile (its
+    // device then destroys it), and the next create makes that worker again, as the host did not.
+    void createAnsweredWithoutItsPipe(int index, CreateAnswer* answer, bool madeAnInstance);
+    // Forgets the kept answer; true when it was still kept.
+    bool forgetKeptCreate(CreateAnswer const* answer);
+    // Object-manager thread: ends the wait still pending and joins the worker-pipe thread.
+    void stopWorkerWaits();
 
     RemotePluginHostProxyManager* mManager = nullptr;
     int mSampleRate = 0;
@@ -224,9 +262,15 @@ private:
     int mAudioWorkerCount = 0;
     std::vector<base::core::SmartPtr<PluginAudioThreadProxy>> mAudioThreads;
     std::unique_ptr<std::atomic<int32_t>[]> mWorkerInUse;
+    // The workers in place (written by the worker-pipe thread, read by the audio threads).
     std::atomic<int> mCreatedWorkers{0};
+    // Object-manager thread: the worker pipes made, connected or awaited (the host's count of the workers
+    // it starts, while the two counts agree).
+    int mPlannedWorkers = 0;
     int mLiveInstances = 0;
     base::core::SmartPtr<base::core::ChildProcess> mChild;
+    // Collecting the child (hasExited, waitForExit) is for one thread at a time.
+    std::mutex mChildLock;
     std::atomic<int32_t> mDead{0};
     // The first failed worker command: 0 none, 1 being written, 2 written.
     std::atomic<int32_t> mWorkerFailure{0};
@@ -245,9 +289,16 @@ private:
     base::core::InputStream* mAsyncInput = nullptr;
     base::core::String mBaseName;
     base::core::SmartPtr<PluginHostAsyncReplyTables> mTables;
-    base::core::SmartPtr<AsyncReplyThread> mReaderThread;
-    // The answer of the create whose worker pipe is awaited now (object-manager thread), kept until the
-    // wait is over; a death lets it go on first.
-    std::mutex mKeptCreateLock;
-    base::core::SmartPtr<CreateAnswer> mKeptCreate;
+    base::core::SmartPtr<StepThread> mReaderThread;
+    // The answers of the creates whose worker pipe is awaited, kept until the wait is over (one answered
+    // without its pipe until the object-manager thread has dealt with it); a death lets them go on first.
+    // And the waits the worker-pipe thread has still to take, in the creates' order.
+    std::mutex mWorkerWaitsLock;
+    std::condition_variable mWorkerWaitsChanged;
+    std::vector<base::core::SmartPtr<CreateAnswer>> mKeptCreates;
+    std::deque<WorkerWait> mWorkerWaits;
+    std::atomic<bool> mStopWorkerWaits{false};
+    base::core::SmartPtr<StepThread> mWorkerPipeThread;
+    // What the worker-pipe thread posts reaches the proxy through this, which shutdown clears.
+    base::core::SmartPtr<ObjectManagerLink> mLink;
 };

@@ -110,8 +110,9 @@ public:
     }
 
 private:
-    // Any thread (the reply thread; the object-manager thread when it finds the host dead): the answer is
-    // kept here and an action hands it on, unless the proxy hands it on first.
+    // Any thread (the reply thread; the thread that awaits a create's worker pipe; the object-manager
+    // thread when it finds the host dead): the answer is kept here and an action hands it on, unless the
+    // proxy hands it on first.
     void arrive(Answer&& answer) {
         if (mCanceled.load(std::memory_order_acquire))
             return;

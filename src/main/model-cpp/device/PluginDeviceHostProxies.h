@@ -1,14 +1,16 @@
 // The plug-in manager's hosts as the plug-in device contents see them: for each load, a device-side proxy
 // over the shared host proxy of the manager's provider (the engine's own plug-in host or a host process).
 // It turns the contents' requests into plug-in host requests, and the host's replies and notification
-// batches, which arrive on the reply thread, into actions that call the contents on the object-manager
-// thread, unless the contents have forgotten the proxy meanwhile.
+// batches, which arrive on the host proxy's threads (its reply thread; a create's answer on the thread that
+// awaits the instance's worker pipe), into actions that call the contents on the object-manager thread,
+// unless the contents have forgotten the proxy meanwhile.
 //
 // Life: a device-side proxy holds itself while its contents know it; forgetting it (or the host's
 // death, after the contents have been told) cancels its pending replies, destroys an instance left in
 // the host, releases the shared proxy at its provider and lets it go. A preset load or state save still
 // unanswered when its instance goes (an unload, the load of another plug-in) is answered then, with its
-// failure. Object-manager thread, but for the handlers' reply-thread entries, which only post actions.
+// failure. Object-manager thread, but for the handlers' entries from the host proxy's threads, which only
+// post actions.
 #pragma once
 
 #include "base/core/Object.h"
