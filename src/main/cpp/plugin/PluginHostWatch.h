@@ -1,20 +1,12 @@
 // A host process's watch over the plug-in calls it waits for: a thread of its own ("call-watch") that looks,
-// every idle interval, at the call the host's main thread is in and at each registered instance's worker calls,
-// and ends the process as a crash would when one of them has run past its bound. A plug-in is foreign code that
-// may hang in any call; a host whose main thread hangs answers no request again, and one whose worker hangs
-// holds the engine's audio thread, which waits for the process call's answer.
-//
-// The main thread's calls: every event of the host's loop is watched from its start (the host's own work, with
-// MAIN_THREAD_CALL_TIMEOUT_MILLISECONDS), and within it each call into an instance from its own start
-// (MainThreadCallWatch, which names the instance for the misbehaviour line and carries the call's Bound: none for
-// a load, the long one for a call the user may be in or that carries the user's data). The main thread's own
-// waits, which have bounds of their own, are not counted. A worker's call: still inside the instance past
-// PluginInstance::WORKER_CALL_TIMEOUT_MILLISECONDS with no other call entered since
-// (PluginInstance::watchWorkerCalls).
-// The end of a hung call runs while the plug-in may hold any lock of the process (stdio's, the allocator's): its
-// line is formatted beforehand into the watch's own storage (when the call is entered, or the instance
-// registered) and written with write(2), and nothing on the way allocates or takes a lock but the watch's own;
-// an alarm armed before the write ends the process should the write block.
+// every idle interval, at the call the host's main thread is in and at each registered instance's worker calls
+// (a worker still inside, or waiting for held workers, past PluginInstance::WORKER_CALL_TIMEOUT_MILLISECONDS with
+// no other call entered since), and ends the process as a crash would when one has run past its bound. Each event
+// of the host's loop is timed from its start, each call into an instance within it from its own start
+// (MainThreadCallWatch, carrying the call's Bound); the main thread's own bounded waits are not counted.
+// The end runs while the plug-in may hold any lock of the process (stdio's, the allocator's): its line was
+// formatted beforehand into the watch's own storage, it is written with write(2), nothing on the way allocates or
+// takes a lock but the watch's own, and an alarm armed before the write ends the process should the write block.
 // The engine's own host has no watch: nothing is to end the engine, and its scopes cost a null test.
 // Threads: the main thread enters and leaves its calls and registers and forgets instances; the watch's thread
 // reads both under the watch's lock. The end runs on the watch's thread.
