@@ -3,8 +3,9 @@
 // "worker.<kind>" for those of the other threads inside a task of a chunk's parallel work, "plugin.<kind>"
 // for those inside a plug-in's own code where the probe counts them apart, the pool's and the voice
 // sections' waits in which the thread slept ("inside.pool-sleep", "worker.voice-sleep", ...), the device
-// thread's voluntary context switches inside the counted blocks, the tasks and the workers that ran them,
-// "stretch.<kind>" for the calls inside a time-stretch engine's tasks and "stretch-allowed.<kind>" for the
+// thread's voluntary context switches inside the counted blocks, the page faults' sleeps over the run and the most
+// in one block or task ("worker.fault-switches", "worker.most-fault-switches"), the tasks and the workers that ran
+// them, "stretch.<kind>" for the calls inside a time-stretch engine's tasks and "stretch-allowed.<kind>" for the
 // allocations and frees there that making or destroying its stretch worker object made),
 // then "first <kind> on the <device|worker|stretch> thread ..." and the stack of the first offending call.
 #pragma once
@@ -137,9 +138,10 @@ constexpr long MAJOR_FAULT_BOUND = 2;
 // The switches of faults served from memory that slept (for memory in reclaim, or for the process's memory map while
 // another thread changed it): each could as well be a stray sleep of another kind in a block or task that also had a
 // fault, so each build and each side has its own bound, about a quarter above the most the whole-document proof
-// measured there (the room for a machine busier than these), against 56 sleeps after page touches in one call of the
-// probe's own program, which fail on either side. Under AddressSanitizer, on a machine without a build of ours (other
-// work on it loading 2 to 15 of its 15 cores), every configuration had 0 on either side (eight rounds of all five).
+// measured there (the room for a machine busier than these); the 20 sleeps after page touches in one call of the
+// probe's own program lie within each (the bounds of one block and one task, below, catch them). Under
+// AddressSanitizer, on a machine without a build of ours (other work on it loading 2 to 15 of its 15 cores), every
+// configuration had 0 on either side (eight rounds of all five).
 // Beside a parallel build of the whole tree (15 jobs, loads of 18 to 42), whose memory use keeps the kernel
 // reclaiming, six rounds of all five: the device thread had 0 to 19 (Jack64 19, Dummy256 and Jack1024 11, Dummy64 5,
 // Dummy1024 4; in 380 to 600 faults from memory), the workers 0 to 40 (Jack1024 40, Dummy256 37, Dummy64 35, Jack64
@@ -163,11 +165,32 @@ inline long faultSwitchBound(std::string const& where) {
     return where == "inside" ? DEVICE_FAULT_SWITCH_BOUND : WORKER_FAULT_SWITCH_BOUND;
 }
 
+// The bounds above are a run's: its few page faults' sleeps spread over its blocks cost little, but the same few in
+// one block lose it (20 sleeps after page touches took about 2.2 ms, against the 1.33 ms of a block of 64 frames at
+// 48 kHz). So the most in one counted block of the device thread and in one task of a worker have a bound of their
+// own, against the 20 sleeps after page touches in one call of the probe's own program, which fail it on either side
+// in either build. The whole-document proof in all five configurations, under AddressSanitizer seven rounds with
+// other work's builds on the machine (loads of 0.3 to 8) and fourteen beside a parallel build of another tree (6 jobs,
+// loads of 5 to 14), under ThreadSanitizer five and nine (loads of 1 to 8 and 8 to 14): one block of the device
+// thread had at most 4 (AddressSanitizer Dummy64, ThreadSanitizer Jack64, both beside the build; at most 3 without
+// it) and one task of a worker at most 4 (ThreadSanitizer Jack64 beside the build; AddressSanitizer at most 3). So
+// twice that in either build, where a quarter above it would leave no room for one more, and still below what one
+// block of 64 frames holds of such sleeps.
+constexpr long DEVICE_BLOCK_FAULT_SWITCH_BOUND = 8;
+constexpr long WORKER_TASK_FAULT_SWITCH_BOUND = 8;
+
+// The bound of the page faults' sleeps in one block (`where` "inside") or in one task ("worker").
+inline long mostFaultSwitchBound(std::string const& where) {
+    return where == "inside" ? DEVICE_BLOCK_FAULT_SWITCH_BOUND : WORKER_TASK_FAULT_SWITCH_BOUND;
+}
+
 // Whether the sleeps at `where` ("inside" or "worker") break one of the bounds the whole-document proof holds them
-// to: a disk wait, more page faults' sleeps than the bound above, or more unaccounted sleeps than the slack.
+// to: a disk wait, more page faults' sleeps than the run's bound or than the bound of one block or task, or more
+// unaccounted sleeps than the slack.
 inline bool sleepsBeyondBounds(ProbeReport const& report, std::string const& where) {
     return report.get(where + ".major-faults") > MAJOR_FAULT_BOUND ||
            report.get(where + ".fault-switches") > faultSwitchBound(where) ||
+           report.get(where + ".most-fault-switches") > mostFaultSwitchBound(where) ||
            unaccountedSleeps(report, where) > SLEEP_SLACK;
 }
 
