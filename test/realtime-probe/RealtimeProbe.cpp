@@ -34,8 +34,9 @@
 // counted inside the counted blocks on the device thread and inside the tasks on the other threads
 // ("inside.switches", "worker.switches"), with those of the probe's own stack walks ("probe-switches") and the
 // page faults' apart ("major-faults", which waited for the disk, and "fault-switches", the switches beyond the
-// waits' in a block or task with faults served from memory, "minor-faults"): a sleep the probe hooks no call of
-// (nanosleep, a futex, a blocking read) is a switch that no wait above accounts for.
+// waits' in a block or task with faults served from memory, "minor-faults", with the most in one block on the device
+// thread and in one task on the others, "most-fault-switches"): a sleep the probe hooks no call of (nanosleep, a futex,
+// a blocking read) is a switch that no wait above accounts for.
 //
 // The tasks of a time-stretch engine (segment, block and stop tasks on the "Audio Task" pool) tell it of
 // themselves through the hook quenda_realtime_probe_stretch (StretchTaskScope): the threads other than the
@@ -374,13 +375,15 @@ std::atomic<long> gWorkerSleeps[SLEEPS];
 // loader's lock ("probe-switches"), and those of page faults, apart: the faults that waited for the disk
 // ("major-faults", the kernel's count), and the switches beyond the waits' in a block or task that had faults
 // served from memory ("minor-faults"), of which one that finds the memory in reclaim or the process's memory map
-// held by another thread waits ("fault-switches").
+// held by another thread waits ("fault-switches"), with the most of those in one block or task
+// ("most-fault-switches": a run's few spread over its blocks cost little, the same few in one block a drop-out).
 struct UsageCounts {
     std::atomic<long> switches{0};
     std::atomic<long> probeSwitches{0};
     std::atomic<long> majorFaults{0};
     std::atomic<long> minorFaults{0};
     std::atomic<long> faultSwitches{0};
+    std::atomic<long> mostFaultSwitches{0};
 };
 UsageCounts gInsideUsage;
 UsageCounts gWorkerUsage;
@@ -806,8 +809,16 @@ void addUsage(Usage const& start, UsageCounts& counts) {
     counts.switches.fetch_add(switches, std::memory_order_relaxed);
     counts.majorFaults.fetch_add(majorFaults, std::memory_order_relaxed);
     counts.minorFaults.fetch_add(minorFaults, std::memory_order_relaxed);
-    if (long const beyond = switches - majorFaults - (now.accounted - start.accounted); beyond > 0 && minorFaults > 0)
-        counts.faultSwitches.fetch_add(std::min(beyond, minorFaults), std::memory_order_relaxed);
+    long const beyond = switches - majorFaults - (now.accounted - start.accounted);
+    if (beyond <= 0 || minorFaults <= 0)
+        return;
+    long const faultSwitches = std::min(beyond, minorFaults);
+    counts.faultSwitches.fetch_add(faultSwitches, std::memory_order_relaxed);
+    // Raised by whichever worker ends the task with more; lock-free, and it gives up once another raised it as far.
+    long most = counts.mostFaultSwitches.load(std::memory_order_relaxed);
+    while (faultSwitches > most &&
+           !counts.mostFaultSwitches.compare_exchange_weak(most, faultSwitches, std::memory_order_relaxed)) {
+    }
 }
 
 // The probe's own stack walk at `at`: its sleeps (the unwinder takes the loader's lock) are counted apart.
@@ -1004,9 +1015,10 @@ void writeReport() {
         UsageCounts const& usage = place == 0 ? gInsideUsage : gWorkerUsage;
         length += snprintf(text + length, sizeof text - size_t(length),
                            "%s.switches %ld\n%s.probe-switches %ld\n%s.major-faults %ld\n%s.minor-faults "
-                           "%ld\n%s.fault-switches %ld\n",
+                           "%ld\n%s.fault-switches %ld\n%s.most-fault-switches %ld\n",
                            name, usage.switches.load(), name, usage.probeSwitches.load(), name,
-                           usage.majorFaults.load(), name, usage.minorFaults.load(), name, usage.faultSwitches.load());
+                           usage.majorFaults.load(), name, usage.minorFaults.load(), name, usage.faultSwitches.load(),
+                           name, usage.mostFaultSwitches.load());
     }
     length += snprintf(text + length, sizeof text - size_t(length), "stretch-tasks %ld\nstretch-threads %d\n",
                        gStretchTasks.load(), gStretchThreadCount.load());

@@ -829,13 +829,15 @@ void EngineRealtimeProofTest::playTheDocument() {
         std::string const at = where;
         std::printf("[ figures  ] %s: %s: %ld voluntary context switches: the pool's sleeps %ld, the voice sections' "
                     "%ld, the host's answers' %ld (%ld waits), the probe's %ld, page faults' %ld (%ld waits for the "
-                    "disk, %ld sleeps in blocks or tasks with %ld faults from memory); unaccounted %ld\n",
+                    "disk, %ld sleeps in blocks or tasks with %ld faults from memory, at most %ld in one %s); "
+                    "unaccounted %ld\n",
                     c.name, where, figures.get(at + ".switches"), figures.get(at + ".pool-sleep"),
                     figures.get(at + ".voice-sleep"), figures.get(at + ".remote-sleep"),
                     figures.get(at + ".remote-wait"), figures.get(at + ".probe-switches"),
                     figures.get(at + ".major-faults") + figures.get(at + ".fault-switches"),
                     figures.get(at + ".major-faults"), figures.get(at + ".fault-switches"),
-                    figures.get(at + ".minor-faults"), enginetest::unaccountedSleeps(figures, where));
+                    figures.get(at + ".minor-faults"), figures.get(at + ".most-fault-switches"),
+                    at == "inside" ? "block" : "task", enginetest::unaccountedSleeps(figures, where));
     }
     // One thread played every counted block, and ran tasks of the passes itself.
     EXPECT_EQ(figures.get("device-threads"), 1);
@@ -857,11 +859,13 @@ void EngineRealtimeProofTest::playTheDocument() {
         EXPECT_LE(enginetest::unaccountedSleeps(figures, where), enginetest::SLEEP_SLACK)
             << where << ": switches " << figures.get(std::string(where) + ".switches");
     // The page faults' sleeps are excused only within their bounds: few waited for the disk, and few of those
-    // served from memory slept.
+    // served from memory slept, over the run and in any one block or task.
     for (std::string const where : {"inside", "worker"}) {
         EXPECT_LE(figures.get(where + ".major-faults"), enginetest::MAJOR_FAULT_BOUND) << where << ": a disk wait";
         EXPECT_LE(figures.get(where + ".fault-switches"), enginetest::faultSwitchBound(where))
             << where << ": page faults " << figures.get(where + ".minor-faults");
+        EXPECT_LE(figures.get(where + ".most-fault-switches"), enginetest::mostFaultSwitchBound(where))
+            << where << ": in one " << (where == "inside" ? "block" : "task");
     }
     // The hosted Kars was waited for.
     EXPECT_GT(figures.get("inside.remote-wait") + figures.get("worker.remote-wait"), 0);

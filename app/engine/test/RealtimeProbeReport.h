@@ -3,8 +3,9 @@
 // "worker.<kind>" for those of the other threads inside a task of a chunk's parallel work, "plugin.<kind>"
 // for those inside a plug-in's own code where the probe counts them apart, the pool's and the voice
 // sections' waits in which the thread slept ("inside.pool-sleep", "worker.voice-sleep", ...), the device
-// thread's voluntary context switches inside the counted blocks, the tasks and the workers that ran them,
-// "stretch.<kind>" for the calls inside a time-stretch engine's tasks and "stretch-allowed.<kind>" for the
+// thread's voluntary context switches inside the counted blocks, the page faults' sleeps over the run and the most
+// in one block or task ("worker.fault-switches", "worker.most-fault-switches"), the tasks and the workers that ran
+// them, "stretch.<kind>" for the calls inside a time-stretch engine's tasks and "stretch-allowed.<kind>" for the
 // allocations and frees there that making or destroying its stretch worker object made),
 // then "first <kind> on the <device|worker|stretch> thread ..." and the stack of the first offending call.
 #pragma once
@@ -137,25 +138,37 @@ constexpr long MAJOR_FAULT_BOUND = 2;
 // The switches of faults served from memory that slept (for memory in reclaim, or for the process's memory map while
 // another thread changed it): each could as well be a stray sleep of another kind in a block or task that also had a
 // fault, so each build and each side has its own bound, about a quarter above the most the whole-document proof
-// measured there (the room for a machine busier than these), against 56 sleeps after page touches in one call of the
-// probe's own program, which fail on either side. Under AddressSanitizer, on a machine without a build of ours (other
-// work on it loading 2 to 15 of its 15 cores), every configuration had 0 on either side (eight rounds of all five).
-// Beside a parallel build of the whole tree (15 jobs, loads of 18 to 42), whose memory use keeps the kernel
-// reclaiming, six rounds of all five: the device thread had 0 to 19 (Jack64 19, Dummy256 and Jack1024 11, Dummy64 5,
-// Dummy1024 4; in 380 to 600 faults from memory), the workers 0 to 40 (Jack1024 40, Dummy256 37, Dummy64 35, Jack64
-// 26, Dummy1024 16; in 20 to 130). Under ThreadSanitizer, whose runtime touches its shadow and trace memory on every
-// path (14,800 to 32,400 faults from memory in the device thread's counted blocks, 1,000 to 2,700 in the workers'
-// tasks), its own lock sleeps (above) mostly fall in blocks with a fault and are counted here: without a build of ours
-// (loads of 2 to 5; four rounds of Dummy64, Dummy256 and Jack64 and six more of Dummy64) the device thread had 7 to
-// 41 (Dummy64 17 to 41, Jack64 20 to 38, Dummy256 7 to 30) and the workers 0 to 2; beside the build (five rounds of the
-// three and six more of Dummy64) the device thread had 7 to 52 (Dummy64 10 to 52, Jack64 12 to 18, Dummy256 7 to 12)
-// and the workers 0 to 21 (Dummy64; the others at most 6).
+// measured there (the room for a machine busier than these); the 20 sleeps after page touches in one call of the
+// probe's own program lie within each (the bounds of one block and one task, below, catch them). Under
+// AddressSanitizer, on a machine without a build of ours (other work on it loading 2 to 15 of its 15 cores), every
+// configuration had 0 on either side (eight rounds of all five). Beside a parallel build of the whole tree (15 jobs,
+// loads of 18 to 42), whose memory use keeps the kernel reclaiming, six rounds of all five: the device thread had 0 to
+// 19 (Jack64 19, Dummy256 and Jack1024 11, Dummy64 5, Dummy1024 4; in 380 to 600 faults from memory), the workers 0 to
+// 40 (Jack1024 40, Dummy256 37, Dummy64 35, Jack64 26, Dummy1024 16; in 20 to 130). Measured again with other work's
+// builds on the machine (loads of 0.3 to 8; seven rounds of all five) the device thread had 0 to 14 (Jack64 14,
+// Dummy256 13, Dummy1024 10, Dummy64 6, Jack1024 0) and the workers 0 to 59 (Dummy1024 59, Dummy256 58, Dummy64 19,
+// Jack64 12, Jack1024 0); beside a parallel build of another tree (6 jobs, loads of 5 to 14; fourteen rounds of all
+// five) the device thread had 0 to 32 (Dummy64 32, Jack64 28, Dummy256 24, Jack1024 10, Dummy1024 6) and the workers
+// 0 to 187 (Dummy64 187 in 251 faults from memory, in a round whose other four had at most 6, and 0 in its other 13
+// rounds; Jack64 88 in 131, Dummy256 49, Jack1024 39, Dummy1024 13): most of a worker's faults sleep while the
+// kernel reclaims hard. Under ThreadSanitizer, whose runtime touches its shadow and trace memory on every path (14,800
+// to 32,400 faults from memory in the device thread's counted blocks, 500 to 2,700 in the workers' tasks), its own
+// lock sleeps (above) mostly fall in blocks with a fault and are counted here: without a build of ours (loads of 2 to
+// 5; four rounds of Dummy64, Dummy256 and Jack64 and six more of Dummy64) the device thread had 7 to 41 (Dummy64 17 to
+// 41, Jack64 20 to 38, Dummy256 7 to 30) and the workers 0 to 2; beside the build (five rounds of the three and six
+// more of Dummy64) the device thread had 7 to 52 (Dummy64 10 to 52, Jack64 12 to 18, Dummy256 7 to 12) and the
+// workers 0 to 21 (Dummy64; the others at most 6). Measured again in all five, with other work's builds on the
+// machine (loads of 1 to 8; five rounds), the device thread had 16 to 99 (Jack64 37 to 99, Dummy64 31 to 82, Dummy256
+// 21 to 44, Dummy1024 16 to 41, Jack1024 at most 35) and the workers 0 to 42 (Jack1024 42, Dummy1024 39, the others at
+// most 1); beside the other tree's build (loads of 8 to 14; nine rounds) the device thread had 7 to 78 (Jack64 78,
+// Dummy64 69, Jack1024 54, Dummy1024 49, Dummy256 39) and the workers 0 to 63 (Jack64 63, Dummy1024 47, Dummy64 43,
+// Jack1024 14, Dummy256 10).
 #if defined(__SANITIZE_THREAD__)
-constexpr long DEVICE_FAULT_SWITCH_BOUND = 64; // the most measured, 52, and 12
-constexpr long WORKER_FAULT_SWITCH_BOUND = 28; // 21 and 7
+constexpr long DEVICE_FAULT_SWITCH_BOUND = 124; // the most measured, 99, and 25
+constexpr long WORKER_FAULT_SWITCH_BOUND = 79;  // 63 and 16
 #else
-constexpr long DEVICE_FAULT_SWITCH_BOUND = 24; // 19 and 5
-constexpr long WORKER_FAULT_SWITCH_BOUND = 50; // 40 and 10
+constexpr long DEVICE_FAULT_SWITCH_BOUND = 40;  // 32 and 8
+constexpr long WORKER_FAULT_SWITCH_BOUND = 234; // 187 and 47
 #endif
 
 // The bound of the page faults' sleeps at `where`: "inside" (the device thread) or "worker".
@@ -163,11 +176,32 @@ inline long faultSwitchBound(std::string const& where) {
     return where == "inside" ? DEVICE_FAULT_SWITCH_BOUND : WORKER_FAULT_SWITCH_BOUND;
 }
 
+// The bounds above are a run's: its few page faults' sleeps spread over its blocks cost little, but the same few in
+// one block lose it (20 sleeps after page touches took about 2.2 ms, against the 1.33 ms of a block of 64 frames at
+// 48 kHz). So the most in one counted block of the device thread and in one task of a worker have a bound of their
+// own, against the 20 sleeps after page touches in one call of the probe's own program, which fail it on either side
+// in either build. The whole-document proof in all five configurations, under AddressSanitizer seven rounds with
+// other work's builds on the machine (loads of 0.3 to 8) and fourteen beside a parallel build of another tree (6 jobs,
+// loads of 5 to 14), under ThreadSanitizer five and nine (loads of 1 to 8 and 8 to 14): one block of the device
+// thread had at most 4 (AddressSanitizer Dummy64, ThreadSanitizer Jack64, both beside the build; at most 3 without
+// it) and one task of a worker at most 4 (ThreadSanitizer Jack64 beside the build; AddressSanitizer at most 3). So
+// twice that in either build, where a quarter above it would leave no room for one more, and still below what one
+// block of 64 frames holds of such sleeps.
+constexpr long DEVICE_BLOCK_FAULT_SWITCH_BOUND = 8;
+constexpr long WORKER_TASK_FAULT_SWITCH_BOUND = 8;
+
+// The bound of the page faults' sleeps in one block (`where` "inside") or in one task ("worker").
+inline long mostFaultSwitchBound(std::string const& where) {
+    return where == "inside" ? DEVICE_BLOCK_FAULT_SWITCH_BOUND : WORKER_TASK_FAULT_SWITCH_BOUND;
+}
+
 // Whether the sleeps at `where` ("inside" or "worker") break one of the bounds the whole-document proof holds them
-// to: a disk wait, more page faults' sleeps than the bound above, or more unaccounted sleeps than the slack.
+// to: a disk wait, more page faults' sleeps than the run's bound or than the bound of one block or task, or more
+// unaccounted sleeps than the slack.
 inline bool sleepsBeyondBounds(ProbeReport const& report, std::string const& where) {
     return report.get(where + ".major-faults") > MAJOR_FAULT_BOUND ||
            report.get(where + ".fault-switches") > faultSwitchBound(where) ||
+           report.get(where + ".most-fault-switches") > mostFaultSwitchBound(where) ||
            unaccountedSleeps(report, where) > SLEEP_SLACK;
 }
 

@@ -61,6 +61,21 @@ long sleepsAfterPageTouches(std::string const& out) {
     return printedAfter(out, "slept after ");
 }
 
+// The sleeps after page touches of the program's one call (in a block of the device thread, `where` "inside", or in a
+// worker's task, "worker"): each passes for a page fault's, all in one block or task, so that they break the bound of
+// one block's or task's, though the run's bound alone would excuse them.
+void expectSleepsAfterPageTouchesInOneCallBeyondBounds(ProbeReport const& figures, std::string const& out,
+                                                       std::string const& where) {
+    long const slept = sleepsAfterPageTouches(out);
+    EXPECT_GT(slept, 0) << out;
+    EXPECT_GE(figures.get(where + ".fault-switches"), slept) << out;
+    EXPECT_GE(figures.get(where + ".most-fault-switches"), slept) << out;
+    EXPECT_LE(slept, enginetest::faultSwitchBound(where)) << "the run's bound alone would catch the one call";
+    EXPECT_TRUE(enginetest::sleepsBeyondBounds(figures, where))
+        << "page faults' sleeps " << figures.get(where + ".fault-switches") << ", at most "
+        << figures.get(where + ".most-fault-switches") << " in one block or task";
+}
+
 std::string testName(testing::TestParamInfo<Fault> const& info) {
     std::string name = info.param.name;
     std::replace(name.begin(), name.end(), '-', '_');
@@ -117,15 +132,15 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
     EXPECT_FALSE(enginetest::sleepsBeyondBounds(figures, "inside"))
         << "major faults " << figures.get("inside.major-faults") << ", their sleeps "
         << figures.get("inside.fault-switches");
-    std::printf("[ figures  ] %s: %ld pool waits (%ld sleeps, %ld locks) in %ld blocks, %ld voluntary switches; %ld "
-                "tasks on %ld workers, %ld on the device thread; unaccounted sleeps on the workers %ld, page faults "
-                "%ld (%ld from the disk), their sleeps %ld\n",
-                fault.name, figures.get("inside.pool-wait"), figures.get("inside.pool-sleep"),
-                figures.get("inside.exempt-mutex"), counted, figures.get("inside.switches"),
-                figures.get("worker-tasks"), figures.get("workers"), figures.get("device-tasks"),
-                enginetest::unaccountedSleeps(figures, "worker"),
-                figures.get("worker.minor-faults") + figures.get("worker.major-faults"),
-                figures.get("worker.major-faults"), figures.get("worker.fault-switches"));
+    std::printf(
+        "[ figures  ] %s: %ld pool waits (%ld sleeps, %ld locks) in %ld blocks, %ld voluntary switches; %ld "
+        "tasks on %ld workers, %ld on the device thread; unaccounted sleeps on the workers %ld, page faults "
+        "%ld (%ld from the disk), their sleeps %ld (at most %ld in one task)\n",
+        fault.name, figures.get("inside.pool-wait"), figures.get("inside.pool-sleep"),
+        figures.get("inside.exempt-mutex"), counted, figures.get("inside.switches"), figures.get("worker-tasks"),
+        figures.get("workers"), figures.get("device-tasks"), enginetest::unaccountedSleeps(figures, "worker"),
+        figures.get("worker.minor-faults") + figures.get("worker.major-faults"), figures.get("worker.major-faults"),
+        figures.get("worker.fault-switches"), figures.get("worker.most-fault-switches"));
     if (std::string(fault.kind).empty()) {
         for (std::string const& kind : enginetest::probeFaultKinds())
             EXPECT_EQ(figures.get("worker." + kind), 0) << kind << "\n" << figures.stack;
@@ -142,11 +157,7 @@ TEST_P(RealtimeProbeTest, AFaultInATaskThatOnlyAWorkerRunsIsCountedWithItsStack)
             EXPECT_GE(enginetest::sleepsBeyondTheWaits(figures, "worker"), (faultyOnWorkers - WARMUP) / 2);
             EXPECT_TRUE(enginetest::sleepsBeyondBounds(figures, "worker"));
         } else if (fault.sleepsAfterPageTouches) {
-            // Each sleep of the one call passes for a page fault's, and they are more than the workers' bound.
-            EXPECT_GE(figures.get("worker.fault-switches"), sleepsAfterPageTouches(out)) << out;
-            EXPECT_GT(sleepsAfterPageTouches(out), 0) << out;
-            EXPECT_TRUE(enginetest::sleepsBeyondBounds(figures, "worker"))
-                << "page faults' sleeps " << figures.get("worker.fault-switches");
+            expectSleepsAfterPageTouchesInOneCallBeyondBounds(figures, out, "worker");
         } else {
             // The locks for the pool's waits exceed its waits as little as the engine's do (when nothing else
             // the workers do waits and changes the passes' timing).
@@ -192,12 +203,13 @@ TEST_P(RealtimeProbeDeviceTaskTest, AFaultInATaskThatTheDeviceThreadRunsWhileItW
     EXPECT_GE(figures.get("inside.exempt-mutex") + 8, figures.get("inside.pool-wait"));
     EXPECT_EQ(figures.get("worker.exempt-mutex"), 0);
     std::printf("[ figures  ] %s: %ld faults in %ld blocks; %ld pool waits (%ld sleeps, %ld locks); unaccounted "
-                "sleeps %ld; page faults %ld (%ld from the disk), their sleeps %ld\n",
+                "sleeps %ld; page faults %ld (%ld from the disk), their sleeps %ld (at most %ld in one block)\n",
                 fault.name, std::string(fault.kind).empty() ? 0 : figures.get(std::string("inside.") + fault.kind),
                 counted, figures.get("inside.pool-wait"), figures.get("inside.pool-sleep"),
                 figures.get("inside.exempt-mutex"), enginetest::unaccountedSleeps(figures, "inside"),
                 figures.get("inside.minor-faults") + figures.get("inside.major-faults"),
-                figures.get("inside.major-faults"), figures.get("inside.fault-switches"));
+                figures.get("inside.major-faults"), figures.get("inside.fault-switches"),
+                figures.get("inside.most-fault-switches"));
     if (fault.waitsForTheDisk) {
         // Once in every counted block in which the device thread ran a task (a sleep that no wait accounts for, or a
         // page fault's beyond what the proof excuses), and nothing else.
@@ -209,12 +221,8 @@ TEST_P(RealtimeProbeDeviceTaskTest, AFaultInATaskThatTheDeviceThreadRunsWhileItW
         return;
     }
     if (fault.sleepsAfterPageTouches) {
-        // Each sleep of the one call passes for a page fault's, they are more than the device thread's bound, and
-        // nothing else.
-        EXPECT_GT(sleepsAfterPageTouches(out), 0) << out;
-        EXPECT_GE(figures.get("inside.fault-switches"), sleepsAfterPageTouches(out)) << out;
-        EXPECT_TRUE(enginetest::sleepsBeyondBounds(figures, "inside"))
-            << "page faults' sleeps " << figures.get("inside.fault-switches");
+        // They are the device thread's, and nothing else.
+        expectSleepsAfterPageTouchesInOneCallBeyondBounds(figures, out, "inside");
         for (std::string const& kind : enginetest::probeFaultKinds())
             EXPECT_EQ(figures.get("inside." + kind), 0) << kind << "\n" << figures.stack;
         EXPECT_EQ(figures.stack, "");

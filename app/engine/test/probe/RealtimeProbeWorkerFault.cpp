@@ -119,9 +119,9 @@ alignas(PAGE) char gFilePage[PAGE];
 // "page-sleeps": the block the device plays, and the first one the probe counts (its warm-up, which the test sets).
 long const* gBlockPlaying = nullptr;
 long gFirstCountedBlock = 200;
-// The sleeps after a page touch that "page-sleeps" makes in one call: a few more than the proof's bounds of the page
-// faults' sleeps excuse on either side (RealtimeProbeReport.h).
-constexpr int PAGE_SLEEPS = 56;
+// The sleeps after a page touch that "page-sleeps" makes in one call: more than the proof's bounds of the page faults'
+// sleeps in one block or task excuse on either side, though within the bounds of a whole run's (RealtimeProbeReport.h).
+constexpr int PAGE_SLEEPS = 20;
 std::atomic<int> gPageSleeps{0};
 
 // Makes the file, written through to the disk so that its pages are clean and the advice can drop them; false when
