@@ -141,34 +141,23 @@ constexpr long MAJOR_FAULT_BOUND = 2;
 // measured there (the room for a machine busier than these); the 20 sleeps after page touches in one call of the
 // probe's own program lie within each (the bounds of one block and one task, below, catch them). Under
 // AddressSanitizer, on a machine without a build of ours (other work on it loading 2 to 15 of its 15 cores), every
-// configuration had 0 on either side (eight rounds of all five). Beside a parallel build of the whole tree (15 jobs,
-// loads of 18 to 42), whose memory use keeps the kernel reclaiming, six rounds of all five: the device thread had 0 to
-// 19 (Jack64 19, Dummy256 and Jack1024 11, Dummy64 5, Dummy1024 4; in 380 to 600 faults from memory), the workers 0 to
-// 40 (Jack1024 40, Dummy256 37, Dummy64 35, Jack64 26, Dummy1024 16; in 20 to 130). Measured again with other work's
-// builds on the machine (loads of 0.3 to 8; seven rounds of all five) the device thread had 0 to 14 (Jack64 14,
-// Dummy256 13, Dummy1024 10, Dummy64 6, Jack1024 0) and the workers 0 to 59 (Dummy1024 59, Dummy256 58, Dummy64 19,
-// Jack64 12, Jack1024 0); beside a parallel build of another tree (6 jobs, loads of 5 to 14; fourteen rounds of all
-// five) the device thread had 0 to 32 (Dummy64 32, Jack64 28, Dummy256 24, Jack1024 10, Dummy1024 6) and the workers
-// 0 to 187 (Dummy64 187 in 251 faults from memory, in a round whose other four had at most 6, and 0 in its other 13
-// rounds; Jack64 88 in 131, Dummy256 49, Jack1024 39, Dummy1024 13): most of a worker's faults sleep while the
-// kernel reclaims hard. Under ThreadSanitizer, whose runtime touches its shadow and trace memory on every path (14,800
-// to 32,400 faults from memory in the device thread's counted blocks, 500 to 2,700 in the workers' tasks), its own
-// lock sleeps (above) mostly fall in blocks with a fault and are counted here: without a build of ours (loads of 2 to
-// 5; four rounds of Dummy64, Dummy256 and Jack64 and six more of Dummy64) the device thread had 7 to 41 (Dummy64 17 to
-// 41, Jack64 20 to 38, Dummy256 7 to 30) and the workers 0 to 2; beside the build (five rounds of the three and six
-// more of Dummy64) the device thread had 7 to 52 (Dummy64 10 to 52, Jack64 12 to 18, Dummy256 7 to 12) and the
-// workers 0 to 21 (Dummy64; the others at most 6). Measured again in all five, with other work's builds on the
-// machine (loads of 1 to 8; five rounds), the device thread had 16 to 99 (Jack64 37 to 99, Dummy64 31 to 82, Dummy256
-// 21 to 44, Dummy1024 16 to 41, Jack1024 at most 35) and the workers 0 to 42 (Jack1024 42, Dummy1024 39, the others at
-// most 1); beside the other tree's build (loads of 8 to 14; nine rounds) the device thread had 7 to 78 (Jack64 78,
-// Dummy64 69, Jack1024 54, Dummy1024 49, Dummy256 39) and the workers 0 to 63 (Jack64 63, Dummy1024 47, Dummy64 43,
-// Jack1024 14, Dummy256 10).
+// configuration had 0 on either side (eight rounds of all five).
+// Beside a parallel build of the whole tree (15 jobs, loads of 18 to 42), whose memory use keeps the kernel
+// reclaiming, six rounds of all five: the device thread had 0 to 19 (Jack64 19, Dummy256 and Jack1024 11, Dummy64 5,
+// Dummy1024 4; in 380 to 600 faults from memory), the workers 0 to 40 (Jack1024 40, Dummy256 37, Dummy64 35, Jack64
+// 26, Dummy1024 16; in 20 to 130). Under ThreadSanitizer, whose runtime touches its shadow and trace memory on every
+// path (14,800 to 32,400 faults from memory in the device thread's counted blocks, 1,000 to 2,700 in the workers'
+// tasks), its own lock sleeps (above) mostly fall in blocks with a fault and are counted here: without a build of ours
+// (loads of 2 to 5; four rounds of Dummy64, Dummy256 and Jack64 and six more of Dummy64) the device thread had 7 to
+// 41 (Dummy64 17 to 41, Jack64 20 to 38, Dummy256 7 to 30) and the workers 0 to 2; beside the build (five rounds of the
+// three and six more of Dummy64) the device thread had 7 to 52 (Dummy64 10 to 52, Jack64 12 to 18, Dummy256 7 to 12)
+// and the workers 0 to 21 (Dummy64; the others at most 6).
 #if defined(__SANITIZE_THREAD__)
-constexpr long DEVICE_FAULT_SWITCH_BOUND = 124; // the most measured, 99, and 25
-constexpr long WORKER_FAULT_SWITCH_BOUND = 79;  // 63 and 16
+constexpr long DEVICE_FAULT_SWITCH_BOUND = 64; // the most measured, 52, and 12
+constexpr long WORKER_FAULT_SWITCH_BOUND = 28; // 21 and 7
 #else
-constexpr long DEVICE_FAULT_SWITCH_BOUND = 40;  // 32 and 8
-constexpr long WORKER_FAULT_SWITCH_BOUND = 234; // 187 and 47
+constexpr long DEVICE_FAULT_SWITCH_BOUND = 24; // 19 and 5
+constexpr long WORKER_FAULT_SWITCH_BOUND = 50; // 40 and 10
 #endif
 
 // The bound of the page faults' sleeps at `where`: "inside" (the device thread) or "worker".

@@ -55,10 +55,10 @@ long printedAfter(std::string const& out, std::string const& label) {
     return at == std::string::npos ? 0 : std::atol(out.c_str() + at + label.size());
 }
 
-// How many sleeps after page touches the program made in one call (test/probe/RealtimeProbeWorkerFault.cpp
+// How many times the program's thread slept after page touches in one call (test/probe/RealtimeProbeWorkerFault.cpp
 // "page-sleeps").
 long sleepsAfterPageTouches(std::string const& out) {
-    return printedAfter(out, "slept after ");
+    return printedAfter(out, "slept ");
 }
 
 // The sleeps after page touches of the program's one call (in a block of the device thread, `where` "inside", or in a
@@ -66,8 +66,9 @@ long sleepsAfterPageTouches(std::string const& out) {
 // one block's or task's, though the run's bound alone would excuse them.
 void expectSleepsAfterPageTouchesInOneCallBeyondBounds(ProbeReport const& figures, std::string const& out,
                                                        std::string const& where) {
+    // The program's 20 (its PAGE_SLEEPS), the sleeps in one 64-frame block that lost it.
     long const slept = sleepsAfterPageTouches(out);
-    EXPECT_GT(slept, 0) << out;
+    EXPECT_GE(slept, 20) << out;
     EXPECT_GE(figures.get(where + ".fault-switches"), slept) << out;
     EXPECT_GE(figures.get(where + ".most-fault-switches"), slept) << out;
     EXPECT_LE(slept, enginetest::faultSwitchBound(where)) << "the run's bound alone would catch the one call";

@@ -39,6 +39,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <time.h>
@@ -295,15 +296,23 @@ extern "C" __attribute__((visibility("default"), noinline)) void quenda_probe_te
         fileCalls();
     } else if (name == "page-sleeps") {
         // Once, in the first call inside a block that the probe counts: pages touched for the first time, a sleep
-        // after each, which no wait of the audio work's accounts for and the probe hooks no call of.
+        // after each, which no wait of the audio work's accounts for and the probe hooks no call of, until the thread
+        // really slept PAGE_SLEEPS times (its voluntary context switches: on a busy machine a short sleep preempted
+        // past its end returns without one).
         static std::atomic<bool> slept{false};
         if (*gBlockPlaying >= gFirstCountedBlock && !slept.exchange(true)) {
-            for (int i = 0; i < PAGE_SLEEPS; ++i) {
+            rusage start;
+            rusage now;
+            getrusage(RUSAGE_THREAD, &start);
+            long sleeps = 0;
+            for (int i = 0; i < 4 * PAGE_SLEEPS && sleeps < PAGE_SLEEPS; ++i) {
                 static_cast<char volatile*>(gFreshPages[gFreshPagesTouched++ % FRESH_PAGES])[0] = 1;
                 timespec const pause{0, 50 * 1000};
                 nanosleep(&pause, nullptr);
+                getrusage(RUSAGE_THREAD, &now);
+                sleeps = now.ru_nvcsw - start.ru_nvcsw;
             }
-            gPageSleeps.store(PAGE_SLEEPS);
+            gPageSleeps.store(int(sleeps));
         }
     } else if (name == "plugin") {
         float* outputs[2] = {gOutputs[0], gOutputs[1]};
@@ -473,7 +482,7 @@ int main(int argc, char** argv) {
     if (gFile >= 0)
         unlink(gFilePath);
     if (int const slept = gPageSleeps.load())
-        std::printf("slept after %d page touches in one call\n", slept);
+        std::printf("slept %d times after page touches in one call\n", slept);
     if (onTheDevice)
         std::printf("the device thread ran a faulty task in %ld of %ld blocks\n", DeviceThreadFaultNode::faultyBlocks,
                     blocks);
