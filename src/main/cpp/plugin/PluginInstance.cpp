@@ -203,7 +203,7 @@ void PluginInstance::waitForWorkers(WorkerDeadline deadline, bool callInside, Do
 }
 
 void PluginInstance::writeHungCallLine(char const* thread, int milliseconds) const {
-    base::core::getError()->writeLine(String(StringBuilder(mVendorName) + " " + mProductName +
+    base::core::getError()->writeLine(String(StringBuilder(mMisbehaviourName.c_str()) +
                                              " is misbehaving: The call on its " + thread +
                                              " thread did not return within " + milliseconds / 1000 + " seconds"));
 }
