@@ -96,7 +96,9 @@ std::atomic<int> pausedAt{0};
 
 void pauseBeforeWorkerInPlace(int index) {
     pausedAt = index + 1;
-    auto const deadline = testsupport::hangDeadline();
+    // Past the test's own waits, which let it go when they fail.
+    auto const deadline =
+        testsupport::hangDeadline() + std::chrono::seconds(static_cast<int>(testsupport::HANG_SECONDS));
     while (held.load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
