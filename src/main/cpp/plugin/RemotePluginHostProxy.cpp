@@ -41,6 +41,10 @@ constexpr char const* COMMUNICATION_LOST = "Communication lost with plugin host 
 constexpr char const* EXITED_BEFORE_CONNECTING = "Plugin host process exited before it connected to pipe ";
 constexpr char const* ANSWERED_WITHOUT_CONNECTING = "Plugin host process answered without connecting to pipe ";
 constexpr char const* CREATING_WORKER_FAILED = "Error creating plugin audio thread proxy: ";
+constexpr char const* NO_WORKER_CONNECTED = "Plugin host process connected no worker pipe that can serve the plug-in";
+
+// Tests only: runs on the worker-pipe thread before a connected worker goes into place.
+std::atomic<void (*)(int)> beforeWorkerInPlace{nullptr};
 
 void writeLine(String const& line) {
     base::core::getOut()->writeLine(line);
@@ -155,8 +159,11 @@ RemotePluginAudioContextProxy::RemotePluginAudioContextProxy(RemotePluginHostPro
 void RemotePluginAudioContextProxy::beginCallsFromAudioThread(int threadIndex) {
     PluginAudioContext::beginCallsFromAudioThread(threadIndex);
     mWorker = mFailed ? -1 : mProxy->getNextFreeRemoteAudioThreadIndex();
-    if (mWorker < 0)
+    if (mWorker < 0 && mProxy->isDead())
         mFailed = true;
+    // A start made while no worker was in place reaches the plug-in before its first call through one.
+    if (mWorker >= 0 && std::exchange(mStartOwed, false))
+        doStartProcessing();
 }
 
 void RemotePluginAudioContextProxy::releaseWorker() noexcept {
@@ -184,12 +191,26 @@ void RemotePluginAudioContextProxy::commandFailed(PluginAudioThreadProxy::Comman
     mFailed = true;
 }
 
+bool RemotePluginAudioContextProxy::hasNoWorkerInPlace() const noexcept {
+    return mWorker < 0 && !mFailed;
+}
+
 void RemotePluginAudioContextProxy::doStartProcessing() {
+    if (hasNoWorkerInPlace()) {
+        mStartOwed = true;
+        return;
+    }
     if (mWorker < 0 || !mProxy->getAudioThreadProxy(mWorker)->startProcessing(getCurrentThreadIndex(), mInstanceId))
         commandFailed(PluginAudioThreadProxy::START_PROCESSING);
 }
 
 int RemotePluginAudioContextProxy::doProcessAudio(unsigned frames, bool reset, bool realtime) {
+    if (hasNoWorkerInPlace()) {
+        // The slot holds the inputs, or another plug-in's outputs: none of it is this one's.
+        silenceAudioOutBuffers();
+        clearOutputEvents();
+        return 0;
+    }
     int32_t result = 0;
     if (mWorker < 0 || !mProxy->getAudioThreadProxy(mWorker)->processAudio(
                            getCurrentThreadIndex(), mInstanceId, static_cast<int32_t>(frames), reset, realtime, result))
@@ -198,6 +219,11 @@ int RemotePluginAudioContextProxy::doProcessAudio(unsigned frames, bool reset, b
 }
 
 void RemotePluginAudioContextProxy::doStopProcessing() {
+    if (hasNoWorkerInPlace()) {
+        // Only a start made without a worker can be pending: the plug-in never heard of it.
+        mStartOwed = false;
+        return;
+    }
     if (mWorker < 0 || !mProxy->getAudioThreadProxy(mWorker)->stopProcessing(getCurrentThreadIndex(), mInstanceId))
         commandFailed(PluginAudioThreadProxy::STOP_PROCESSING);
 }
@@ -262,10 +288,10 @@ SmartPtr<RemotePluginHostProxy> RemotePluginHostProxy::create(RemotePluginHostPr
     return proxy;
 }
 
-// The answer of a create whose worker pipe is awaited. The reply thread (or a death reported on any
-// thread) hands it here; while the worker-pipe thread waits for the pipe it is kept, and it goes on to
-// the load's handler once the worker is in place, or becomes the load's failure when the host answered
-// and never opened the pipe. Not kept, an answer goes on at once, as from the tables. A cancel reaches a
+// The answer of a create whose worker pipe, or a worker in place to serve it, is awaited. The reply thread
+// (or a death reported on any thread) hands it here; while the worker-pipe thread waits it is kept, and it
+// goes on to the load's handler once a worker is in place, or becomes the load's failure when the host
+// answered and no worker came. Not kept, an answer goes on at once, as from the tables. A cancel reaches a
 // kept answer as it does a pending request: nothing goes on from then. The handler's calls come after
 // this object's lock is let go.
 class RemotePluginHostProxy::CreateAnswer : public PluginHostAsyncReplyHandler {
@@ -599,18 +625,24 @@ int32_t RemotePluginHostProxy::createPluginInstance(PluginApiType api, String co
         workerPipe = NamedServerPipe::create(workerName, true, true);
         ++mPlannedWorkers;
     }
-    SmartPtr<CreateAnswer> const answer(workerPipe ? new CreateAnswer(handler) : nullptr);
-    if (answer) {
-        // Kept before the request goes, so that a death found by its write lets it go on first.
+    SmartPtr<CreateAnswer> answer;
+    {
+        // Kept before the request goes, so that a death found by its write lets it go on first. A create
+        // that needs no pipe of its own is served by a worker in place: its answer waits behind the earlier
+        // creates' waits, and while no worker is in place.
         std::lock_guard<std::mutex> guard(mWorkerWaitsLock);
-        mKeptCreates.push_back(answer);
+        if (workerPipe ||
+            (!isDead() && (!mKeptCreates.empty() || mCreatedWorkers.load(std::memory_order_acquire) == 0))) {
+            answer = new CreateAnswer(handler);
+            mKeptCreates.push_back(answer);
+        }
     }
     int32_t const instanceId = PluginHostProxy::createPluginInstance(
         api, location, pluginId, initialStatePath, answer ? answer.get() : handler, notificationsHandler);
-    if (!workerPipe)
+    if (!answer)
         return instanceId;
     answer->setInstanceId(instanceId);
-    if (!isDead()) {
+    if (workerPipe && !isDead()) {
         writeLine(String(StringBuilder("Creating plugin audio thread proxy ") + index));
         try {
             // A host that has ended already is given up at once, without a wait.
@@ -621,13 +653,12 @@ int32_t RemotePluginHostProxy::createPluginInstance(PluginApiType api, String co
         }
     }
     if (isDead()) {
-        if (forgetKeptCreate(answer.get()))
-            answer->pass();
+        passKeptCreate(answer.get());
         return instanceId;
     }
     {
         std::lock_guard<std::mutex> guard(mWorkerWaitsLock);
-        mWorkerWaits.push_back(WorkerWait{index, workerName, workerPipe, answer});
+        mWorkerWaits.push_back(WorkerWait{workerPipe ? index : -1, workerName, workerPipe, answer});
     }
     mWorkerWaitsChanged.notify_all();
     if (!mWorkerPipeThread) {
@@ -655,6 +686,10 @@ bool RemotePluginHostProxy::awaitNextWorker() {
 }
 
 void RemotePluginHostProxy::awaitWorker(WorkerWait const& wait) {
+    if (!wait.pipe) {
+        awaitServingWorker(wait);
+        return;
+    }
     SmartPtr<NamedPipe> connection;
     bool stopped = mStopWorkerWaits.load(std::memory_order_acquire);
     bool died = isDead();
@@ -667,6 +702,8 @@ void RemotePluginHostProxy::awaitWorker(WorkerWait const& wait) {
         }
     }
     if (connection) {
+        if (auto* const hook = beforeWorkerInPlace.load(std::memory_order_acquire))
+            hook(wait.index);
         // In place before the load's answer goes on, so that its audio context finds a worker. The audio
         // threads read the table up to the count.
         int const slot = mCreatedWorkers.load(std::memory_order_relaxed);
@@ -674,13 +711,39 @@ void RemotePluginHostProxy::awaitWorker(WorkerWait const& wait) {
         mCreatedWorkers.store(slot + 1, std::memory_order_release);
     }
     if (connection || stopped || died) {
-        if (forgetKeptCreate(wait.answer.get()))
-            wait.answer->pass();
+        passKeptCreate(wait.answer.get());
         return;
     }
-    // The counts parted: the load fails. The destroy of the instance the host made for it goes out from
-    // the object-manager thread, which forgets the kept answer then.
-    bool const madeAnInstance = wait.answer->fail(String(StringBuilder(ANSWERED_WITHOUT_CONNECTING) + wait.name));
+    // The counts parted: the load fails.
+    failKeptCreate(wait, String(StringBuilder(ANSWERED_WITHOUT_CONNECTING) + wait.name));
+}
+
+void RemotePluginHostProxy::awaitServingWorker(WorkerWait const& wait) {
+    // The earlier creates' waits are over: a worker in place serves this instance too, and no later one
+    // comes before this create is answered (the host opens the next pipe when it begins the next create).
+    // With none in place the load fails once the host has answered, so that its instance can go.
+    while (mCreatedWorkers.load(std::memory_order_acquire) == 0 && !isDead() &&
+           !mStopWorkerWaits.load(std::memory_order_acquire)) {
+        if (wait.answer->isAnswered()) {
+            writeLine(String(StringBuilder(CREATING_WORKER_FAILED) + NO_WORKER_CONNECTED));
+            failKeptCreate(wait, String(NO_WORKER_CONNECTED));
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    passKeptCreate(wait.answer.get());
+}
+
+void RemotePluginHostProxy::passKeptCreate(CreateAnswer* answer) {
+    // Passed before it is forgotten, so that a create that is not kept, made once none is, is answered after.
+    answer->pass();
+    forgetKeptCreate(answer);
+}
+
+void RemotePluginHostProxy::failKeptCreate(WorkerWait const& wait, String const& message) {
+    // The destroy of the instance the host made for the load goes out from the object-manager thread, which
+    // forgets the kept answer then.
+    bool const madeAnInstance = wait.answer->fail(message);
     if (mManager == nullptr) {
         forgetKeptCreate(wait.answer.get());
         return;
@@ -698,7 +761,7 @@ void RemotePluginHostProxy::createAnsweredWithoutItsPipe(int index, CreateAnswer
     // A cancel of the instance's replies came first: its device destroys the instance itself.
     if (madeAnInstance && !answer->wasCanceled())
         destroyPluginInstance(answer->getInstanceId());
-    if (mPlannedWorkers == index + 1)
+    if (index >= 0 && mPlannedWorkers == index + 1)
         mPlannedWorkers = index;
 }
 
@@ -864,9 +927,14 @@ int RemotePluginHostProxy::getNextFreeRemoteAudioThreadIndex() noexcept {
             if (mWorkerInUse[static_cast<size_t>(i)].compare_exchange_strong(expected, 1, std::memory_order_acquire))
                 return i;
         }
-        if (isDead())
+        // A busy worker goes free once its call ends; one that is not in place may never come.
+        if (created == 0 || isDead())
             return -1;
     }
+}
+
+void RemotePluginHostProxy::setBeforeWorkerInPlaceHook(void (*hook)(int index)) {
+    beforeWorkerInPlace.store(hook, std::memory_order_release);
 }
 
 PluginAudioThreadProxy* RemotePluginHostProxy::getAudioThreadProxy(int index) const noexcept {

@@ -16,10 +16,15 @@
 //
 // Threads: requests go out from one thread (the object-manager thread), which never waits for a worker
 // pipe: the "Plugin worker pipes" thread awaits them in the creates' order, puts each connected worker in
-// place before its create's answer goes on, and posts what it finds for the object-manager thread there. The
-// "Plugin async reply" thread is the only reader of "async-replies" and calls reply and notification
-// handlers on itself; engine audio threads claim workers lock-free through the in-use flags and write
-// worker commands of at most 15 bytes. A death is told to the manager once, with the thread it was found on.
+// place before its create's answer goes on, and posts what it finds for the object-manager thread there. A
+// load's answer goes on only with a worker in place that can serve it: a create that needs no pipe of its
+// own (more live instances than workers) is kept behind the earlier creates' waits, and fails when they end
+// with no worker in place; a wait that ends without its worker fails its own load; each load is answered
+// once (a death lets the kept answers go on first, then fails what is pending). The "Plugin async reply"
+// thread is the only reader of "async-replies" and calls reply and notification handlers on itself; engine
+// audio threads claim workers lock-free through the in-use flags and write worker commands of at most 15
+// bytes; with no worker in place (never for a load answered as above) a call outputs silence. A death is
+// told to the manager once, with the thread it was found on.
 // Life: create() -> running -> dead (death or shutdown); shutdown (which beforeDestruction runs for a
 // started proxy) ends the pending worker-pipe wait and joins its thread before the host is asked to exit.
 #pragma once
@@ -103,7 +108,9 @@ class RemotePluginAudioContextProxy : public PluginAudioContext {
 public:
     RemotePluginAudioContextProxy(RemotePluginHostProxy* proxy, int32_t instanceId, PluginIOState const* ioState);
 
-    // Claims a worker; none once the host is dead, and the calls of the bracket then fail.
+    // Claims a worker; none once the host is dead, and the calls of the bracket then fail. With no worker in
+    // place and the host alive, the bracket's calls do not reach the host: a process call outputs silence,
+    // and a start is made with the first worker claimed.
     void beginCallsFromAudioThread(int threadIndex) override;
     // Releases the worker whatever happens.
     void endCallsFromAudioThread() override;
@@ -120,11 +127,14 @@ private:
     // context fails from then on. Nothing here allocates or locks.
     void commandFailed(PluginAudioThreadProxy::Command command) noexcept;
     void releaseWorker() noexcept;
+    bool hasNoWorkerInPlace() const noexcept;
 
     base::core::SmartPtr<RemotePluginHostProxy> mProxy;
     int32_t mInstanceId;
     int mWorker = -1;
     bool mFailed = false;
+    // A start asked for in a bracket without a worker, not yet sent.
+    bool mStartOwed = false;
 };
 
 class RemotePluginHostProxy : public PluginHostProxy {
@@ -180,8 +190,11 @@ public:
     bool beforeDestruction() override;
 
     // Audio thread: claims a free worker (compare-and-swap), spinning while all are busy; -1 once the
-    // proxy is dead.
+    // proxy is dead, or while no worker is in place.
     int getNextFreeRemoteAudioThreadIndex() noexcept;
+    // Tests only: `hook` (null for none) runs on the worker-pipe thread with a connected worker's index
+    // before that worker goes into place.
+    static void setBeforeWorkerInPlaceHook(void (*hook)(int index));
     PluginAudioThreadProxy* getAudioThreadProxy(int index) const noexcept;
     void finishedProcessingAudio(int index) noexcept;
     // Audio thread: a worker command failed while the proxy was alive. The first failure is kept and the
@@ -216,7 +229,8 @@ private:
     class StepThread;
     class CreateAnswer;
     class ObjectManagerLink;
-    // A create's worker pipe, for the worker-pipe thread to wait for.
+    // A create's worker pipe, for the worker-pipe thread to wait for; without a pipe (index -1), a create
+    // that a worker in place is to serve.
     struct WorkerWait {
         int index = 0;
         base::core::String name;
@@ -247,9 +261,16 @@ private:
     // The worker-pipe thread's step: the next queued wait, until shutdown stops the waits and none is left.
     bool awaitNextWorker();
     void awaitWorker(WorkerWait const& wait);
-    // Object-manager thread, posted by the worker-pipe thread: the create of worker `index` was answered
-    // without its pipe. An instance the host made for it goes, unless its load was let go meanwhile (its
-    // device then destroys it), and the next create makes that worker again, as the host did not.
+    // A create without a pipe of its own: passed with a worker in place, else failed once answered.
+    void awaitServingWorker(WorkerWait const& wait);
+    // The wait is over: the kept answer goes on, then is forgotten.
+    void passKeptCreate(CreateAnswer* answer);
+    // The wait ended without a worker: the load fails with `message`, and the object-manager thread is told.
+    void failKeptCreate(WorkerWait const& wait, base::core::String const& message);
+    // Object-manager thread, posted by the worker-pipe thread: the create of worker `index` (-1: a create
+    // without a pipe of its own) was answered with no worker to serve it. An instance the host made for it
+    // goes, unless its load was let go meanwhile (its device then destroys it), and the next create makes
+    // that worker again, as the host did not.
     void createAnsweredWithoutItsPipe(int index, CreateAnswer* answer, bool madeAnInstance);
     // Forgets the kept answer; true when it was still kept.
     bool forgetKeptCreate(CreateAnswer const* answer);
@@ -290,9 +311,9 @@ private:
     base::core::String mBaseName;
     base::core::SmartPtr<PluginHostAsyncReplyTables> mTables;
     base::core::SmartPtr<StepThread> mReaderThread;
-    // The answers of the creates whose worker pipe is awaited, kept until the wait is over (one answered
-    // without its pipe until the object-manager thread has dealt with it); a death lets them go on first.
-    // And the waits the worker-pipe thread has still to take, in the creates' order.
+    // The answers of the creates whose worker pipe, or a worker to serve them, is awaited, kept until the
+    // wait is over (one answered with no worker until the object-manager thread has dealt with it); a death
+    // lets them go on first. And the waits the worker-pipe thread has still to take, in the creates' order.
     std::mutex mWorkerWaitsLock;
     std::condition_variable mWorkerWaitsChanged;
     std::vector<base::core::SmartPtr<CreateAnswer>> mKeptCreates;
