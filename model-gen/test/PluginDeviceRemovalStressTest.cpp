@@ -60,6 +60,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -426,9 +427,21 @@ TEST_F(PluginDeviceRemovalStressTest, StressASecondLoadDestroysTheOldInstanceOnl
     EXPECT_EQ(std::vector<std::string>{"destroy 7 -1"}, destroys(hostOf(ROUNDS)));
 }
 
+// A file of the build tree; without QUENDA_TEST_BINARY_DIR a path that names the variable and is not there.
 std::string testBinary(char const* path) {
     char const* dir = std::getenv("QUENDA_TEST_BINARY_DIR");
-    return dir != nullptr ? std::string(dir) + path : std::string();
+    return std::string(dir != nullptr ? dir : "$QUENDA_TEST_BINARY_DIR (not set)") + path;
+}
+
+// The paths that are not there. The host programs and test plug-ins a test program loads are built with it
+// (add_dependencies in its CMakeLists.txt), so one that is missing fails the test, named, instead of skipping it.
+std::vector<std::string> missingOf(std::initializer_list<std::string> paths) {
+    std::vector<std::string> missing;
+    for (std::string const& path : paths) {
+        if (!std::filesystem::exists(path))
+            missing.push_back(path);
+    }
+    return missing;
 }
 
 // The object-manager thread's queue, which the test waits on.
@@ -536,12 +549,10 @@ protected:
     static constexpr char const* GROUP = "second-load";
 
     void SetUp() override {
-        if (!serverStarted)
-            GTEST_SKIP() << "no X server for the plug-in hosts";
-        if (!std::filesystem::exists(plugin()))
-            GTEST_SKIP() << "the holding test plug-in is not built";
-        if (!std::filesystem::exists(hostProgram()))
-            GTEST_SKIP() << "the plug-in host program is not built";
+        // The fixture starts its own X server.
+        ASSERT_TRUE(serverStarted) << "Xvfb did not come up";
+        ASSERT_EQ(std::vector<std::string>{}, missingOf({hostProgram(), plugin()}))
+            << "the host program and the holding test plug-in are built with this test program";
         modeltest::registeredModel();
         nodetest::ensurePools();
         mName = std::make_unique<plugin_host_test::PrivateAudioMemoryName>("second-load-");
@@ -649,14 +660,18 @@ protected:
         return waitUntil([&] { return log.chunks.load() >= target; });
     }
     Vst2HoldControl::Effect& effect(int index) const { return control->effects[index]; }
-    // The instance of the latest process call once it is another than `previous`; -1 is none.
-    int waitForAnInstanceOtherThan(int previous) const {
+    // The effects made so far; read before a load, it is the index of the load's effect.
+    int madeSoFar() const { return control->created.load(); }
+    // The VST 2 effect of the latest process call once it is one made since `made` (madeSoFar before the load
+    // that makes it), not one that an earlier load made and that played last; -1 when none plays within the
+    // hang bound.
+    int waitForAnInstanceMadeSince(int made) const {
         int current = -1;
-        waitUntil([&] {
+        bool const played = waitUntil([&] {
             current = control->lastProcessed.load() - 1;
-            return current >= 0 && current != previous;
+            return current >= made;
         });
-        return current;
+        return played ? current : -1;
     }
     // Every hold of both plug-ins let go, and what a plug-in that ended in its hold recorded of it cleared.
     void releaseHolds() {
@@ -712,17 +727,29 @@ protected:
         }
         return false;
     }
-    // Until a new instance of the module plays (the VST 3 module's order is cleared before each load): the
-    // VST 2 effect's index, 0 for the VST 3 module (one block for all its objects), -1 when none does within
-    // the hang bound.
-    int waitUntilANewInstancePlays(Module module) {
+    // Until an instance of the module made by a load sent after `made` (madeSoFar) plays (the VST 3 module's
+    // order is cleared before each load): the VST 2 effect's index, 0 for the VST 3 module (one block for all
+    // its objects), -1 when none does within the hang bound.
+    int waitUntilANewInstancePlays(Module module, int made) {
         if (module == Module::VST3)
             return waitUntil([&] { return vst3Processed(); }) ? 0 : -1;
-        int const played = waitForAnInstanceOtherThan(mLastPlayed);
-        if (played < 0 || played == mLastPlayed)
-            return -1;
-        mLastPlayed = played;
-        return played;
+        return waitForAnInstanceMadeSince(made);
+    }
+    // The object-manager thread's part until the device's answers are the first `count` of `expected`, or one
+    // of them is not the answer expected in its place (another request's, a failure for a success, one
+    // twice), so that a wrong answer fails the case it came in at once; false, with the failure, unless they
+    // are those.
+    bool answered(AnswerLog const& answers, std::vector<std::string> const& expected, size_t count) {
+        std::vector<std::string> const wanted(expected.begin(), expected.begin() + std::ptrdiff_t(count));
+        serveUntil([&] {
+            for (size_t i = 0; i < answers.answers.size(); ++i) {
+                if (i >= wanted.size() || answers.answers[i] != wanted[i])
+                    return true;
+            }
+            return answers.answers.size() == wanted.size();
+        });
+        EXPECT_EQ(wanted, answers.answers);
+        return wanted == answers.answers;
     }
 
     // A plug-in call that never returns, which its host process is to end.
@@ -732,8 +759,8 @@ protected:
         std::function<void(int instance)> hold;
         // What reaches the held call: the application's request, or the plug-in's own word.
         std::function<void(core::PluginDeviceContents& contents)> act;
-        // The answers that come up to the host's end, the first load's included.
-        size_t answersAtTheEnd;
+        // The device's answers in their order: the first load's, those up to the host's end, the new load's.
+        std::vector<std::string> answers;
         // Checks of what the plug-in saw, once the host ended and before the holds are let go.
         std::function<void(int instance)> ended;
     };
@@ -757,19 +784,20 @@ protected:
         SmartPtr<core::PluginDeviceContents> contents = newDevice(call.module, answers);
         vst3Control->count.store(0);
         WatchedNode* node = nullptr;
+        int const made = madeSoFar();
         commit([&] {
             node = static_cast<WatchedNode*>(contents->createEngineObjectNode());
             load(call.module, contents.get(), 100);
         });
         running.store(node);
-        ASSERT_TRUE(serveUntil([&] { return !answers->answers.empty(); }));
+        ASSERT_TRUE(answered(*answers, call.answers, 1)) << "the first load";
         HostProcessType const type = hostTypeOf(call.module);
         end.first = hostOf(type);
         ASSERT_NE(0, end.first);
 
         Playing const playing(*this, node);
 
-        int const instance = waitUntilANewInstancePlays(call.module);
+        int const instance = waitUntilANewInstancePlays(call.module, made);
         ASSERT_GE(instance, 0) << "the plug-in plays";
         call.hold(instance);
         commit([&] { call.act(*contents); });
@@ -777,7 +805,7 @@ protected:
             ADD_FAILURE() << "the host did not end";
             ::kill(end.first, SIGKILL);
         }
-        EXPECT_TRUE(serveUntil([&] { return answers->answers.size() >= call.answersAtTheEnd; }));
+        EXPECT_TRUE(answered(*answers, call.answers, call.answers.size() - 1)) << "up to the host's end";
         EXPECT_TRUE(serveUntil([&] { return !hostEndLine(output.text()).empty(); }));
         end.exit = hostEndLine(output.text());
         if (call.ended)
@@ -785,10 +813,11 @@ protected:
         releaseHolds();
         EXPECT_TRUE(waitForChunks()) << "the audio thread plays its blocks again";
         vst3Control->count.store(0);
+        int const madeBeforeTheNewLoad = madeSoFar();
         commit([&] { load(call.module, contents.get(), 300); });
-        EXPECT_TRUE(serveUntil([&] { return answers->answers.size() >= call.answersAtTheEnd + 1; }));
+        EXPECT_TRUE(answered(*answers, call.answers, call.answers.size())) << "the new load";
         end.second = hostOf(type);
-        EXPECT_GE(waitUntilANewInstancePlays(call.module), 0) << "the plug-in plays again";
+        EXPECT_GE(waitUntilANewInstancePlays(call.module, madeBeforeTheNewLoad), 0) << "the plug-in plays again";
         end.answers = *answers;
         commit([&] { contents = nullptr; });
         serveUntil([&] { return running.load() == nullptr; });
@@ -807,6 +836,7 @@ protected:
                                             inEngine);
         };
         WatchedNode* node = nullptr;
+        int const madeBeforeTheFirstLoad = madeSoFar();
         commit([&] {
             node = static_cast<WatchedNode*>(contents->createEngineObjectNode());
             loadAs(100);
@@ -823,7 +853,8 @@ protected:
         // Whatever fails, the audio thread is let go and ends before the contents do.
         Playing const playing(*this, node);
 
-        int current = waitForAnInstanceOtherThan(-1);
+        int current = waitForAnInstanceMadeSince(madeBeforeTheFirstLoad);
+        ASSERT_GE(current, 0) << "the first instance plays";
         for (int round = 0; round < ROUNDS; ++round) {
             bool const unloading = round % 2 == 1;
             int32_t const requestId = 101 + round;
@@ -833,6 +864,7 @@ protected:
             control->hold.store(1);
             waitUntil([&] { return control->held.load() == old + 1; });
             log.releasedInChunk.store(-1);
+            int const made = madeSoFar();
             commit([&] {
                 if (unloading)
                     contents->askEngineToUnloadPlugin(unloadId);
@@ -859,7 +891,8 @@ protected:
             ASSERT_EQ(0, effect(old).closesBeforeLetGo.load()) << "round " << round;
             ASSERT_EQ(0, effect(old).callsAfterClose.load()) << "round " << round;
             ASSERT_EQ(1u, provider->getUserCount()) << "round " << round << ": the old load's proxy is let go";
-            current = waitForAnInstanceOtherThan(old);
+            current = waitForAnInstanceMadeSince(made);
+            ASSERT_GE(current, 0) << "round " << round << ": the new instance plays";
         }
         // The last instance goes with the contents, once their node came back from the audio thread.
         commit([&] { contents = nullptr; });
@@ -883,8 +916,6 @@ protected:
     std::unique_ptr<plugin_host_test::PrivateAudioMemoryName> mName;
     Vst2HoldControlFile control;
     Vst3HoldControlFile vst3Control;
-    // The VST 2 effect the device played last (waitUntilANewInstancePlays); -1 before the first.
-    int mLastPlayed = -1;
     CallLog log;
     std::atomic<WatchedNode*> running{nullptr};
     WaitedQueue queue;
@@ -935,7 +966,7 @@ TEST_F(PluginDeviceSecondLoadStressTest, APluginWhoseCallNeverReturnsEndsItsHost
                             break;
                         }
                     },
-                    c.answers.size() - 1,
+                    c.answers,
                     [&](int instance) {
                         if (c.holdStop) {
                             EXPECT_EQ(instance + 1, control->stopHeld.load()) << "the stop that never returned";
@@ -961,12 +992,10 @@ TEST_F(PluginDeviceSecondLoadStressTest, APluginWhoseCallNeverReturnsEndsItsHost
 // process. The holds are never released before the host's end.
 TEST_F(PluginDeviceSecondLoadStressTest,
        APluginWhoseCallOnItsHostsMainThreadNeverReturnsEndsItsHostAndTheDevicePlaysOn) {
-    if (!std::filesystem::exists(plugin32()) || !std::filesystem::exists(hostProgram32()))
-        GTEST_SKIP() << "the i386 host program or its holding test plug-in is not built";
-    if (!std::filesystem::exists(vst3Module()))
-        GTEST_SKIP() << "the logging VST 3 module is not built";
-    if (!std::filesystem::exists(hostProgramWithTheTestsLongBound()))
-        GTEST_SKIP() << "the tests' build of the host program is not built";
+    ASSERT_EQ(std::vector<std::string>{},
+              missingOf({hostProgram32(), plugin32(), vst3Module(), hostProgramWithTheTestsLongBound()}))
+        << "the i386 host program (made by every x86-64 build), its holding test plug-in, the logging VST 3 module "
+           "and the tests' build of the host program are built with this test program";
     enum class Act { UNLOAD, RESTART, PROGRAM_CHANGE, SIDECHAIN_SOURCE };
     struct Case {
         char const* name;
@@ -1104,7 +1133,7 @@ TEST_F(PluginDeviceSecondLoadStressTest,
                         }
                         }
                     },
-                    c.answers.size() - 1,
+                    c.answers,
                     [&](int instance) {
                         EXPECT_EQ(c.module == Module::VST3 ? 1 : instance + 1, c.held->load())
                             << "the call that never returned";
