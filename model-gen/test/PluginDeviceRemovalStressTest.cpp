@@ -47,12 +47,12 @@
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +63,6 @@
 #include <initializer_list>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -444,29 +443,6 @@ std::vector<std::string> missingOf(std::initializer_list<std::string> paths) {
     return missing;
 }
 
-// The object-manager thread's queue, which the test waits on.
-class WaitedQueue : public plugin_host_test::QueueingObjectManager {
-public:
-    void asyncExec(pindra::core::ObjectManagerAction* action) override {
-        QueueingObjectManager::asyncExec(action);
-        std::lock_guard<std::mutex> guard(mLock);
-        ++mPosted;
-        mArrived.notify_all();
-    }
-    // Until an action has been posted since the last wait.
-    void waitForAction() {
-        std::unique_lock<std::mutex> guard(mLock);
-        mArrived.wait(guard, [this] { return mPosted > mSeen; });
-        mSeen = mPosted;
-    }
-
-private:
-    std::mutex mLock;
-    std::condition_variable mArrived;
-    size_t mPosted = 0;
-    size_t mSeen = 0;
-};
-
 // False when the condition still does not hold after the hang bound.
 template <typename Condition>
 bool waitUntil(Condition const& condition) {
@@ -633,15 +609,6 @@ protected:
         core::NodeManager::setCurrent(nullptr);
     }
     void idle() { manager.processNodeToComponentQueue(); }
-    // The host's answers, applied as the object-manager thread applies actions, until the condition holds.
-    template <typename Condition>
-    void answerUntil(Condition const& condition) {
-        commit([&] { queue.runAll(); });
-        while (!condition()) {
-            queue.waitForAction();
-            commit([&] { queue.runAll(); });
-        }
-    }
     // The object-manager thread's part (the node's messages and the host's answers) until the condition holds;
     // false when it still does not after the hang bound.
     bool serveUntil(std::function<bool()> const& condition) {
@@ -662,16 +629,17 @@ protected:
     Vst2HoldControl::Effect& effect(int index) const { return control->effects[index]; }
     // The effects made so far; read before a load, it is the index of the load's effect.
     int madeSoFar() const { return control->created.load(); }
-    // The VST 2 effect of the latest process call once it is one made since `made` (madeSoFar before the load
-    // that makes it), not one that an earlier load made and that played last; -1 when none plays within the
-    // hang bound.
+    // The VST 2 effect of the latest process call when it is one made since `made` (madeSoFar before the load
+    // that makes it), not one that an earlier load made and that played last; -1 otherwise.
+    int instanceMadeSince(int made) const {
+        int const current = control->lastProcessed.load() - 1;
+        return current >= made ? current : -1;
+    }
+    // Until such an effect plays; -1 when none does within the hang bound.
     int waitForAnInstanceMadeSince(int made) const {
         int current = -1;
-        bool const played = waitUntil([&] {
-            current = control->lastProcessed.load() - 1;
-            return current >= made;
-        });
-        return played ? current : -1;
+        waitUntil([&] { return (current = instanceMadeSince(made)) >= 0; });
+        return current;
     }
     // Every hold of both plug-ins let go, and what a plug-in that ended in its hold recorded of it cleared.
     void releaseHolds() {
@@ -727,29 +695,40 @@ protected:
         }
         return false;
     }
-    // Until an instance of the module made by a load sent after `made` (madeSoFar) plays (the VST 3 module's
-    // order is cleared before each load): the VST 2 effect's index, 0 for the VST 3 module (one block for all
-    // its objects), -1 when none does within the hang bound.
+    // The object-manager thread's part (the new load's answer gives the node its instance) until an instance
+    // of the module made by a load sent after `made` (madeSoFar) plays (the VST 3 module's order is cleared
+    // before each load): the VST 2 effect's index, 0 for the VST 3 module (one block for all its objects), -1
+    // when none does within the hang bound.
     int waitUntilANewInstancePlays(Module module, int made) {
-        if (module == Module::VST3)
-            return waitUntil([&] { return vst3Processed(); }) ? 0 : -1;
-        return waitForAnInstanceMadeSince(made);
-    }
-    // The object-manager thread's part until the device's answers are the first `count` of `expected`, or one
-    // of them is not the answer expected in its place (another request's, a failure for a success, one
-    // twice), so that a wrong answer fails the case it came in at once; false, with the failure, unless they
-    // are those.
-    bool answered(AnswerLog const& answers, std::vector<std::string> const& expected, size_t count) {
-        std::vector<std::string> const wanted(expected.begin(), expected.begin() + std::ptrdiff_t(count));
+        int played = -1;
         serveUntil([&] {
-            for (size_t i = 0; i < answers.answers.size(); ++i) {
-                if (i >= wanted.size() || answers.answers[i] != wanted[i])
-                    return true;
-            }
-            return answers.answers.size() == wanted.size();
+            played = module == Module::VST3 ? (vst3Processed() ? 0 : -1) : instanceMadeSince(made);
+            return played >= 0;
         });
-        EXPECT_EQ(wanted, answers.answers);
-        return wanted == answers.answers;
+        return played;
+    }
+    using Answers = std::vector<std::string>;
+    // The first count(size) answers of each order.
+    static std::vector<Answers> firstOf(std::vector<Answers> const& orders, size_t (*count)(size_t size)) {
+        std::vector<Answers> cut;
+        for (Answers const& order : orders)
+            cut.emplace_back(order.begin(), order.begin() + std::ptrdiff_t(count(order.size())));
+        return cut;
+    }
+    // The object-manager thread's part until the device's answers are one of `wanted`, or are no beginning of
+    // any (another request's answer, a failure for a success, one twice), so that a wrong answer fails the
+    // case it came in at once; false, with the failure, unless they are one of those.
+    bool answered(AnswerLog const& answers, std::vector<Answers> const& wanted) {
+        auto const begins = [&](Answers const& order) {
+            return answers.answers.size() <= order.size() &&
+                   std::equal(answers.answers.begin(), answers.answers.end(), order.begin());
+        };
+        serveUntil([&] {
+            return std::find(wanted.begin(), wanted.end(), answers.answers) != wanted.end() ||
+                   std::none_of(wanted.begin(), wanted.end(), begins);
+        });
+        EXPECT_THAT(answers.answers, testing::AnyOfArray(wanted));
+        return std::find(wanted.begin(), wanted.end(), answers.answers) != wanted.end();
     }
 
     // A plug-in call that never returns, which its host process is to end.
@@ -759,8 +738,9 @@ protected:
         std::function<void(int instance)> hold;
         // What reaches the held call: the application's request, or the plug-in's own word.
         std::function<void(core::PluginDeviceContents& contents)> act;
-        // The device's answers in their order: the first load's, those up to the host's end, the new load's.
-        std::vector<std::string> answers;
+        // The device's answers in their order: the first load's, those up to the host's end, the new load's;
+        // more than one order where the case allows it.
+        std::vector<Answers> answers;
         // Checks of what the plug-in saw, once the host ended and before the holds are let go.
         std::function<void(int instance)> ended;
     };
@@ -790,7 +770,7 @@ protected:
             load(call.module, contents.get(), 100);
         });
         running.store(node);
-        ASSERT_TRUE(answered(*answers, call.answers, 1)) << "the first load";
+        ASSERT_TRUE(answered(*answers, firstOf(call.answers, [](size_t) { return size_t(1); }))) << "the first load";
         HostProcessType const type = hostTypeOf(call.module);
         end.first = hostOf(type);
         ASSERT_NE(0, end.first);
@@ -805,7 +785,8 @@ protected:
             ADD_FAILURE() << "the host did not end";
             ::kill(end.first, SIGKILL);
         }
-        EXPECT_TRUE(answered(*answers, call.answers, call.answers.size() - 1)) << "up to the host's end";
+        EXPECT_TRUE(answered(*answers, firstOf(call.answers, [](size_t size) { return size - 1; })))
+            << "up to the host's end";
         EXPECT_TRUE(serveUntil([&] { return !hostEndLine(output.text()).empty(); }));
         end.exit = hostEndLine(output.text());
         if (call.ended)
@@ -815,7 +796,7 @@ protected:
         vst3Control->count.store(0);
         int const madeBeforeTheNewLoad = madeSoFar();
         commit([&] { load(call.module, contents.get(), 300); });
-        EXPECT_TRUE(answered(*answers, call.answers, call.answers.size())) << "the new load";
+        EXPECT_TRUE(answered(*answers, call.answers)) << "the new load";
         end.second = hostOf(type);
         EXPECT_GE(waitUntilANewInstancePlays(call.module, madeBeforeTheNewLoad), 0) << "the plug-in plays again";
         end.answers = *answers;
@@ -843,8 +824,7 @@ protected:
         });
         running.store(node);
         std::vector<std::string> expected{"loaded 100"};
-        answerUntil([&] { return !contents->answers.empty(); });
-        ASSERT_EQ(expected, contents->answers);
+        ASSERT_TRUE(answered(*contents, {expected})) << "the first load";
         auto* provider = static_cast<MultiDevicePluginHostProxyProvider*>(
             inEngine ? PluginManager::getInstance()->getLocalProvider()
                      : PluginManager::getInstance()->getRemotePluginHostProxyProvider(HOST_PROCESS_64_BIT, false,
@@ -883,8 +863,7 @@ protected:
             expected.push_back("loaded " + std::to_string(requestId));
             if (unloading)
                 expected.push_back("unloaded " + std::to_string(unloadId));
-            answerUntil([&] { return contents->answers.size() >= expected.size(); });
-            ASSERT_EQ(expected, contents->answers) << "round " << round << ": one answer per request";
+            ASSERT_TRUE(answered(*contents, {expected})) << "round " << round << ": one answer per request";
             ping();
             ASSERT_EQ(1, effect(old).closes.load()) << "round " << round << ": the old instance is destroyed once";
             ASSERT_EQ(0, effect(old).closesWhileProcessing.load()) << "round " << round;
@@ -918,7 +897,7 @@ protected:
     Vst3HoldControlFile vst3Control;
     CallLog log;
     std::atomic<WatchedNode*> running{nullptr};
-    WaitedQueue queue;
+    plugin_host_test::QueueingObjectManager queue;
     core::NodeManager manager{nullptr, &queue};
 };
 
@@ -926,20 +905,29 @@ protected:
 // when the device is unloaded, loaded again or restarted (the plug-in reports new buses); or its process
 // call, held for good, when the device is unloaded. The host's watch takes the call for hung and the host ends
 // as a crash does: each request gets its one answer, the crash is reported, the audio thread plays its blocks
-// again, and the plug-in loads again, in a new host process.
+// again, and the plug-in loads again, in a new host process. With the process call held, the node lets go of
+// the instance only after the host's end broke that call, so the unload meets the host's death in either order:
+// when the node's release comes first, the host was asked to destroy the instance and the unload fails with the
+// death; when the death comes first, the crash is reported and the unload is answered once the node let go, as
+// the instance went with the host.
 TEST_F(PluginDeviceSecondLoadStressTest, APluginWhoseCallNeverReturnsEndsItsHostAndTheDevicePlaysOn) {
     enum class Act { UNLOAD, SECOND_LOAD, RESTART };
     struct Case {
         char const* name;
         bool holdStop;
         Act act;
-        std::vector<std::string> answers;
+        // The orders of the answers the case allows.
+        std::vector<Answers> answers;
     };
     Case const cases[] = {
-        {"stop, unload", true, Act::UNLOAD, {"loaded 100", "not unloaded 200", "loaded 300"}},
-        {"stop, second load", true, Act::SECOND_LOAD, {"loaded 100", "loaded 200", "crashed 200", "loaded 300"}},
-        {"stop, restart", true, Act::RESTART, {"loaded 100", "crashed 100", "loaded 300"}},
-        {"process call, unload", false, Act::UNLOAD, {"loaded 100", "not unloaded 200", "loaded 300"}},
+        {"stop, unload", true, Act::UNLOAD, {{"loaded 100", "not unloaded 200", "loaded 300"}}},
+        {"stop, second load", true, Act::SECOND_LOAD, {{"loaded 100", "loaded 200", "crashed 200", "loaded 300"}}},
+        {"stop, restart", true, Act::RESTART, {{"loaded 100", "crashed 100", "loaded 300"}}},
+        {"process call, unload",
+         false,
+         Act::UNLOAD,
+         {{"loaded 100", "not unloaded 200", "loaded 300"},
+          {"loaded 100", "crashed 100", "unloaded 200", "loaded 300"}}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -975,7 +963,7 @@ TEST_F(PluginDeviceSecondLoadStressTest, APluginWhoseCallNeverReturnsEndsItsHost
                     }},
                    end);
         ASSERT_FALSE(HasFatalFailure());
-        EXPECT_EQ(c.answers, end.answers.answers);
+        EXPECT_THAT(end.answers.answers, testing::AnyOfArray(c.answers));
         EXPECT_NE(0, end.second);
         EXPECT_NE(end.first, end.second) << "a new host process";
     }
@@ -1110,7 +1098,8 @@ TEST_F(PluginDeviceSecondLoadStressTest,
             wrapper(c.userCall ? hostProgramWithTheTestsLongBound() : hostProgram(), "host64-"));
         ++round;
         HostEnd end;
-        endTheHost({c.module, [&](int) { c.hold->store(c.holding); },
+        endTheHost({c.module,
+                    [&](int) { c.hold->store(c.holding); },
                     [&](core::PluginDeviceContents& contents) {
                         switch (c.act) {
                         case Act::UNLOAD:
@@ -1133,7 +1122,7 @@ TEST_F(PluginDeviceSecondLoadStressTest,
                         }
                         }
                     },
-                    c.answers,
+                    {c.answers},
                     [&](int instance) {
                         EXPECT_EQ(c.module == Module::VST3 ? 1 : instance + 1, c.held->load())
                             << "the call that never returned";
