@@ -47,12 +47,12 @@
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -60,9 +60,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -426,33 +426,22 @@ TEST_F(PluginDeviceRemovalStressTest, StressASecondLoadDestroysTheOldInstanceOnl
     EXPECT_EQ(std::vector<std::string>{"destroy 7 -1"}, destroys(hostOf(ROUNDS)));
 }
 
+// A file of the build tree; without QUENDA_TEST_BINARY_DIR a path that names the variable and is not there.
 std::string testBinary(char const* path) {
     char const* dir = std::getenv("QUENDA_TEST_BINARY_DIR");
-    return dir != nullptr ? std::string(dir) + path : std::string();
+    return std::string(dir != nullptr ? dir : "$QUENDA_TEST_BINARY_DIR (not set)") + path;
 }
 
-// The object-manager thread's queue, which the test waits on.
-class WaitedQueue : public plugin_host_test::QueueingObjectManager {
-public:
-    void asyncExec(pindra::core::ObjectManagerAction* action) override {
-        QueueingObjectManager::asyncExec(action);
-        std::lock_guard<std::mutex> guard(mLock);
-        ++mPosted;
-        mArrived.notify_all();
+// The paths that are not there. The host programs and test plug-ins a test program loads are built with it
+// (add_dependencies in its CMakeLists.txt), so one that is missing fails the test, named, instead of skipping it.
+std::vector<std::string> missingOf(std::initializer_list<std::string> paths) {
+    std::vector<std::string> missing;
+    for (std::string const& path : paths) {
+        if (!std::filesystem::exists(path))
+            missing.push_back(path);
     }
-    // Until an action has been posted since the last wait.
-    void waitForAction() {
-        std::unique_lock<std::mutex> guard(mLock);
-        mArrived.wait(guard, [this] { return mPosted > mSeen; });
-        mSeen = mPosted;
-    }
-
-private:
-    std::mutex mLock;
-    std::condition_variable mArrived;
-    size_t mPosted = 0;
-    size_t mSeen = 0;
-};
+    return missing;
+}
 
 // False when the condition still does not hold after the hang bound.
 template <typename Condition>
@@ -536,12 +525,10 @@ protected:
     static constexpr char const* GROUP = "second-load";
 
     void SetUp() override {
-        if (!serverStarted)
-            GTEST_SKIP() << "no X server for the plug-in hosts";
-        if (!std::filesystem::exists(plugin()))
-            GTEST_SKIP() << "the holding test plug-in is not built";
-        if (!std::filesystem::exists(hostProgram()))
-            GTEST_SKIP() << "the plug-in host program is not built";
+        // The fixture starts its own X server.
+        ASSERT_TRUE(serverStarted) << "Xvfb did not come up";
+        ASSERT_EQ(std::vector<std::string>{}, missingOf({hostProgram(), plugin()}))
+            << "the host program and the holding test plug-in are built with this test program";
         modeltest::registeredModel();
         nodetest::ensurePools();
         mName = std::make_unique<plugin_host_test::PrivateAudioMemoryName>("second-load-");
@@ -622,15 +609,6 @@ protected:
         core::NodeManager::setCurrent(nullptr);
     }
     void idle() { manager.processNodeToComponentQueue(); }
-    // The host's answers, applied as the object-manager thread applies actions, until the condition holds.
-    template <typename Condition>
-    void answerUntil(Condition const& condition) {
-        commit([&] { queue.runAll(); });
-        while (!condition()) {
-            queue.waitForAction();
-            commit([&] { queue.runAll(); });
-        }
-    }
     // The object-manager thread's part (the node's messages and the host's answers) until the condition holds;
     // false when it still does not after the hang bound.
     bool serveUntil(std::function<bool()> const& condition) {
@@ -649,13 +627,18 @@ protected:
         return waitUntil([&] { return log.chunks.load() >= target; });
     }
     Vst2HoldControl::Effect& effect(int index) const { return control->effects[index]; }
-    // The instance of the latest process call once it is another than `previous`; -1 is none.
-    int waitForAnInstanceOtherThan(int previous) const {
+    // The effects made so far; read before a load, it is the index of the load's effect.
+    int madeSoFar() const { return control->created.load(); }
+    // The VST 2 effect of the latest process call when it is one made since `made` (madeSoFar before the load
+    // that makes it), not one that an earlier load made and that played last; -1 otherwise.
+    int instanceMadeSince(int made) const {
+        int const current = control->lastProcessed.load() - 1;
+        return current >= made ? current : -1;
+    }
+    // Until such an effect plays; -1 when none does within the hang bound.
+    int waitForAnInstanceMadeSince(int made) const {
         int current = -1;
-        waitUntil([&] {
-            current = control->lastProcessed.load() - 1;
-            return current >= 0 && current != previous;
-        });
+        waitUntil([&] { return (current = instanceMadeSince(made)) >= 0; });
         return current;
     }
     // Every hold of both plug-ins let go, and what a plug-in that ended in its hold recorded of it cleared.
@@ -712,17 +695,40 @@ protected:
         }
         return false;
     }
-    // Until a new instance of the module plays (the VST 3 module's order is cleared before each load): the
-    // VST 2 effect's index, 0 for the VST 3 module (one block for all its objects), -1 when none does within
-    // the hang bound.
-    int waitUntilANewInstancePlays(Module module) {
-        if (module == Module::VST3)
-            return waitUntil([&] { return vst3Processed(); }) ? 0 : -1;
-        int const played = waitForAnInstanceOtherThan(mLastPlayed);
-        if (played < 0 || played == mLastPlayed)
-            return -1;
-        mLastPlayed = played;
+    // The object-manager thread's part (the new load's answer gives the node its instance) until an instance
+    // of the module made by a load sent after `made` (madeSoFar) plays (the VST 3 module's order is cleared
+    // before each load): the VST 2 effect's index, 0 for the VST 3 module (one block for all its objects), -1
+    // when none does within the hang bound.
+    int waitUntilANewInstancePlays(Module module, int made) {
+        int played = -1;
+        serveUntil([&] {
+            played = module == Module::VST3 ? (vst3Processed() ? 0 : -1) : instanceMadeSince(made);
+            return played >= 0;
+        });
         return played;
+    }
+    using Answers = std::vector<std::string>;
+    // The first count(size) answers of each order.
+    static std::vector<Answers> firstOf(std::vector<Answers> const& orders, size_t (*count)(size_t size)) {
+        std::vector<Answers> cut;
+        for (Answers const& order : orders)
+            cut.emplace_back(order.begin(), order.begin() + std::ptrdiff_t(count(order.size())));
+        return cut;
+    }
+    // The object-manager thread's part until the device's answers are one of `wanted`, or are no beginning of
+    // any (another request's answer, a failure for a success, one twice), so that a wrong answer fails the
+    // case it came in at once; false, with the failure, unless they are one of those.
+    bool answered(AnswerLog const& answers, std::vector<Answers> const& wanted) {
+        auto const begins = [&](Answers const& order) {
+            return answers.answers.size() <= order.size() &&
+                   std::equal(answers.answers.begin(), answers.answers.end(), order.begin());
+        };
+        serveUntil([&] {
+            return std::find(wanted.begin(), wanted.end(), answers.answers) != wanted.end() ||
+                   std::none_of(wanted.begin(), wanted.end(), begins);
+        });
+        EXPECT_THAT(answers.answers, testing::AnyOfArray(wanted));
+        return std::find(wanted.begin(), wanted.end(), answers.answers) != wanted.end();
     }
 
     // A plug-in call that never returns, which its host process is to end.
@@ -732,8 +738,9 @@ protected:
         std::function<void(int instance)> hold;
         // What reaches the held call: the application's request, or the plug-in's own word.
         std::function<void(core::PluginDeviceContents& contents)> act;
-        // The answers that come up to the host's end, the first load's included.
-        size_t answersAtTheEnd;
+        // The device's answers in their order: the first load's, those up to the host's end, the new load's;
+        // more than one order where the case allows it.
+        std::vector<Answers> answers;
         // Checks of what the plug-in saw, once the host ended and before the holds are let go.
         std::function<void(int instance)> ended;
     };
@@ -757,19 +764,20 @@ protected:
         SmartPtr<core::PluginDeviceContents> contents = newDevice(call.module, answers);
         vst3Control->count.store(0);
         WatchedNode* node = nullptr;
+        int const made = madeSoFar();
         commit([&] {
             node = static_cast<WatchedNode*>(contents->createEngineObjectNode());
             load(call.module, contents.get(), 100);
         });
         running.store(node);
-        ASSERT_TRUE(serveUntil([&] { return !answers->answers.empty(); }));
+        ASSERT_TRUE(answered(*answers, firstOf(call.answers, [](size_t) { return size_t(1); }))) << "the first load";
         HostProcessType const type = hostTypeOf(call.module);
         end.first = hostOf(type);
         ASSERT_NE(0, end.first);
 
         Playing const playing(*this, node);
 
-        int const instance = waitUntilANewInstancePlays(call.module);
+        int const instance = waitUntilANewInstancePlays(call.module, made);
         ASSERT_GE(instance, 0) << "the plug-in plays";
         call.hold(instance);
         commit([&] { call.act(*contents); });
@@ -777,7 +785,8 @@ protected:
             ADD_FAILURE() << "the host did not end";
             ::kill(end.first, SIGKILL);
         }
-        EXPECT_TRUE(serveUntil([&] { return answers->answers.size() >= call.answersAtTheEnd; }));
+        EXPECT_TRUE(answered(*answers, firstOf(call.answers, [](size_t size) { return size - 1; })))
+            << "up to the host's end";
         EXPECT_TRUE(serveUntil([&] { return !hostEndLine(output.text()).empty(); }));
         end.exit = hostEndLine(output.text());
         if (call.ended)
@@ -785,10 +794,11 @@ protected:
         releaseHolds();
         EXPECT_TRUE(waitForChunks()) << "the audio thread plays its blocks again";
         vst3Control->count.store(0);
+        int const madeBeforeTheNewLoad = madeSoFar();
         commit([&] { load(call.module, contents.get(), 300); });
-        EXPECT_TRUE(serveUntil([&] { return answers->answers.size() >= call.answersAtTheEnd + 1; }));
+        EXPECT_TRUE(answered(*answers, call.answers)) << "the new load";
         end.second = hostOf(type);
-        EXPECT_GE(waitUntilANewInstancePlays(call.module), 0) << "the plug-in plays again";
+        EXPECT_GE(waitUntilANewInstancePlays(call.module, madeBeforeTheNewLoad), 0) << "the plug-in plays again";
         end.answers = *answers;
         commit([&] { contents = nullptr; });
         serveUntil([&] { return running.load() == nullptr; });
@@ -807,14 +817,14 @@ protected:
                                             inEngine);
         };
         WatchedNode* node = nullptr;
+        int const madeBeforeTheFirstLoad = madeSoFar();
         commit([&] {
             node = static_cast<WatchedNode*>(contents->createEngineObjectNode());
             loadAs(100);
         });
         running.store(node);
         std::vector<std::string> expected{"loaded 100"};
-        answerUntil([&] { return !contents->answers.empty(); });
-        ASSERT_EQ(expected, contents->answers);
+        ASSERT_TRUE(answered(*contents, {expected})) << "the first load";
         auto* provider = static_cast<MultiDevicePluginHostProxyProvider*>(
             inEngine ? PluginManager::getInstance()->getLocalProvider()
                      : PluginManager::getInstance()->getRemotePluginHostProxyProvider(HOST_PROCESS_64_BIT, false,
@@ -823,7 +833,8 @@ protected:
         // Whatever fails, the audio thread is let go and ends before the contents do.
         Playing const playing(*this, node);
 
-        int current = waitForAnInstanceOtherThan(-1);
+        int current = waitForAnInstanceMadeSince(madeBeforeTheFirstLoad);
+        ASSERT_GE(current, 0) << "the first instance plays";
         for (int round = 0; round < ROUNDS; ++round) {
             bool const unloading = round % 2 == 1;
             int32_t const requestId = 101 + round;
@@ -833,6 +844,7 @@ protected:
             control->hold.store(1);
             waitUntil([&] { return control->held.load() == old + 1; });
             log.releasedInChunk.store(-1);
+            int const made = madeSoFar();
             commit([&] {
                 if (unloading)
                     contents->askEngineToUnloadPlugin(unloadId);
@@ -851,15 +863,15 @@ protected:
             expected.push_back("loaded " + std::to_string(requestId));
             if (unloading)
                 expected.push_back("unloaded " + std::to_string(unloadId));
-            answerUntil([&] { return contents->answers.size() >= expected.size(); });
-            ASSERT_EQ(expected, contents->answers) << "round " << round << ": one answer per request";
+            ASSERT_TRUE(answered(*contents, {expected})) << "round " << round << ": one answer per request";
             ping();
             ASSERT_EQ(1, effect(old).closes.load()) << "round " << round << ": the old instance is destroyed once";
             ASSERT_EQ(0, effect(old).closesWhileProcessing.load()) << "round " << round;
             ASSERT_EQ(0, effect(old).closesBeforeLetGo.load()) << "round " << round;
             ASSERT_EQ(0, effect(old).callsAfterClose.load()) << "round " << round;
             ASSERT_EQ(1u, provider->getUserCount()) << "round " << round << ": the old load's proxy is let go";
-            current = waitForAnInstanceOtherThan(old);
+            current = waitForAnInstanceMadeSince(made);
+            ASSERT_GE(current, 0) << "round " << round << ": the new instance plays";
         }
         // The last instance goes with the contents, once their node came back from the audio thread.
         commit([&] { contents = nullptr; });
@@ -883,11 +895,9 @@ protected:
     std::unique_ptr<plugin_host_test::PrivateAudioMemoryName> mName;
     Vst2HoldControlFile control;
     Vst3HoldControlFile vst3Control;
-    // The VST 2 effect the device played last (waitUntilANewInstancePlays); -1 before the first.
-    int mLastPlayed = -1;
     CallLog log;
     std::atomic<WatchedNode*> running{nullptr};
-    WaitedQueue queue;
+    plugin_host_test::QueueingObjectManager queue;
     core::NodeManager manager{nullptr, &queue};
 };
 
@@ -895,20 +905,29 @@ protected:
 // when the device is unloaded, loaded again or restarted (the plug-in reports new buses); or its process
 // call, held for good, when the device is unloaded. The host's watch takes the call for hung and the host ends
 // as a crash does: each request gets its one answer, the crash is reported, the audio thread plays its blocks
-// again, and the plug-in loads again, in a new host process.
+// again, and the plug-in loads again, in a new host process. With the process call held, the node lets go of
+// the instance only after the host's end broke that call, so the unload meets the host's death in either order:
+// when the node's release comes first, the host was asked to destroy the instance and the unload fails with the
+// death; when the death comes first, the crash is reported and the unload is answered once the node let go, as
+// the instance went with the host.
 TEST_F(PluginDeviceSecondLoadStressTest, APluginWhoseCallNeverReturnsEndsItsHostAndTheDevicePlaysOn) {
     enum class Act { UNLOAD, SECOND_LOAD, RESTART };
     struct Case {
         char const* name;
         bool holdStop;
         Act act;
-        std::vector<std::string> answers;
+        // The orders of the answers the case allows.
+        std::vector<Answers> answers;
     };
     Case const cases[] = {
-        {"stop, unload", true, Act::UNLOAD, {"loaded 100", "not unloaded 200", "loaded 300"}},
-        {"stop, second load", true, Act::SECOND_LOAD, {"loaded 100", "loaded 200", "crashed 200", "loaded 300"}},
-        {"stop, restart", true, Act::RESTART, {"loaded 100", "crashed 100", "loaded 300"}},
-        {"process call, unload", false, Act::UNLOAD, {"loaded 100", "not unloaded 200", "loaded 300"}},
+        {"stop, unload", true, Act::UNLOAD, {{"loaded 100", "not unloaded 200", "loaded 300"}}},
+        {"stop, second load", true, Act::SECOND_LOAD, {{"loaded 100", "loaded 200", "crashed 200", "loaded 300"}}},
+        {"stop, restart", true, Act::RESTART, {{"loaded 100", "crashed 100", "loaded 300"}}},
+        {"process call, unload",
+         false,
+         Act::UNLOAD,
+         {{"loaded 100", "not unloaded 200", "loaded 300"},
+          {"loaded 100", "crashed 100", "unloaded 200", "loaded 300"}}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -935,7 +954,7 @@ TEST_F(PluginDeviceSecondLoadStressTest, APluginWhoseCallNeverReturnsEndsItsHost
                             break;
                         }
                     },
-                    c.answers.size() - 1,
+                    c.answers,
                     [&](int instance) {
                         if (c.holdStop) {
                             EXPECT_EQ(instance + 1, control->stopHeld.load()) << "the stop that never returned";
@@ -944,7 +963,7 @@ TEST_F(PluginDeviceSecondLoadStressTest, APluginWhoseCallNeverReturnsEndsItsHost
                     }},
                    end);
         ASSERT_FALSE(HasFatalFailure());
-        EXPECT_EQ(c.answers, end.answers.answers);
+        EXPECT_THAT(end.answers.answers, testing::AnyOfArray(c.answers));
         EXPECT_NE(0, end.second);
         EXPECT_NE(end.first, end.second) << "a new host process";
     }
@@ -961,12 +980,10 @@ TEST_F(PluginDeviceSecondLoadStressTest, APluginWhoseCallNeverReturnsEndsItsHost
 // process. The holds are never released before the host's end.
 TEST_F(PluginDeviceSecondLoadStressTest,
        APluginWhoseCallOnItsHostsMainThreadNeverReturnsEndsItsHostAndTheDevicePlaysOn) {
-    if (!std::filesystem::exists(plugin32()) || !std::filesystem::exists(hostProgram32()))
-        GTEST_SKIP() << "the i386 host program or its holding test plug-in is not built";
-    if (!std::filesystem::exists(vst3Module()))
-        GTEST_SKIP() << "the logging VST 3 module is not built";
-    if (!std::filesystem::exists(hostProgramWithTheTestsLongBound()))
-        GTEST_SKIP() << "the tests' build of the host program is not built";
+    ASSERT_EQ(std::vector<std::string>{},
+              missingOf({hostProgram32(), plugin32(), vst3Module(), hostProgramWithTheTestsLongBound()}))
+        << "the i386 host program (made by every x86-64 build), its holding test plug-in, the logging VST 3 module "
+           "and the tests' build of the host program are built with this test program";
     enum class Act { UNLOAD, RESTART, PROGRAM_CHANGE, SIDECHAIN_SOURCE };
     struct Case {
         char const* name;
@@ -1081,7 +1098,8 @@ TEST_F(PluginDeviceSecondLoadStressTest,
             wrapper(c.userCall ? hostProgramWithTheTestsLongBound() : hostProgram(), "host64-"));
         ++round;
         HostEnd end;
-        endTheHost({c.module, [&](int) { c.hold->store(c.holding); },
+        endTheHost({c.module,
+                    [&](int) { c.hold->store(c.holding); },
                     [&](core::PluginDeviceContents& contents) {
                         switch (c.act) {
                         case Act::UNLOAD:
@@ -1104,7 +1122,7 @@ TEST_F(PluginDeviceSecondLoadStressTest,
                         }
                         }
                     },
-                    c.answers.size() - 1,
+                    {c.answers},
                     [&](int instance) {
                         EXPECT_EQ(c.module == Module::VST3 ? 1 : instance + 1, c.held->load())
                             << "the call that never returned";
