@@ -16,6 +16,31 @@ namespace {
 
 thread_local int tPoolIndex = -1;
 
+std::atomic<ThreadPool::WorkerPause> gWorkerPause{nullptr};
+
+// The pool's work word: the announced counts that no thread has taken yet in the low 32 bits, the
+// spinning workers in bits 32 to 47, the workers registered to sleep that no release has claimed yet in
+// bits 48 to 63. Every change of the three is one step on the word.
+constexpr uint64_t SPINNER = uint64_t(1) << 32;
+constexpr uint64_t SLEEPER = uint64_t(1) << 48;
+
+constexpr uint32_t countsOf(uint64_t word) noexcept {
+    return static_cast<uint32_t>(word);
+}
+
+constexpr int32_t spinnersOf(uint64_t word) noexcept {
+    return static_cast<int32_t>((word >> 32) & 0xFFFF);
+}
+
+constexpr int32_t sleepersOf(uint64_t word) noexcept {
+    return static_cast<int32_t>(word >> 48);
+}
+
+inline void pauseForTests(ThreadPool::WorkerPoint point) noexcept {
+    if (ThreadPool::WorkerPause const pause = gWorkerPause.load(std::memory_order_relaxed))
+        pause(point);
+}
+
 constexpr int TASK_QUEUE_CAPACITY = 0x10000;
 
 // How long a worker out of work looks for a new count before it sleeps in the kernel, and how long a
@@ -70,6 +95,8 @@ ThreadPool::ThreadPool(String name, unsigned long threadCount, Thread::ThreadPri
       mWorkSemaphore(0) {
     if (threadCount == 0)
         threadCount = 1;
+    // Spinners and sleepers have 16 bits each in the work word.
+    QUENDA_ASSERT(threadCount <= 0xFFFF, "A thread pool has at most 65535 workers");
     mWorkers.reserve(threadCount);
     for (unsigned long i = 0; i < threadCount; ++i) {
         mWorkers.push_back(SmartPtr<Worker>(new Worker(*this, static_cast<int>(i), priority)));
@@ -88,6 +115,10 @@ ThreadPool::~ThreadPool() {
 
 int ThreadPool::getCurrentThreadIndex() noexcept {
     return tPoolIndex;
+}
+
+void ThreadPool::setWorkerPauseForTests(WorkerPause pause) noexcept {
+    gWorkerPause.store(pause, std::memory_order_seq_cst);
 }
 
 void ThreadPool::enqueue(Task* task) {
@@ -121,28 +152,24 @@ void ThreadPool::addWithoutSemRelease(Task* task, bool takeReference) {
     enqueue(task);
 }
 
-// Any thread. Real-time safe: a system call only when more tasks came than workers are spinning and
-// some worker sleeps, and then one.
+// Any thread. Real-time safe: no lock, no allocation, and a system call only when more tasks came than
+// workers are spinning and some worker sleeps, and then one.
 void ThreadPool::release(int count) {
     if (count <= 0)
         return;
-    int32_t const total = mWorkCount.fetch_add(count, std::memory_order_seq_cst) + count;
-    // A worker that stops spinning registers as a sleeper before it looks at the count once more, and
-    // all four operations are sequentially consistent: either it sees these counts or this thread sees
-    // it as spinning or sleeping. A spinning worker takes one count; the counts already waiting count
-    // against the spinners too, or two releases would both leave their task to the same spinning worker
-    // (which, held by its first task, would leave the second one waiting while others sleep).
-    int32_t const wanted = std::min(count, total - mSpinningCount.load(std::memory_order_seq_cst));
-    if (wanted <= 0)
-        return;
-    int32_t sleepers = mSleeperCount.load(std::memory_order_seq_cst);
-    int32_t woken = 0;
-    while (sleepers > 0) {
-        woken = std::min(sleepers, wanted);
-        if (mSleeperCount.compare_exchange_weak(sleepers, sleepers - woken, std::memory_order_seq_cst))
-            break;
-        woken = 0;
-    }
+    // A spinning worker takes one count; the counts already waiting count against the spinners too, or two
+    // releases would both leave their task to the same spinning worker (which, held by its first task,
+    // would leave the second one waiting while others sleep). Spinners and sleepers are read in the same
+    // step that adds the counts: a spinner that took a count has left the spinners in its take, and a
+    // worker that registered as a sleeper found no count when it did.
+    uint64_t word = mWork.load(std::memory_order_relaxed);
+    int32_t woken;
+    uint64_t next;
+    do {
+        int64_t const uncovered = int64_t(countsOf(word)) + count - spinnersOf(word);
+        woken = int32_t(std::clamp<int64_t>(std::min<int64_t>(count, uncovered), 0, sleepersOf(word)));
+        next = word + uint64_t(count) - uint64_t(woken) * SLEEPER;
+    } while (!mWork.compare_exchange_weak(word, next, std::memory_order_acq_rel, std::memory_order_relaxed));
     if (woken == 0)
         return;
     // Owed before the post, so that the woken worker sees them.
@@ -152,48 +179,52 @@ void ThreadPool::release(int count) {
 }
 
 bool ThreadPool::tryTakeCount() noexcept {
-    int32_t count = mWorkCount.load(std::memory_order_relaxed);
-    while (count > 0) {
-        if (mWorkCount.compare_exchange_weak(count, count - 1, std::memory_order_seq_cst, std::memory_order_relaxed))
+    uint64_t word = mWork.load(std::memory_order_relaxed);
+    while (countsOf(word) > 0) {
+        if (mWork.compare_exchange_weak(word, word - 1, std::memory_order_acq_rel, std::memory_order_relaxed))
             return true;
     }
     return false;
 }
 
-void ThreadPool::takeCount(bool& postOwed) {
+void ThreadPool::takeCount() {
     for (;;) {
-        if (tryTakeCount() || mStop.load(std::memory_order_relaxed))
+        if (mStop.load(std::memory_order_relaxed))
             return;
-        mSpinningCount.fetch_add(1, std::memory_order_seq_cst);
-        uint64_t const until = readTicks() + mWorkerSpinTicks;
-        bool taken = false;
-        do {
-            for (int i = 0; i < 8; ++i)
-                detail::cpuRelax();
-            taken = tryTakeCount() || mStop.load(std::memory_order_relaxed);
-        } while (!taken && readTicks() < until);
-        mSpinningCount.fetch_sub(1, std::memory_order_seq_cst);
-        if (taken)
-            return;
-
-        if (postOwed) {
-            // A release claimed this worker's last registration; its post is on the way.
-            postOwed = false;
-        } else {
-            mSleeperCount.fetch_add(1, std::memory_order_seq_cst);
-            if (tryTakeCount() || mStop.load(std::memory_order_seq_cst)) {
-                // Take the registration back. When a release has claimed it already, the post it sends
-                // is this worker's: it takes it before its next sleep instead of registering again.
-                int32_t sleepers = mSleeperCount.load(std::memory_order_seq_cst);
-                while (sleepers > 0 &&
-                       !mSleeperCount.compare_exchange_weak(sleepers, sleepers - 1, std::memory_order_seq_cst)) {
-                }
-                postOwed = sleepers == 0;
-                return;
-            }
+        // A count, or else a place among the spinners, in one step.
+        uint64_t word = mWork.load(std::memory_order_relaxed);
+        while (!mWork.compare_exchange_weak(word, countsOf(word) > 0 ? word - 1 : word + SPINNER,
+                                            std::memory_order_acq_rel, std::memory_order_relaxed)) {
         }
+        if (countsOf(word) > 0 || spinForCount())
+            return;
+        pauseForTests(WorkerPoint::SLEEPING);
         mWorkSemaphore.wait();
         passOnWakeUps();
+    }
+}
+
+bool ThreadPool::spinForCount() {
+    uint64_t const until = readTicks() + mWorkerSpinTicks;
+    for (;;) {
+        pauseForTests(WorkerPoint::SPINNING);
+        for (int i = 0; i < 8; ++i)
+            detail::cpuRelax();
+        bool const stopping = mStop.load(std::memory_order_relaxed);
+        bool const over = stopping || readTicks() >= until;
+        uint64_t word = mWork.load(std::memory_order_relaxed);
+        while (countsOf(word) > 0 || over) {
+            // Leaves the spinners with a count when there is one; else, when the spin is over, registered
+            // as a sleeper (unless the pool stops): a release after this step sees the sleeper, and one
+            // before it left its count here.
+            uint64_t const next = countsOf(word) > 0 ? word - 1 - SPINNER : word - SPINNER + (stopping ? 0 : SLEEPER);
+            if (mWork.compare_exchange_weak(word, next, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+                if (countsOf(word) == 0)
+                    return stopping;
+                pauseForTests(WorkerPoint::TOOK_WHILE_SPINNING);
+                return true;
+            }
+        }
     }
 }
 
@@ -244,10 +275,9 @@ void ThreadPool::workerLoop(int index) {
     FpuState fpu;
     fpu.set();
     tPoolIndex = index;
-    bool postOwed = false;
     for (;;) {
         // A count left by a task that another thread ran itself finds the ring empty: go on looking.
-        takeCount(postOwed);
+        takeCount();
         void* entry;
         if (!mQueue.tryPop(entry)) {
             if (mStop.load(std::memory_order_seq_cst))
