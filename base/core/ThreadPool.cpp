@@ -18,22 +18,16 @@ thread_local int tPoolIndex = -1;
 
 std::atomic<ThreadPool::WorkerPause> gWorkerPause{nullptr};
 
-// The pool's work word: the announced counts that no thread has taken yet in the low 32 bits, the
-// spinning workers in bits 32 to 47, the workers registered to sleep that no release has claimed yet in
-// bits 48 to 63. Every change of the three is one step on the word.
-constexpr uint64_t SPINNER = uint64_t(1) << 32;
-constexpr uint64_t SLEEPER = uint64_t(1) << 48;
+// The pool's work word: the announced counts that no thread has taken yet in the low half, the workers
+// registered to sleep that no release has claimed yet in the high half.
+constexpr uint64_t SLEEPER = uint64_t(1) << 32;
 
 constexpr uint32_t countsOf(uint64_t word) noexcept {
     return static_cast<uint32_t>(word);
 }
 
-constexpr int32_t spinnersOf(uint64_t word) noexcept {
-    return static_cast<int32_t>((word >> 32) & 0xFFFF);
-}
-
-constexpr int32_t sleepersOf(uint64_t word) noexcept {
-    return static_cast<int32_t>(word >> 48);
+constexpr uint32_t sleepersOf(uint64_t word) noexcept {
+    return static_cast<uint32_t>(word >> 32);
 }
 
 inline void pauseForTests(ThreadPool::WorkerPoint point) noexcept {
@@ -95,8 +89,6 @@ ThreadPool::ThreadPool(String name, unsigned long threadCount, Thread::ThreadPri
       mWorkSemaphore(0) {
     if (threadCount == 0)
         threadCount = 1;
-    // Spinners and sleepers have 16 bits each in the work word.
-    QUENDA_ASSERT(threadCount <= 0xFFFF, "A thread pool has at most 65535 workers");
     mWorkers.reserve(threadCount);
     for (unsigned long i = 0; i < threadCount; ++i) {
         mWorkers.push_back(SmartPtr<Worker>(new Worker(*this, static_cast<int>(i), priority)));
@@ -157,19 +149,23 @@ void ThreadPool::addWithoutSemRelease(Task* task, bool takeReference) {
 void ThreadPool::release(int count) {
     if (count <= 0)
         return;
+    uint64_t word = mWork.fetch_add(uint64_t(count), std::memory_order_seq_cst) + uint64_t(count);
     // A spinning worker takes one count; the counts already waiting count against the spinners too, or two
     // releases would both leave their task to the same spinning worker (which, held by its first task,
-    // would leave the second one waiting while others sleep). Spinners and sleepers are read in the same
-    // step that adds the counts: a spinner that took a count has left the spinners in its take, and a
-    // worker that registered as a sleeper found no count when it did.
-    uint64_t word = mWork.load(std::memory_order_relaxed);
-    int32_t woken;
-    uint64_t next;
-    do {
-        int64_t const uncovered = int64_t(countsOf(word)) + count - spinnersOf(word);
-        woken = int32_t(std::clamp<int64_t>(std::min<int64_t>(count, uncovered), 0, sleepersOf(word)));
-        next = word + uint64_t(count) - uint64_t(woken) * SLEEPER;
-    } while (!mWork.compare_exchange_weak(word, next, std::memory_order_acq_rel, std::memory_order_relaxed));
+    // would leave the second one waiting while others sleep). A spinner leaves the spinners before it
+    // takes a count, and all these operations are sequentially consistent: a worker still counted here
+    // takes its count after the add above, so that count is among these. A worker registers as a sleeper
+    // only in the step that finds no count: either it saw these counts or it is among the sleepers here.
+    int64_t const wanted =
+        std::min<int64_t>(count, int64_t(countsOf(word)) - mSpinningCount.load(std::memory_order_seq_cst));
+    int32_t woken = 0;
+    while (wanted > 0 && sleepersOf(word) > 0) {
+        woken = int32_t(std::min<int64_t>(wanted, sleepersOf(word)));
+        if (mWork.compare_exchange_weak(word, word - uint64_t(woken) * SLEEPER, std::memory_order_seq_cst,
+                                        std::memory_order_relaxed))
+            break;
+        woken = 0;
+    }
     if (woken == 0)
         return;
     // Owed before the post, so that the woken worker sees them.
@@ -181,7 +177,7 @@ void ThreadPool::release(int count) {
 bool ThreadPool::tryTakeCount() noexcept {
     uint64_t word = mWork.load(std::memory_order_relaxed);
     while (countsOf(word) > 0) {
-        if (mWork.compare_exchange_weak(word, word - 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+        if (mWork.compare_exchange_weak(word, word - 1, std::memory_order_seq_cst, std::memory_order_relaxed))
             return true;
     }
     return false;
@@ -189,14 +185,10 @@ bool ThreadPool::tryTakeCount() noexcept {
 
 void ThreadPool::takeCount() {
     for (;;) {
-        if (mStop.load(std::memory_order_relaxed))
+        if (tryTakeCount() || mStop.load(std::memory_order_relaxed))
             return;
-        // A count, or else a place among the spinners, in one step.
-        uint64_t word = mWork.load(std::memory_order_relaxed);
-        while (!mWork.compare_exchange_weak(word, countsOf(word) > 0 ? word - 1 : word + SPINNER,
-                                            std::memory_order_acq_rel, std::memory_order_relaxed)) {
-        }
-        if (countsOf(word) > 0 || spinForCount())
+        mSpinningCount.fetch_add(1, std::memory_order_seq_cst);
+        if (spinForCount())
             return;
         pauseForTests(WorkerPoint::SLEEPING);
         mWorkSemaphore.wait();
@@ -213,18 +205,26 @@ bool ThreadPool::spinForCount() {
         bool const stopping = mStop.load(std::memory_order_relaxed);
         bool const over = stopping || readTicks() >= until;
         uint64_t word = mWork.load(std::memory_order_relaxed);
-        while (countsOf(word) > 0 || over) {
-            // Leaves the spinners with a count when there is one; else, when the spin is over, registered
-            // as a sleeper (unless the pool stops): a release after this step sees the sleeper, and one
-            // before it left its count here.
-            uint64_t const next = countsOf(word) > 0 ? word - 1 - SPINNER : word - SPINNER + (stopping ? 0 : SLEEPER);
-            if (mWork.compare_exchange_weak(word, next, std::memory_order_acq_rel, std::memory_order_relaxed)) {
-                if (countsOf(word) == 0)
-                    return stopping;
-                pauseForTests(WorkerPoint::TOOK_WHILE_SPINNING);
+        if (countsOf(word) == 0 && !over)
+            continue;
+        // Leaves the spinners before the step on the count (see release).
+        mSpinningCount.fetch_sub(1, std::memory_order_seq_cst);
+        for (;;) {
+            if (countsOf(word) > 0) {
+                if (mWork.compare_exchange_weak(word, word - 1, std::memory_order_seq_cst, std::memory_order_relaxed)) {
+                    pauseForTests(WorkerPoint::TOOK_WHILE_SPINNING);
+                    return true;
+                }
+            } else if (!over) {
+                break; // another thread took it: spin on
+            } else if (stopping) {
                 return true;
+            } else if (mWork.compare_exchange_weak(word, word + SLEEPER, std::memory_order_seq_cst,
+                                                   std::memory_order_relaxed)) {
+                return false;
             }
         }
+        mSpinningCount.fetch_add(1, std::memory_order_seq_cst);
     }
 }
 
