@@ -16,6 +16,25 @@ namespace {
 
 thread_local int tPoolIndex = -1;
 
+std::atomic<ThreadPool::WorkerPause> gWorkerPause{nullptr};
+
+// The pool's work word: the announced counts that no thread has taken yet in the low half, the workers
+// registered to sleep that no release has claimed yet in the high half.
+constexpr uint64_t SLEEPER = uint64_t(1) << 32;
+
+constexpr uint32_t countsOf(uint64_t word) noexcept {
+    return static_cast<uint32_t>(word);
+}
+
+constexpr uint32_t sleepersOf(uint64_t word) noexcept {
+    return static_cast<uint32_t>(word >> 32);
+}
+
+inline void pauseForTests(ThreadPool::WorkerPoint point) noexcept {
+    if (ThreadPool::WorkerPause const pause = gWorkerPause.load(std::memory_order_relaxed))
+        pause(point);
+}
+
 constexpr int TASK_QUEUE_CAPACITY = 0x10000;
 
 // How long a worker out of work looks for a new count before it sleeps in the kernel, and how long a
@@ -90,6 +109,10 @@ int ThreadPool::getCurrentThreadIndex() noexcept {
     return tPoolIndex;
 }
 
+void ThreadPool::setWorkerPauseForTests(WorkerPause pause) noexcept {
+    gWorkerPause.store(pause, std::memory_order_seq_cst);
+}
+
 void ThreadPool::enqueue(Task* task) {
     mPendingCount.fetch_add(1, std::memory_order_seq_cst);
     // A full ring would refuse the task: rather than lose it, help the workers until there is room.
@@ -121,25 +144,25 @@ void ThreadPool::addWithoutSemRelease(Task* task, bool takeReference) {
     enqueue(task);
 }
 
-// Any thread. Real-time safe: a system call only when more tasks came than workers are spinning and
-// some worker sleeps, and then one.
+// Any thread. Real-time safe: no lock, no allocation, and a system call only when more tasks came than
+// workers are spinning and some worker sleeps, and then one.
 void ThreadPool::release(int count) {
     if (count <= 0)
         return;
-    int32_t const total = mWorkCount.fetch_add(count, std::memory_order_seq_cst) + count;
-    // A worker that stops spinning registers as a sleeper before it looks at the count once more, and
-    // all four operations are sequentially consistent: either it sees these counts or this thread sees
-    // it as spinning or sleeping. A spinning worker takes one count; the counts already waiting count
-    // against the spinners too, or two releases would both leave their task to the same spinning worker
-    // (which, held by its first task, would leave the second one waiting while others sleep).
-    int32_t const wanted = std::min(count, total - mSpinningCount.load(std::memory_order_seq_cst));
-    if (wanted <= 0)
-        return;
-    int32_t sleepers = mSleeperCount.load(std::memory_order_seq_cst);
+    uint64_t word = mWork.fetch_add(uint64_t(count), std::memory_order_seq_cst) + uint64_t(count);
+    // A spinning worker takes one count; the counts already waiting count against the spinners too, or two
+    // releases would both leave their task to the same spinning worker (which, held by its first task,
+    // would leave the second one waiting while others sleep). A spinner leaves the spinners before it
+    // takes a count, and all these operations are sequentially consistent: a worker still counted here
+    // takes its count after the add above, so that count is among these. A worker registers as a sleeper
+    // only in the step that finds no count: either it saw these counts or it is among the sleepers here.
+    int64_t const wanted =
+        std::min<int64_t>(count, int64_t(countsOf(word)) - mSpinningCount.load(std::memory_order_seq_cst));
     int32_t woken = 0;
-    while (sleepers > 0) {
-        woken = std::min(sleepers, wanted);
-        if (mSleeperCount.compare_exchange_weak(sleepers, sleepers - woken, std::memory_order_seq_cst))
+    while (wanted > 0 && sleepersOf(word) > 0) {
+        woken = int32_t(std::min<int64_t>(wanted, sleepersOf(word)));
+        if (mWork.compare_exchange_weak(word, word - uint64_t(woken) * SLEEPER, std::memory_order_seq_cst,
+                                        std::memory_order_relaxed))
             break;
         woken = 0;
     }
@@ -152,48 +175,56 @@ void ThreadPool::release(int count) {
 }
 
 bool ThreadPool::tryTakeCount() noexcept {
-    int32_t count = mWorkCount.load(std::memory_order_relaxed);
-    while (count > 0) {
-        if (mWorkCount.compare_exchange_weak(count, count - 1, std::memory_order_seq_cst, std::memory_order_relaxed))
+    uint64_t word = mWork.load(std::memory_order_relaxed);
+    while (countsOf(word) > 0) {
+        if (mWork.compare_exchange_weak(word, word - 1, std::memory_order_seq_cst, std::memory_order_relaxed))
             return true;
     }
     return false;
 }
 
-void ThreadPool::takeCount(bool& postOwed) {
+void ThreadPool::takeCount() {
     for (;;) {
         if (tryTakeCount() || mStop.load(std::memory_order_relaxed))
             return;
         mSpinningCount.fetch_add(1, std::memory_order_seq_cst);
-        uint64_t const until = readTicks() + mWorkerSpinTicks;
-        bool taken = false;
-        do {
-            for (int i = 0; i < 8; ++i)
-                detail::cpuRelax();
-            taken = tryTakeCount() || mStop.load(std::memory_order_relaxed);
-        } while (!taken && readTicks() < until);
-        mSpinningCount.fetch_sub(1, std::memory_order_seq_cst);
-        if (taken)
+        if (spinForCount())
             return;
-
-        if (postOwed) {
-            // A release claimed this worker's last registration; its post is on the way.
-            postOwed = false;
-        } else {
-            mSleeperCount.fetch_add(1, std::memory_order_seq_cst);
-            if (tryTakeCount() || mStop.load(std::memory_order_seq_cst)) {
-                // Take the registration back. When a release has claimed it already, the post it sends
-                // is this worker's: it takes it before its next sleep instead of registering again.
-                int32_t sleepers = mSleeperCount.load(std::memory_order_seq_cst);
-                while (sleepers > 0 &&
-                       !mSleeperCount.compare_exchange_weak(sleepers, sleepers - 1, std::memory_order_seq_cst)) {
-                }
-                postOwed = sleepers == 0;
-                return;
-            }
-        }
+        pauseForTests(WorkerPoint::SLEEPING);
         mWorkSemaphore.wait();
         passOnWakeUps();
+    }
+}
+
+bool ThreadPool::spinForCount() {
+    uint64_t const until = readTicks() + mWorkerSpinTicks;
+    for (;;) {
+        pauseForTests(WorkerPoint::SPINNING);
+        for (int i = 0; i < 8; ++i)
+            detail::cpuRelax();
+        bool const stopping = mStop.load(std::memory_order_relaxed);
+        bool const over = stopping || readTicks() >= until;
+        uint64_t word = mWork.load(std::memory_order_relaxed);
+        if (countsOf(word) == 0 && !over)
+            continue;
+        // Leaves the spinners before the step on the count (see release).
+        mSpinningCount.fetch_sub(1, std::memory_order_seq_cst);
+        for (;;) {
+            if (countsOf(word) > 0) {
+                if (mWork.compare_exchange_weak(word, word - 1, std::memory_order_seq_cst, std::memory_order_relaxed)) {
+                    pauseForTests(WorkerPoint::TOOK_WHILE_SPINNING);
+                    return true;
+                }
+            } else if (!over) {
+                break; // another thread took it: spin on
+            } else if (stopping) {
+                return true;
+            } else if (mWork.compare_exchange_weak(word, word + SLEEPER, std::memory_order_seq_cst,
+                                                   std::memory_order_relaxed)) {
+                return false;
+            }
+        }
+        mSpinningCount.fetch_add(1, std::memory_order_seq_cst);
     }
 }
 
@@ -244,10 +275,9 @@ void ThreadPool::workerLoop(int index) {
     FpuState fpu;
     fpu.set();
     tPoolIndex = index;
-    bool postOwed = false;
     for (;;) {
         // A count left by a task that another thread ran itself finds the ring empty: go on looking.
-        takeCount(postOwed);
+        takeCount();
         void* entry;
         if (!mQueue.tryPop(entry)) {
             if (mStop.load(std::memory_order_seq_cst))

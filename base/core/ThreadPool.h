@@ -5,9 +5,12 @@
 // through a lock-free ring of 65536 entries; the work semaphore holds one count per announced task. Its
 // count lives in an atomic word in front of the kernel semaphore: a worker that finds a count takes it
 // without a system call, spins briefly for the next one when there is none, and only then sleeps in the
-// kernel. An announcement wakes sleepers only for the tasks that the spinning workers will not take,
-// and the announcing thread posts the kernel semaphore at most once: every worker it wakes wakes up to
-// two of the others still owed a wake-up. Tasks may be added from any thread, workers included.
+// kernel. A spinner leaves the spinners before it takes a count, and a worker registers as a sleeper in
+// the same step that finds no count (the counts and the sleepers share one word). An announcement wakes
+// sleepers for the tasks that the spinners will not take, so no announced task waits for a worker while
+// one sleeps; the announcing thread posts the kernel semaphore at most once, and every worker it wakes
+// wakes up to two of the others still owed a wake-up. Tasks may be added from any thread, workers
+// included.
 // Destroying the pool runs every task that was announced, then joins the workers.
 //
 // DeadlineThreadPool runs tasks in order of a deadline (smallest first) on its consumers, with an
@@ -146,17 +149,29 @@ public:
     // 0 to n-1 on this pool's workers (of any pool), -1 on every other thread.
     static int getCurrentThreadIndex() noexcept;
 
+    // For tests: the points of a worker's search for work at which a test may hold the worker (its pool
+    // index tells which): in its spin before each look at the count, right after it took a count while
+    // spinning, and before it sleeps in the kernel. Set before the pool is made and cleared once it is
+    // gone; unset (the product), each point costs one relaxed load.
+    enum class WorkerPoint { SPINNING, TOOK_WHILE_SPINNING, SLEEPING };
+    using WorkerPause = void (*)(WorkerPoint point);
+    static void setWorkerPauseForTests(WorkerPause pause) noexcept;
+
 private:
     class Worker;
 
     void enqueue(Task* task);
     void finishTask(Task* task);
     void workerLoop(int index);
-    // Takes one announced count if there is one; never blocks.
+    // Takes one announced count if there is one, without joining the spinners; never blocks.
     bool tryTakeCount() noexcept;
     // Worker: takes one count (or sees the pool stop), spinning first and sleeping on the kernel
-    // semaphore after that. postOwed: the worker's own, kept between calls.
-    void takeCount(bool& postOwed);
+    // semaphore after that.
+    void takeCount();
+    // Worker, among the spinners: true once it took a count (or saw the pool stop), having left the
+    // spinners before its take; false once its spin is over and it registered as a sleeper in the step
+    // that found no count, having left the spinners before that step.
+    bool spinForCount();
     // Worker, just woken: passes on up to two of the wake-ups still owed to sleeping workers.
     void passOnWakeUps();
 
@@ -166,12 +181,12 @@ private:
     uint64_t mCallerSpinTicks;
     std::vector<SmartPtr<Worker>> mWorkers;
     ConcurrentQueue mQueue;
-    // Announced tasks that no thread has taken yet (the work semaphore's count).
-    alignas(64) std::atomic<int32_t> mWorkCount{0};
-    // Workers looking for a count without sleeping, and workers registered to sleep on mWorkSemaphore
-    // that no release has claimed yet.
+    // Announced tasks that no thread has taken yet (the work semaphore's count) and workers registered to
+    // sleep on mWorkSemaphore that no release has claimed yet: one word, so that a worker registers only
+    // in the step that finds no count.
+    alignas(64) std::atomic<uint64_t> mWork{0};
+    // Workers looking for a count without sleeping; each leaves before its step on mWork.
     std::atomic<int32_t> mSpinningCount{0};
-    std::atomic<int32_t> mSleeperCount{0};
     // Posts owed to claimed sleepers that the announcing thread left to the workers it woke.
     std::atomic<int32_t> mOwedWakeUps{0};
     Semaphore mWorkSemaphore;

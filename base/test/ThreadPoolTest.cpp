@@ -120,6 +120,118 @@ TEST(ThreadPool, TasksThatWaitForEachOtherAllRunAtOnceWhateverTheWorkersWereDoin
     EXPECT_EQ(stalledRounds, 0);
 }
 
+namespace {
+
+// Holds one worker of a pool at two points of its search for work, once each, until the test lets it
+// go: in its spin before it looks at the count, and right after it took a count while spinning. Counts
+// the times any worker went to sleep in the kernel. Installed for the life of the object, which is made
+// before the pool it watches and outlives it; a LetGo made after the pool lets every held worker go
+// before the pool is destroyed, whatever the test's outcome.
+class SpinnerHold {
+public:
+    struct Stop {
+        std::atomic<bool> reached{false};
+        std::atomic<bool> resumed{false};
+        std::atomic<bool> used{false};
+    };
+
+    struct LetGo {
+        SpinnerHold& hold;
+        ~LetGo() { hold.letGo(); }
+    };
+
+    SpinnerHold() {
+        sCurrent = this;
+        ThreadPool::setWorkerPauseForTests(&SpinnerHold::pause);
+    }
+    ~SpinnerHold() {
+        ThreadPool::setWorkerPauseForTests(nullptr);
+        sCurrent = nullptr;
+    }
+
+    void hold(int workerIndex) { mHeld.store(workerIndex); }
+    // Waits (to the hang bound) for the held worker to reach the stop.
+    static bool reached(Stop const& stop) {
+        return testsupport::eventually([&] { return stop.reached.load(); }, std::chrono::microseconds(100));
+    }
+    static void resume(Stop& stop) { stop.resumed.store(true); }
+    void letGo() {
+        resume(beforeLook);
+        resume(afterTake);
+    }
+    int sleeps() const { return mSleeps.load(); }
+
+    Stop beforeLook;
+    Stop afterTake;
+
+private:
+    static void pause(ThreadPool::WorkerPoint point) {
+        SpinnerHold* self = sCurrent;
+        if (self == nullptr)
+            return;
+        if (point == ThreadPool::WorkerPoint::SLEEPING) {
+            self->mSleeps++;
+            return;
+        }
+        if (ThreadPool::getCurrentThreadIndex() != self->mHeld.load())
+            return;
+        Stop& stop = point == ThreadPool::WorkerPoint::SPINNING ? self->beforeLook : self->afterTake;
+        if (stop.used.exchange(true))
+            return;
+        stop.reached.store(true);
+        while (!stop.resumed.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+
+    static inline SpinnerHold* sCurrent = nullptr;
+    std::atomic<int> mHeld{-1};
+    std::atomic<int> mSleeps{0};
+};
+
+} // namespace
+
+// Two workers asleep; one runs a task and, back to spinning, is held before its next look at the count.
+// A task added then is left to it (it spins); once it has taken that count, and while it is held right
+// after the take, a second task is added: that one must wake the sleeping worker, since the spinner is
+// spinning no more. The woken worker runs one of the two (the ring's first: a count is not bound to a
+// task) while the first worker is still held; the other runs once it is let go.
+TEST(ThreadPool, ATaskAddedRightAfterTheOnlySpinnerTookItsCountWakesTheSleeper) {
+    SpinnerHold hold;
+    ThreadPool pool(String("tpspin"), 2, 4);
+    SpinnerHold::LetGo letGo{hold};
+    ASSERT_TRUE(testsupport::eventually([&] { return hold.sleeps() >= 2; }));
+
+    std::atomic<int> first{-1};
+    std::atomic<bool> letFirstGo{false};
+    pool.add([&] {
+        first.store(ThreadPool::getCurrentThreadIndex());
+        while (!letFirstGo.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    });
+    ASSERT_TRUE(testsupport::eventually([&] { return first.load() != -1; }));
+    hold.hold(first.load());
+    letFirstGo.store(true);
+    ASSERT_TRUE(SpinnerHold::reached(hold.beforeLook));
+
+    std::atomic<int> runs{0}, runsOnTheOther{0};
+    auto const task = [&] {
+        runs++;
+        if (ThreadPool::getCurrentThreadIndex() != first.load())
+            runsOnTheOther++;
+    };
+    pool.add(task);
+    SpinnerHold::resume(hold.beforeLook);
+    ASSERT_TRUE(SpinnerHold::reached(hold.afterTake));
+
+    pool.add(task);
+    EXPECT_TRUE(testsupport::eventually([&] { return runsOnTheOther.load() == 1; }))
+        << "a task waited while a worker slept";
+    EXPECT_EQ(runs.load(), runsOnTheOther.load());
+    hold.letGo();
+    pool.wait();
+    EXPECT_EQ(runs.load(), 2);
+}
+
 TEST(ThreadPool, ThreadIndexIsMinusOneOutsideAndWorkerIndexInside) {
     ThreadPool pool(String("tpindex"), 4, 4);
     EXPECT_EQ(ThreadPool::getCurrentThreadIndex(), -1);
