@@ -2476,6 +2476,49 @@ TEST_F(TwoLoadsInOneHostTest, RemovingTheDevicesOfALoadThatNeverReturnsEndsItsHo
         << out;
 }
 
+// A load that never returns, alone in its host, unloaded: the unload is answered at once, and the host, which
+// holds nothing else, is ended (its exit awaited off the unload's thread), however long its main thread stays
+// in that load. The next load of that sandbox group goes to a new host process and is answered.
+TEST_F(TwoLoadsInOneHostTest, UnloadingALoadThatNeverReturnsEndsItsHostAndTheNextLoadGetsANewOne) {
+    mControl->loadHold.store(1);
+    askToLoad(contents.get(), 11);
+    ASSERT_TRUE(waitUntil([&] { return mControl->loadHeld.load() != 0; }));
+    RemotePluginHostProxy const* remote = host();
+    ASSERT_NE(nullptr, remote);
+    pid_t const pid = remote->getProcessId();
+    remote = nullptr;
+    exitAwaited = false;
+    RemotePluginHostProxy::setTestPause(noteTheExitWait);
+    testing::internal::CaptureStdout();
+    std::thread::id unloadedOn;
+    Lines const unloaded = sent([&] {
+        unloadedOn = std::this_thread::get_id();
+        contents->askEngineToUnloadPlugin(12);
+        runActions();
+    });
+    EXPECT_EQ(0u, PluginManager::getInstance()->getRemoteProviderCount()) << "the host is let go";
+    RemotePluginHostProxy::waitForEndsElsewhere();
+    std::string const out = testing::internal::GetCapturedStdout();
+    RemotePluginHostProxy::setTestPause(nullptr);
+    EXPECT_EQ(requestAnswers(unloaded), (Lines{"engine_unloaded_plugin 12"}));
+    ASSERT_TRUE(exitAwaited.load()) << out;
+    EXPECT_NE(exitAwaitedOn, unloadedOn) << "the unload waited for the host's exit";
+    EXPECT_TRUE(testsupport::hasEnded(pid)) << "the host is gone\n" << out;
+    EXPECT_NE(0, mControl->loadHeld.load()) << "the load never returned";
+    // The echo plug-in, as vst2_hold's load-hold would hold it too.
+    askToLoad(contents.get(), 13, mPlugin, "");
+    Lines const again = sent([&] {
+        EXPECT_TRUE(waitUntil([&] {
+            runActions();
+            return contents->isPluginLoaded();
+        }));
+    });
+    EXPECT_EQ(requestAnswers(again), (Lines{"engine_loaded_plugin 13"}));
+    RemotePluginHostProxy const* another = host();
+    ASSERT_NE(nullptr, another);
+    EXPECT_NE(pid, another->getProcessId()) << "a new host process";
+}
+
 // The pauses that force a host's own end into its proxy's last release: the release's end waits until the
 // reply reader has found the host gone, and the reader tells of the death only once the proxy's count has
 // reached 0 (its last release is joining the reader). Counts the deaths told so.
