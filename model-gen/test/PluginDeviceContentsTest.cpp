@@ -2019,6 +2019,15 @@ protected:
             client->getObjectManager()->stop();
         return answers;
     }
+    // The answers of the fixture's contents until the load asked before is in.
+    Lines answersUntilLoaded() {
+        return requestAnswers(sent([&] {
+            EXPECT_TRUE(waitUntil([&] {
+                runActions();
+                return contents->isPluginLoaded();
+            }));
+        }));
+    }
     void askToLoad(core::PluginDeviceContents* device, int32_t requestId, std::string const& location,
                    std::string const& state) {
         device->askEngineToLoadPlugin(requestId, String(location.c_str()), true, false, String(state.c_str()),
@@ -2507,13 +2516,7 @@ TEST_F(TwoLoadsInOneHostTest, UnloadingALoadThatNeverReturnsEndsItsHostAndTheNex
     EXPECT_NE(0, mControl->loadHeld.load()) << "the load never returned";
     // The echo plug-in, as vst2_hold's load-hold would hold it too.
     askToLoad(contents.get(), 13, mPlugin, "");
-    Lines const again = sent([&] {
-        EXPECT_TRUE(waitUntil([&] {
-            runActions();
-            return contents->isPluginLoaded();
-        }));
-    });
-    EXPECT_EQ(requestAnswers(again), (Lines{"engine_loaded_plugin 13"}));
+    EXPECT_EQ(answersUntilLoaded(), (Lines{"engine_loaded_plugin 13"}));
     RemotePluginHostProxy const* another = host();
     ASSERT_NE(nullptr, another);
     EXPECT_NE(pid, another->getProcessId()) << "a new host process";
@@ -2548,13 +2551,7 @@ TEST_F(TwoLoadsInOneHostTest, AHostThatEndsAsItsLastDeviceIsRemovedIsReportedWit
                 core::Vst2PluginDeviceContentsClass::getInstance(), 20);
         // Started on this thread, which outlives the host (a host ends with the thread that started it).
         askToLoad(contents.get(), 11);
-        Lines const loaded = sent([&] {
-            EXPECT_TRUE(waitUntil([&] {
-                runActions();
-                return contents->isPluginLoaded();
-            }));
-        });
-        EXPECT_EQ(requestAnswers(loaded), (Lines{"engine_loaded_plugin 11"}));
+        EXPECT_EQ(answersUntilLoaded(), (Lines{"engine_loaded_plugin 11"}));
         RemotePluginHostProxy const* remote = host();
         ASSERT_NE(nullptr, remote);
         pid_t const pid = remote->getProcessId();

@@ -251,7 +251,7 @@ public:
 namespace {
 
 // The "Plugin host end" thread and the ends handed to it, in their order. The thread runs while ends are
-// queued and then stops; handing and waiting are the object-manager thread's (and the process's end).
+// queued and then stops; handing and waiting may come from any thread but that one.
 class EndsElsewhere {
 public:
     using Finish = std::function<void()>;
@@ -271,6 +271,7 @@ public:
         }
         if (!start)
             return;
+        std::lock_guard<std::mutex> guard(mThreadLock);
         // A thread that ran before has left its loop already.
         if (mThread.joinable())
             mThread.join();
@@ -281,6 +282,7 @@ public:
             std::unique_lock<std::mutex> guard(mLock);
             mIdle.wait(guard, [this] { return !mRunning; });
         }
+        std::lock_guard<std::mutex> guard(mThreadLock);
         if (mThread.joinable())
             mThread.join();
     }
@@ -308,6 +310,8 @@ private:
     std::condition_variable mIdle;
     std::deque<Finish> mQueue;
     bool mRunning = false;
+    // Starting and joining the thread, one caller at a time.
+    std::mutex mThreadLock;
     std::thread mThread;
 };
 
