@@ -2019,6 +2019,14 @@ protected:
             client->getObjectManager()->stop();
         return answers;
     }
+    // The fixture's contents' load (request 11), held in its plug-in's open; its host's process id (0: none).
+    pid_t holdAFirstLoad() {
+        mControl->loadHold.store(1);
+        askToLoad(contents.get(), 11);
+        if (!waitUntil([&] { return mControl->loadHeld.load() != 0; }) || host() == nullptr)
+            return 0;
+        return host()->getProcessId();
+    }
     // The answers of the fixture's contents until the load asked before is in.
     Lines answersUntilLoaded() {
         return requestAnswers(sent([&] {
@@ -2442,13 +2450,8 @@ void noteTheExitWait(RemotePluginHostProxy*, RemotePluginHostProxy::PausePoint p
 // held and without having waited for the exit itself; the host is gone once that end has finished, and
 // neither load is answered.
 TEST_F(TwoLoadsInOneHostTest, RemovingTheDevicesOfALoadThatNeverReturnsEndsItsHostWithoutWaitingForTheLoad) {
-    mControl->loadHold.store(1);
-    askToLoad(contents.get(), 11);
-    ASSERT_TRUE(waitUntil([&] { return mControl->loadHeld.load() != 0; }));
-    RemotePluginHostProxy const* remote = host();
-    ASSERT_NE(nullptr, remote);
-    pid_t const pid = remote->getProcessId();
-    remote = nullptr;
+    pid_t const pid = holdAFirstLoad();
+    ASSERT_NE(0, pid) << "the first load holds in its host";
     // Should the second load or the removal wait for the first load, that goes on at the hang bound, so that
     // the test ends.
     std::atomic<bool> removed{false};
@@ -2489,13 +2492,8 @@ TEST_F(TwoLoadsInOneHostTest, RemovingTheDevicesOfALoadThatNeverReturnsEndsItsHo
 // holds nothing else, is ended (its exit awaited off the unload's thread), however long its main thread stays
 // in that load. The next load of that sandbox group goes to a new host process and is answered.
 TEST_F(TwoLoadsInOneHostTest, UnloadingALoadThatNeverReturnsEndsItsHostAndTheNextLoadGetsANewOne) {
-    mControl->loadHold.store(1);
-    askToLoad(contents.get(), 11);
-    ASSERT_TRUE(waitUntil([&] { return mControl->loadHeld.load() != 0; }));
-    RemotePluginHostProxy const* remote = host();
-    ASSERT_NE(nullptr, remote);
-    pid_t const pid = remote->getProcessId();
-    remote = nullptr;
+    pid_t const pid = holdAFirstLoad();
+    ASSERT_NE(0, pid) << "the first load holds in its host";
     exitAwaited = false;
     RemotePluginHostProxy::setTestPause(noteTheExitWait);
     testing::internal::CaptureStdout();
