@@ -1809,6 +1809,8 @@ protected:
             PluginManager::setObjectManagerLookup(nullptr);
             mRoute.reset();
             EXPECT_EQ(0u, PluginManager::getInstance()->getRemoteProviderCount());
+            // The hosts whose last device went are ended before the next test.
+            RemotePluginHostProxy::waitForEndsElsewhere();
         }
         if (mName) {
             PluginAudioThreadContextManager::shutdown();
@@ -2016,6 +2018,23 @@ protected:
         for (auto const& client : clients)
             client->getObjectManager()->stop();
         return answers;
+    }
+    // The fixture's contents' load (request 11), held in its plug-in's open; its host's process id (0: none).
+    pid_t holdAFirstLoad() {
+        mControl->loadHold.store(1);
+        askToLoad(contents.get(), 11);
+        if (!waitUntil([&] { return mControl->loadHeld.load() != 0; }) || host() == nullptr)
+            return 0;
+        return host()->getProcessId();
+    }
+    // The answers of the fixture's contents until the load asked before is in.
+    Lines answersUntilLoaded() {
+        return requestAnswers(sent([&] {
+            EXPECT_TRUE(waitUntil([&] {
+                runActions();
+                return contents->isPluginLoaded();
+            }));
+        }));
     }
     void askToLoad(core::PluginDeviceContents* device, int32_t requestId, std::string const& location,
                    std::string const& state) {
@@ -2415,21 +2434,24 @@ TEST_F(TwoLoadsInOneHostTest, ALoadWaitingForItsWorkerPipeFromAHostWhoseCallNeve
     EXPECT_NE(pid, another->getProcessId()) << "a new host process";
 }
 
+// The thread that first waited for a host's exit since the test cleared it.
+std::atomic<bool> exitAwaited{false};
+std::thread::id exitAwaitedOn;
+
+void noteTheExitWait(RemotePluginHostProxy*, RemotePluginHostProxy::PausePoint point) {
+    if (point == RemotePluginHostProxy::PausePoint::BEFORE_EXIT_WAIT && !exitAwaited.exchange(true))
+        exitAwaitedOn = std::this_thread::get_id();
+}
+
 // The first of two loads into one host holds in its plug-in's open and never returns, and the second waits
 // for its worker pipe, which the host would open only when it begins that load. Both devices go: the last
-// one's release ends the host, which stops that wait (no pipe is coming) rather than wait for the load. The
-// removal comes back with the first load still held, the wait's end is logged, the host is gone, and
+// one's release ends the host, which stops that wait (no pipe is coming) rather than wait for the load, and
+// hands the wait for the host's exit to another thread. The removal comes back with the first load still
+// held and without having waited for the exit itself; the host is gone once that end has finished, and
 // neither load is answered.
 TEST_F(TwoLoadsInOneHostTest, RemovingTheDevicesOfALoadThatNeverReturnsEndsItsHostWithoutWaitingForTheLoad) {
-    mControl->loadHold.store(1);
-    askToLoad(contents.get(), 11);
-    ASSERT_TRUE(waitUntil([&] { return mControl->loadHeld.load() != 0; }));
-    RemotePluginHostProxy const* remote = host();
-    ASSERT_NE(nullptr, remote);
-    pid_t const pid = remote->getProcessId();
-    String const worker(base::core::StringBuilder(RemotePluginHostProxy::getPipePrefix()) + remote->getBaseName() +
-                        "/worker1");
-    remote = nullptr;
+    pid_t const pid = holdAFirstLoad();
+    ASSERT_NE(0, pid) << "the first load holds in its host";
     // Should the second load or the removal wait for the first load, that goes on at the hang bound, so that
     // the test ends.
     std::atomic<bool> removed{false};
@@ -2443,22 +2465,108 @@ TEST_F(TwoLoadsInOneHostTest, RemovingTheDevicesOfALoadThatNeverReturnsEndsItsHo
     });
     EXPECT_EQ(none, Lines{});
     EXPECT_EQ(nothing, Lines{});
+    exitAwaited = false;
+    RemotePluginHostProxy::setTestPause(noteTheExitWait);
     testing::internal::CaptureStdout();
     contents = nullptr;
     second = nullptr;
     runActions();
+    bool const stillHeld = mControl->loadHold.load() != 0 && mControl->loadHeld.load() != 0;
+    EXPECT_EQ(0u, PluginManager::getInstance()->getRemoteProviderCount());
+    RemotePluginHostProxy::waitForEndsElsewhere();
     std::string const out = testing::internal::GetCapturedStdout();
-    bool const stillHeld = mControl->loadHold.load() != 0;
+    RemotePluginHostProxy::setTestPause(nullptr);
     removed = true;
     release.join();
     EXPECT_TRUE(stillHeld) << "the removal waited for the load\n" << out;
-    EXPECT_EQ(0u, PluginManager::getInstance()->getRemoteProviderCount());
+    ASSERT_TRUE(exitAwaited.load()) << out;
+    EXPECT_NE(exitAwaitedOn, std::this_thread::get_id()) << "the removal waited for the host's exit";
     EXPECT_TRUE(testsupport::hasEnded(pid)) << "the host is gone";
-    EXPECT_NE(std::string::npos, out.find("Stopped waiting for pipe " + worker.getStdString() + "\n")) << out;
     // The host's own end of a shutdown its main thread cannot run, or the kill after the engine's bound.
     EXPECT_TRUE(out.find("\nPlugin host process exited with code: 1\n") != std::string::npos ||
                 out.find("\nPlugin host process was killed by signal SIGKILL (9)\n") != std::string::npos)
         << out;
+}
+
+// A load that never returns, alone in its host, unloaded: the unload is answered at once, and the host, which
+// holds nothing else, is ended (its exit awaited off the unload's thread), however long its main thread stays
+// in that load. The next load of that sandbox group goes to a new host process and is answered.
+TEST_F(TwoLoadsInOneHostTest, UnloadingALoadThatNeverReturnsEndsItsHostAndTheNextLoadGetsANewOne) {
+    pid_t const pid = holdAFirstLoad();
+    ASSERT_NE(0, pid) << "the first load holds in its host";
+    exitAwaited = false;
+    RemotePluginHostProxy::setTestPause(noteTheExitWait);
+    testing::internal::CaptureStdout();
+    std::thread::id unloadedOn;
+    Lines const unloaded = sent([&] {
+        unloadedOn = std::this_thread::get_id();
+        contents->askEngineToUnloadPlugin(12);
+        runActions();
+    });
+    EXPECT_EQ(0u, PluginManager::getInstance()->getRemoteProviderCount()) << "the host is let go";
+    RemotePluginHostProxy::waitForEndsElsewhere();
+    std::string const out = testing::internal::GetCapturedStdout();
+    RemotePluginHostProxy::setTestPause(nullptr);
+    EXPECT_EQ(requestAnswers(unloaded), (Lines{"engine_unloaded_plugin 12"}));
+    ASSERT_TRUE(exitAwaited.load()) << out;
+    EXPECT_NE(exitAwaitedOn, unloadedOn) << "the unload waited for the host's exit";
+    EXPECT_TRUE(testsupport::hasEnded(pid)) << "the host is gone\n" << out;
+    EXPECT_NE(0, mControl->loadHeld.load()) << "the load never returned";
+    // The echo plug-in, as vst2_hold's load-hold would hold it too.
+    askToLoad(contents.get(), 13, mPlugin, "");
+    EXPECT_EQ(answersUntilLoaded(), (Lines{"engine_loaded_plugin 13"}));
+    RemotePluginHostProxy const* another = host();
+    ASSERT_NE(nullptr, another);
+    EXPECT_NE(pid, another->getProcessId()) << "a new host process";
+}
+
+// The pauses that force a host's own end into its proxy's last release: the release's end waits until the
+// reply reader has found the host gone, and the reader tells of the death only once the proxy's count has
+// reached 0 (its last release is joining the reader). Counts the deaths told so.
+std::atomic<int> deathsToldAtTheLastRelease{0};
+
+void forceTheDeathIntoTheLastRelease(RemotePluginHostProxy* proxy, RemotePluginHostProxy::PausePoint point) {
+    if (point == RemotePluginHostProxy::PausePoint::BEFORE_SHUTDOWN)
+        waitUntil([proxy] { return proxy->isDead(); });
+    else if (point == RemotePluginHostProxy::PausePoint::BEFORE_DEATH_IS_TOLD &&
+             waitUntil([proxy] { return proxy->getRefCount() == 0; }))
+        deathsToldAtTheLastRelease.fetch_add(1);
+}
+
+// A plug-in that ends its host in its close, its device removed, round after round: the reply reader finds
+// the host gone while the removal's release ends the proxy, and reports the death when the proxy's count has
+// reached 0. The report holds no reference to the proxy (which goes once its last release has joined the
+// reader) and finds no provider to tell; the load was answered once, the host ended with the plug-in's
+// status, and no provider is left.
+TEST_F(TwoLoadsInOneHostTest, AHostThatEndsAsItsLastDeviceIsRemovedIsReportedWithoutAReferenceToItsProxy) {
+    constexpr int ROUNDS = 20;
+    mControl->exitInClose.store(3);
+    deathsToldAtTheLastRelease = 0;
+    for (int round = 0; round < ROUNDS; ++round) {
+        SCOPED_TRACE(round);
+        if (!contents)
+            contents = modeltest::withDefaults<core::Vst2PluginDeviceContents>(
+                core::Vst2PluginDeviceContentsClass::getInstance(), 20);
+        // Started on this thread, which outlives the host (a host ends with the thread that started it).
+        askToLoad(contents.get(), 11);
+        EXPECT_EQ(answersUntilLoaded(), (Lines{"engine_loaded_plugin 11"}));
+        RemotePluginHostProxy const* remote = host();
+        ASSERT_NE(nullptr, remote);
+        pid_t const pid = remote->getProcessId();
+        remote = nullptr;
+        RemotePluginHostProxy::setTestPause(forceTheDeathIntoTheLastRelease);
+        testing::internal::CaptureStdout();
+        contents = nullptr;
+        RemotePluginHostProxy::waitForEndsElsewhere();
+        // The death's action, posted before the reader ended.
+        runActions();
+        std::string const out = testing::internal::GetCapturedStdout();
+        RemotePluginHostProxy::setTestPause(nullptr);
+        EXPECT_TRUE(testsupport::hasEnded(pid)) << "the host is gone";
+        EXPECT_NE(std::string::npos, out.find("\nPlugin host process exited with code: 3\n")) << out;
+        EXPECT_EQ(0u, PluginManager::getInstance()->getRemoteProviderCount());
+    }
+    EXPECT_EQ(deathsToldAtTheLastRelease.load(), ROUNDS) << "each death was told at its proxy's last release";
 }
 
 // Should the two counts ever part (here a destroy of no instance, sent to the host past the engine's count),

@@ -79,8 +79,10 @@ struct CallingThread {
 // The name of the host proxy's reply reader as the system keeps it (15 characters).
 std::string const REPLY_READER = std::string("Plugin async reply").substr(0, 15);
 
+// The fixture's own object (a proxy counts a reference to its manager): never deleted through its count.
 class NoDeaths : public RemotePluginHostProxyManager {
 public:
+    NoDeaths() { allocatedOnStack(); }
     void pluginHostProxyDied(RemotePluginHostProxy*, String const& message, bool onObjectManagerThread) override {
         std::lock_guard<std::mutex> guard(lock);
         deaths.push_back(message.getStdString());

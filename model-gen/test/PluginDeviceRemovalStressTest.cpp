@@ -804,6 +804,8 @@ protected:
         serveUntil([&] { return running.load() == nullptr; });
         waitForChunks();
         idle();
+        // The second host's end, off the removal's thread, is this round's too.
+        RemotePluginHostProxy::waitForEndsElsewhere();
     }
 
     // ROUNDS second loads into the playing device, `ping` waiting until the host has run every request sent

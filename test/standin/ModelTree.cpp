@@ -42,6 +42,7 @@
 #include "src/main/model-cpp/requests/Int32ValueChangeRequest.h"
 #include "src/main/model-cpp/requests/Int64ValueChangeRequest.h"
 #include "src/main/model-cpp/requests/InvokeOperationRequest.h"
+#include "src/main/model-cpp/requests/RemoveItemChangeRequest.h"
 #include "src/main/model-cpp/requests/SetPointerValueFromDataChangeRequest.h"
 #include "src/main/model-cpp/requests/SetPointerValueToNullChangeRequest.h"
 #include "src/main/model-cpp/requests/SetPointerValueToObjectChangeRequest.h"
@@ -507,12 +508,16 @@ SmartPtr<ModelObject> ModelTree::makeCreateRequest(ModelObject* object, std::str
 }
 
 SmartPtr<ModelObject> ModelTree::makeDeleteRequest(ModelObject* object, std::string const& list,
-                                                   std::string const& index) {
+                                                   std::string const& index, bool deleting) {
     auto* definition = dynamic_cast<pindra::core::OneToManyRelationshipDefinition*>(
         object->getDefinition()->getRelationshipDefinition(String(list)));
     if (!definition)
         throw ScriptError("class " + text(object->getDefinition()->getName()) + " has no list " + list);
     int64_t const at = parseInteger(index, 0, int64_t(definition->getCount(object)) - 1);
+    if (!deleting)
+        return pindra::protocol::RemoveItemChangeRequest::create(object->getManagedObjectId(), definition->getId(),
+                                                                 static_cast<int32_t>(at))
+            .get();
     return pindra::protocol::DeleteItemChangeRequest::create(object->getManagedObjectId(), definition->getId(),
                                                              static_cast<int32_t>(at))
         .get();

@@ -81,10 +81,11 @@ public:
     base::core::SmartPtr<pindra::core::ModelObject>
     makeCreateRequest(pindra::core::ModelObject* object, std::string const& list, std::string const& className,
                       std::string const& name, std::vector<std::string> const& settings = {});
-    // During the run: the request that deletes the list's entry at the index with what it owns. The tree
-    // keeps the entry (it is reported, not applied).
-    base::core::SmartPtr<pindra::core::ModelObject>
-    makeDeleteRequest(pindra::core::ModelObject* object, std::string const& list, std::string const& index);
+    // During the run: the request that deletes the list's entry at the index with what it owns, or (not
+    // `deleting`) only takes it out of the list. The tree keeps the entry (it is reported, not applied).
+    base::core::SmartPtr<pindra::core::ModelObject> makeDeleteRequest(pindra::core::ModelObject* object,
+                                                                      std::string const& list, std::string const& index,
+                                                                      bool deleting = true);
     // During the run: a new object of the class (defaults, required children) put into the object's
     // shared one-to-one reference, and the request that hands it to the engine in full (its data in
     // compact binary); `name` may be empty.

@@ -31,7 +31,7 @@ std::map<std::string, Command> const COMMANDS = {
     {"sleep", {1, false}},  {"set", {3, false}},    {"invoke", {2, false}}, {"insert", {3, false}},
     {"close", {1, false}},  {"midi", {1, false}},   {"mark", {1, false}},   {"exit", {0, false}},
     {"create", {3, false}}, {"delete", {3, false}}, {"share", {3, false}},  {"put", {3, false}},
-    {"await", {1, false}},  {"pace", {1, false}},
+    {"await", {1, false}},  {"pace", {1, false}},   {"remove", {3, false}},
 };
 
 constexpr double DEFAULT_WAIT_SECONDS = testsupport::HANG_SECONDS;
@@ -190,8 +190,8 @@ int Script::run(StandInServer& server) const {
                 std::this_thread::sleep_until(next);
                 paced = next;
             } else if (step.command == "set" || step.command == "invoke" || step.command == "insert" ||
-                       step.command == "create" || step.command == "delete" || step.command == "share" ||
-                       step.command == "put") {
+                       step.command == "create" || step.command == "delete" || step.command == "remove" ||
+                       step.command == "share" || step.command == "put") {
                 base::core::SmartPtr<pindra::core::ModelObject> request;
                 std::string label;
                 std::string text;
@@ -204,8 +204,9 @@ int Script::run(StandInServer& server) const {
                     else if (step.command == "create")
                         request = found.tree->makeCreateRequest(found.object, step.words[1], step.words[2],
                                                                 nameOf(step), settingsOf(step));
-                    else if (step.command == "delete")
-                        request = found.tree->makeDeleteRequest(found.object, step.words[1], step.words[2]);
+                    else if (step.command == "delete" || step.command == "remove")
+                        request = found.tree->makeDeleteRequest(found.object, step.words[1], step.words[2],
+                                                                step.command == "delete");
                     else if (step.command == "share")
                         request = found.tree->makeShareRequest(found.object, step.words[1], step.words[2],
                                                                step.words.size() > 3 ? step.words[3] : "");

@@ -911,13 +911,18 @@ protected:
                                    "engine_\n"
                                    "mark served\n" +
                                    rest;
+        launch(script);
+        std::ofstream(held).put('\n');
+    }
+    // Starts the stand-in with the script and the engine program against it, and waits until the first load
+    // holds.
+    void launch(std::string const& script) {
         mStandIn = std::make_unique<StandIn>(std::vector<std::string>{"--document-id", "5"}, script);
         mUser = "quenda-long-load-" + std::to_string(getpid());
         mEngine = std::make_unique<EngineRunner>(std::vector<std::string>{std::to_string(mStandIn->getPort())}, "",
                                                  std::vector<std::string>{"USER=" + mUser});
         ASSERT_TRUE(eventually([&] { return mControl->loadHeld.load() != 0; })) << "the first load holds\n"
                                                                                 << mEngine->out() << mEngine->err();
-        std::ofstream(held).put('\n');
     }
     // The answers to the application's requests among the stand-in's lines (each device's answers, the
     // transport's stop and the track's monitoring), named by their sender, in their order.
@@ -1015,6 +1020,97 @@ TEST_F(EnginePluginHostLongLoadTest, ALoadWhoseOpenNeverReturnsLeavesTheDocument
     std::error_code ignored;
     std::filesystem::remove_all("/tmp/pipes-" + mUser, ignored);
 }
+
+// A load whose open never returns, alone in its host process (sandbox group ""), given up by the application:
+// unloaded, or its device taken out of the chain and deleted. The host is stopped (SIGSTOP) once the load
+// holds, so that nothing but the engine's kill after its exit bound ends it. The unload is answered at once; a
+// transport start asked once the engine has begun to end that host (its shutdown request's line) is answered
+// while that host is still there; the host is then gone, and vst2_hold loaded again into that sandbox group
+// (into the same device, or the chain's other one) is answered once, runs in a new host process and plays. The
+// held load is never answered.
+struct GivenUpLoad {
+    char const* name;
+    bool removed;
+};
+
+class EnginePluginHostGivenUpLoadTest : public EnginePluginHostLongLoadTest,
+                                        public testing::WithParamInterface<GivenUpLoad> {};
+
+TEST_P(EnginePluginHostGivenUpLoadTest, ItsHostEndsWithoutHoldingTheDocumentAndTheNextLoadGetsANewHost) {
+    bool const removed = GetParam().removed;
+    std::string const held = mDirectory + "/held";
+    std::string const ending = mDirectory + "/ending";
+    std::string const ended = mDirectory + "/ended";
+    std::string const played = mDirectory + "/played";
+    std::string const chain = std::string(TRACK) + ".device_chain";
+    std::string const load = std::string(" true false \"\" \"\" false\n");
+    std::string const givenUp = removed ? "remove " + chain + " playback_devices 0\ndelete " + chain + " devices 0\n"
+                                        : "invoke @firstContents ask_engine_to_unload_plugin 2\n";
+    // The unload's answer is taken before the next load's is awaited.
+    std::string const answered = removed ? "" : "wait " + mFirst + "engine_unloaded_plugin\n";
+    std::string const next = removed ? "@secondContents" : "@firstContents";
+    std::string const nextCalls = removed ? mSecond : mFirst;
+    mControl->loadHold.store(1);
+    std::string const wrapper = hostWrapperIn(mDirectory, QUENDA_PLUGIN_HOST_PROGRAM);
+    std::string const script = std::string(enginetest::DUMMY_DEVICE_SCRIPT) + "init root plugin_host_executable_64 " +
+                               wrapper + "\ninit root active_document_service_id -1\n" + mDocument +
+                               "wait ANSWERED config\nset root active_document_service_id 5\nwait " + CONNECTED +
+                               "\ninvoke @firstContents ask_engine_to_load_plugin 1 " + HOLD + load + "await " + held +
+                               "\n" + givenUp + "await " + ending +
+                               "\ninvoke document:5.transport request_transport_start\nwait " + mTransport +
+                               "transport_starting\nmark answered\n" + answered + "await " + ended + "\ninvoke " +
+                               next + " ask_engine_to_load_plugin 3 " + HOLD + load + "wait " + nextCalls +
+                               "engine_\nmark loaded\nawait " + played + "\nclose config\n";
+    launch(script);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<pid_t> const hosts = childrenRunning(mEngine->pid(), QUENDA_PLUGIN_HOST_PROGRAM);
+    ASSERT_EQ(hosts.size(), 1u);
+    pid_t const stuck = hosts[0];
+    // A stopped host takes no signal but SIGKILL, not even the one of its engine's end.
+    struct KilledUnlessEnded {
+        pid_t pid;
+        ~KilledUnlessEnded() {
+            if (!testsupport::hasEnded(pid))
+                ::kill(pid, SIGKILL);
+        }
+    } const stopped{stuck};
+    ASSERT_EQ(::kill(stuck, SIGSTOP), 0);
+    std::ofstream(held).put('\n');
+    EXPECT_TRUE(eventually([&] {
+        return mEngine->out().find("Sending a shutdown request to the plugin host\n") != std::string::npos;
+    })) << "the host's end does not begin\n"
+        << mEngine->out();
+    std::ofstream(ending).put('\n');
+    EXPECT_EQ(mStandIn->waitFor("MARK answered"), "MARK answered") << mEngine->out() << mEngine->err();
+    EXPECT_FALSE(testsupport::hasEnded(stuck)) << "the transport was answered only once the host had ended";
+    EXPECT_TRUE(eventually([&] { return testsupport::hasEnded(stuck); })) << "the host is left";
+    // Nothing of the held load can go on now, and the next load must not hold.
+    mControl->loadHold.store(0);
+    std::ofstream(ended).put('\n');
+    EXPECT_EQ(mStandIn->waitFor("MARK loaded"), "MARK loaded") << mEngine->out() << mEngine->err();
+    std::vector<pid_t> const now = childrenRunning(mEngine->pid(), QUENDA_PLUGIN_HOST_PROGRAM);
+    ASSERT_EQ(now.size(), 1u) << "the next load's host\n"
+                              << testing::PrintToString(answers()) << "\n"
+                              << mEngine->out();
+    EXPECT_NE(now[0], stuck) << "a new host process";
+    // vst2_hold's effects are numbered in the order of their loads: the held one was the first.
+    EXPECT_TRUE(eventually([&] { return mControl->effects[1].processCalls.load() > 0; })) << "the new load plays";
+    std::ofstream(played).put('\n');
+    EXPECT_EQ(mEngine->waitForExit(), 0) << mEngine->err();
+    EXPECT_TRUE(eventually([&] { return testsupport::hasEnded(now[0]); })) << "host " << now[0] << " is left";
+    std::vector<std::string> expected;
+    if (!removed)
+        expected.push_back("first engine_unloaded_plugin arguments=[int32:2]");
+    expected.push_back(std::string(removed ? "second" : "first") + " engine_loaded_plugin arguments=[int32:3]");
+    EXPECT_EQ(answers(), expected) << "each request answered once, the held load never";
+    expectNoErrors();
+    std::error_code ignored;
+    std::filesystem::remove_all("/tmp/pipes-" + mUser, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(GivenUp, EnginePluginHostGivenUpLoadTest,
+                         testing::Values(GivenUpLoad{"Unloaded", false}, GivenUpLoad{"Removed", true}),
+                         [](testing::TestParamInfo<GivenUpLoad> const& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Hosts, EnginePluginHostCrashTest,
                          testing::Values(Host{"Host64", QUENDA_PLUGIN_HOST_PROGRAM, "/usr/lib/vst/", true},

@@ -28,8 +28,10 @@ namespace host_process_test {
 
 inline std::string const PROGRAM = QUENDA_PLUGIN_HOST_PROGRAM;
 
+// A test's own object (a proxy counts a reference to its manager): it is never deleted through its count.
 class RecordingManager : public RemotePluginHostProxyManager {
 public:
+    RecordingManager() { allocatedOnStack(); }
     void pluginHostProxyDied(RemotePluginHostProxy* proxy, base::core::String const& message,
                              bool onObjectManagerThread) override {
         std::lock_guard<std::mutex> guard(lock);

@@ -1750,9 +1750,9 @@ TEST_F(PluginHostProgramTest, TheEnginesProxyRunsAnI386PluginThroughTheSlot) {
         std::string error;
     };
     PluginAudioThreadContextManager::init(2, true);
-    SmartPtr<host_process_test::RecordingManager> manager(new host_process_test::RecordingManager);
+    host_process_test::RecordingManager manager;
     SmartPtr<RemotePluginHostProxy> proxy =
-        RemotePluginHostProxy::create(manager.get(), String(HOST32.c_str()), String("g32"), 48000, 256, false,
+        RemotePluginHostProxy::create(&manager, String(HOST32.c_str()), String("g32"), 48000, 256, false,
                                       static_cast<engine::IoDevice::IoDeviceType>(0), String("Dummy"), String("Dummy"));
     SmartPtr<WaitingHandler> handler(new WaitingHandler);
     int32_t const id = proxy->createPluginInstance(PluginApiType::Vst2, String(RECORDER32.c_str()), String(""),
@@ -1788,7 +1788,7 @@ TEST_F(PluginHostProgramTest, TheEnginesProxyRunsAnI386PluginThroughTheSlot) {
     proxy->destroyPluginInstance(id);
     proxy->ping();
     proxy->shutdown();
-    EXPECT_EQ(0u, manager->count()) << "no death on the way";
+    EXPECT_EQ(0u, manager.count()) << "no death on the way";
 }
 
 // ---- self-tests ---------------------------------------------------------------------------------------

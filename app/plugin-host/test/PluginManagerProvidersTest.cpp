@@ -62,6 +62,8 @@ protected:
             queue = nullptr;
             mQueue.runAll();
             EXPECT_EQ(0u, PluginManager::getInstance()->getRemoteProviderCount());
+            // The hosts whose last release handed their end off are gone before the next test.
+            RemotePluginHostProxy::waitForEndsElsewhere();
         }
         HostProcessTest::TearDown();
     }
@@ -133,6 +135,8 @@ TEST_F(PluginManagerProvidersTest, DevicesOfOneKeyShareOneProcessAndTheLastRelea
     EXPECT_EQ(3u, manager->getRemoteProviderCount()) << "b still holds it";
     shared->releaseProxy(&b);
     EXPECT_EQ(2u, manager->getRemoteProviderCount()) << "the last release ends the process and the key";
+    // The process's exit is awaited off the releasing thread.
+    RemotePluginHostProxy::waitForEndsElsewhere();
     EXPECT_NE(0, ::kill(firstPid, 0));
     EXPECT_TRUE(a.died.empty());
 

@@ -94,8 +94,11 @@ private:
 std::atomic<bool> held{false};
 std::atomic<int> pausedAt{0};
 
-void pauseBeforeWorkerInPlace(int index) {
-    pausedAt = index + 1;
+void pauseBeforeWorkerInPlace(RemotePluginHostProxy*, RemotePluginHostProxy::PausePoint point) {
+    if (point != RemotePluginHostProxy::PausePoint::BEFORE_WORKER_IN_PLACE)
+        return;
+    // The workers connect in their order: 1 once worker0 came.
+    ++pausedAt;
     // Past the test's own waits, which let it go when they fail.
     auto const deadline =
         testsupport::hangDeadline() + std::chrono::seconds(static_cast<int>(testsupport::HANG_SECONDS));
@@ -155,11 +158,11 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(HOLD)) << HOLD;
         held = false;
         pausedAt = 0;
-        RemotePluginHostProxy::setBeforeWorkerInPlaceHook(pauseBeforeWorkerInPlace);
+        RemotePluginHostProxy::setTestPause(pauseBeforeWorkerInPlace);
     }
     void TearDown() override {
         held = false;
-        RemotePluginHostProxy::setBeforeWorkerInPlaceHook(nullptr);
+        RemotePluginHostProxy::setTestPause(nullptr);
         if (mControl.get() != nullptr)
             mControl->loadHold.store(0);
         if (mProxy) {

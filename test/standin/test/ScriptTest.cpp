@@ -176,6 +176,10 @@ TEST(ScriptTest, ReferencesJoinListsAndByteArraysTakeHexDigits) {
                   std::to_string(click->getManagedObjectId()));
     ASSERT_EQ(sources->getCount(bus), 2u);
     EXPECT_EQ(sources->getValueAt(bus, 1), click);
+    // A removal from the list of references, reported and not applied.
+    EXPECT_EQ(standin::describeMessage(tree.makeDeleteRequest(bus, "sources", "1", false).get(), lookup),
+              "remove_item_change_request object=" + busId + " member=sources index_to_remove=1");
+    ASSERT_EQ(sources->getCount(bus), 2u);
     EXPECT_EQ(standin::describeMessage(tree.makeChangeRequest(bus, "channel_routing", "0203").get(), lookup),
               "byte_array_value_change_request object=" + busId + " member=channel_routing value=bytes:0203");
     EXPECT_EQ(*routing->getFieldPointer(bus), (std::vector<unsigned char>{2, 3}));

@@ -27,17 +27,24 @@ void MultiDevicePluginHostProxyProvider::releaseProxy(PluginHostProxyUser* user)
     if (mUsers.erase(user) == 0)
         return;
     if (mUsers.empty() && !shouldKeepAliveWithoutPluginInstances())
-        shutdown();
+        endProxy(false);
 }
 
 void MultiDevicePluginHostProxyProvider::shutdown() {
+    endProxy(true);
+}
+
+void MultiDevicePluginHostProxyProvider::endProxy(bool here) {
     if (!mProxy)
         return;
     // Leaving the manager may drop the manager's reference to this provider.
     SmartPtr<PluginHostProxyProvider> const self(this);
     SmartPtr<PluginHostProxy> const proxy = std::move(mProxy);
     mUsers.clear();
-    proxy->shutdown();
+    if (here)
+        proxy->shutdown();
+    else
+        endProxyElsewhere(proxy.get());
     removeFromManager();
 }
 
@@ -102,40 +109,53 @@ SmartPtr<PluginHostProxy> LocalPluginHostProxyProvider::createPluginHostProxy() 
 
 // ---- host processes -----------------------------------------------------------------------------------
 
-void ProxyDiedAction::arm(PluginHostProxyProvider* provider, PluginHostProxy* proxy) noexcept {
-    mProvider = provider;
-    mProxy = proxy;
+void ProxyDiedAction::arm(RemotePluginHostProxyProviderManager* manager, int32_t serial) noexcept {
+    mManager = manager;
+    mSerial = serial;
 }
 
 void ProxyDiedAction::execute(pindra::core::ObjectManager*) {
-    SmartPtr<PluginHostProxyProvider> const provider = std::move(mProvider);
-    SmartPtr<PluginHostProxy> const proxy = std::move(mProxy);
-    if (provider)
-        provider->proxyDiedOnObjectManagerThread(proxy.get());
+    SmartPtr<RemotePluginHostProxyProviderManager> const manager = std::move(mManager);
+    if (manager)
+        manager->proxyDied(mSerial);
 }
 
 RemotePluginHostProxyProviderManager::RemotePluginHostProxyProviderManager(RemotePluginHostProxyProvider* provider)
-    : mProvider(provider), mAction(std::make_unique<ProxyDiedAction>()) {}
+    : mProvider(provider), mAction(new ProxyDiedAction) {}
 
-RemotePluginHostProxyProviderManager::~RemotePluginHostProxyProviderManager() = default;
+RemotePluginHostProxyProviderManager::~RemotePluginHostProxyProviderManager() {
+    delete mAction.load();
+}
 
 void RemotePluginHostProxyProviderManager::pluginHostProxyDied(RemotePluginHostProxy* proxy, String const&,
                                                                bool onObjectManagerThread) {
-    RemotePluginHostProxyProvider* provider = mProvider;
-    if (provider == nullptr)
-        return;
     if (onObjectManagerThread) {
-        SmartPtr<PluginHostProxyProvider> const held(provider);
-        provider->proxyDiedOnObjectManagerThread(proxy);
+        if (RemotePluginHostProxyProvider* provider = mProvider) {
+            SmartPtr<PluginHostProxyProvider> const held(provider);
+            provider->proxyDiedOnObjectManagerThread(proxy);
+        }
         return;
     }
     pindra::core::ObjectManager* manager = PluginManager::getObjectManager();
-    if (manager == nullptr || !mAction)
+    if (manager == nullptr)
         return;
-    // The proxy dies once, so the one prepared action is enough.
-    ProxyDiedAction* action = mAction.release();
-    action->arm(provider, proxy);
+    // A proxy dies once, and a provider's proxies one after another: the one prepared action is enough.
+    ProxyDiedAction* action = mAction.exchange(nullptr);
+    if (action == nullptr)
+        return;
+    action->arm(this, proxy->getSerial());
     manager->asyncExec(action);
+}
+
+void RemotePluginHostProxyProviderManager::proxyDied(int32_t serial) {
+    RemotePluginHostProxyProvider* provider = mProvider;
+    if (provider == nullptr)
+        return;
+    SmartPtr<PluginHostProxyProvider> const held(provider);
+    // A proxy the provider has given up meanwhile is no longer its own; a serial is never used again.
+    auto* current = dynamic_cast<RemotePluginHostProxy*>(provider->getProxy());
+    if (current != nullptr && current->getSerial() == serial)
+        provider->proxyDiedOnObjectManagerThread(current);
 }
 
 void RemotePluginHostProxyProviderManager::postToObjectManagerThread(std::function<void()>&& function) {
@@ -171,6 +191,13 @@ SmartPtr<PluginHostProxy> RemotePluginHostProxyProvider::createPluginHostProxy()
     }
     return RemotePluginHostProxy::create(mManager.get(), executable, mSandboxGroup, sampleRate, blockSize, mDpiAware,
                                          deviceType, deviceId, deviceName);
+}
+
+void RemotePluginHostProxyProvider::endProxyElsewhere(PluginHostProxy* proxy) {
+    if (auto* remote = dynamic_cast<RemotePluginHostProxy*>(proxy))
+        remote->shutdownElsewhere();
+    else
+        proxy->shutdown();
 }
 
 void RemotePluginHostProxyProvider::removeFromManager() {

@@ -3,7 +3,9 @@
 // broadcasts to them.
 //
 // A provider keeps its proxy for as long as one of its users holds it: a user is forgotten when it
-// releases the proxy or has been told of the proxy's death, so no user is left with a freed proxy.
+// releases the proxy or has been told of the proxy's death, so no user is left with a freed proxy. The
+// last release of a host process's proxy hands the wait for its exit to another thread, so that the
+// object-manager thread never waits on a host that is busy; the plug-in manager's shutdown waits here.
 // Threads: the object-manager thread; a death found elsewhere arrives there as a ProxyDiedAction.
 #pragma once
 
@@ -13,6 +15,7 @@
 #include "src/main/cpp/plugin/PluginHostProxy.h"
 #include "src/main/cpp/plugin/RemotePluginHostProxy.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +55,7 @@ public:
 class MultiDevicePluginHostProxyProvider : public PluginHostProxyProvider {
 public:
     base::core::SmartPtr<PluginHostProxy> obtainProxy(PluginHostProxyUser* user) override;
+    // The last user's release ends the proxy (unless it is kept alive) as endProxyElsewhere does.
     void releaseProxy(PluginHostProxyUser* user) override;
     void shutdown() override;
     void showAllGUIs() override;
@@ -65,7 +69,14 @@ public:
     PluginHostProxy* getProxy() const noexcept { return mProxy.get(); }
     size_t getUserCount() const noexcept { return mUsers.size(); }
 
+protected:
+    // The end of a proxy that its last user released: here by default.
+    virtual void endProxyElsewhere(PluginHostProxy* proxy) { proxy->shutdown(); }
+
 private:
+    // Gives the proxy up: shut down here, or as endProxyElsewhere does.
+    void endProxy(bool here);
+
     base::core::SmartPtr<PluginHostProxy> mProxy;
     std::set<PluginHostProxyUser*> mUsers;
 };
@@ -86,6 +97,8 @@ public:
 class RemotePluginHostProxyProvider;
 class ProxyDiedAction;
 
+// The providers' side of their proxies. Its proxies hold it, so that it outlives every report of theirs;
+// the provider it serves is looked at only on the object-manager thread.
 class RemotePluginHostProxyProviderManager : public RemotePluginHostProxyManager {
 public:
     explicit RemotePluginHostProxyProviderManager(RemotePluginHostProxyProvider* provider);
@@ -94,28 +107,33 @@ public:
     // prepared ProxyDiedAction (nothing is allocated on an audio thread).
     void pluginHostProxyDied(RemotePluginHostProxy* proxy, base::core::String const& message,
                              bool onObjectManagerThread) override;
+    // Object-manager thread, from the action: the proxy of that serial died; the provider is told when it
+    // is still there and that proxy is still its own.
+    void proxyDied(int32_t serial);
     // Through the plug-in manager's object manager (none: dropped).
     void postToObjectManagerThread(std::function<void()>&& function) override;
+    // Object-manager thread, from the provider's destructor.
     void forgetProvider() noexcept { mProvider = nullptr; }
 
 private:
     // Not owned: the provider owns this and clears the pointer when it goes.
     RemotePluginHostProxyProvider* mProvider;
     // Prepared at construction; the object manager owns it once posted.
-    std::unique_ptr<ProxyDiedAction> mAction;
+    std::atomic<ProxyDiedAction*> mAction;
 };
 
-// Runs the provider's proxyDiedOnObjectManagerThread on the object-manager thread. Made before it is
-// needed and armed at the death (arming only counts references), so that a death found on an audio
-// thread allocates nothing; it lets both go once it has run.
+// Runs the manager's proxyDied on the object-manager thread. Made before it is needed and armed at the
+// death (arming only counts a reference to the manager, which the dying proxy holds), so that a death
+// found off the object-manager thread allocates nothing. It names the proxy by its serial and takes no
+// reference to it nor to the provider: either may be in its last release while the death is reported.
 class ProxyDiedAction : public pindra::core::ObjectManagerAction {
 public:
-    void arm(PluginHostProxyProvider* provider, PluginHostProxy* proxy) noexcept;
+    void arm(RemotePluginHostProxyProviderManager* manager, int32_t serial) noexcept;
     void execute(pindra::core::ObjectManager*) override;
 
 private:
-    base::core::SmartPtr<PluginHostProxyProvider> mProvider;
-    base::core::SmartPtr<PluginHostProxy> mProxy;
+    base::core::SmartPtr<RemotePluginHostProxyProviderManager> mManager;
+    int32_t mSerial = 0;
 };
 
 class RemotePluginHostProxyProvider : public MultiDevicePluginHostProxyProvider {
@@ -130,6 +148,10 @@ public:
     int32_t getHostType() const noexcept { return mHostType; }
     bool isDpiAware() const noexcept { return mDpiAware; }
     base::core::String const& getSandboxGroup() const noexcept { return mSandboxGroup; }
+
+protected:
+    // A host process ends on the "Plugin host end" thread (RemotePluginHostProxy::shutdownElsewhere).
+    void endProxyElsewhere(PluginHostProxy* proxy) override;
 
 private:
     int32_t mHostType;

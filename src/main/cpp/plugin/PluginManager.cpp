@@ -111,6 +111,8 @@ void PluginManager::iterateProviders(std::function<void(PluginHostProxyProvider*
 
 void PluginManager::shutdown() {
     iterateProviders([](PluginHostProxyProvider* provider) { provider->shutdown(); });
+    // The hosts whose last device went before are ended too.
+    RemotePluginHostProxy::waitForEndsElsewhere();
 }
 
 void PluginManager::showPluginWindows() {

@@ -56,6 +56,8 @@ public:
     // held while the function runs (a provider's shutdown may take it out of the map).
     void iterateProviders(std::function<void(PluginHostProxyProvider*)> const& function);
 
+    // Every provider's shutdown, then the wait for the hosts whose end was handed off before (their last
+    // device's release): no host process is left, and nothing of theirs runs on.
     void shutdown();
     void showPluginWindows();
     void hidePluginWindows();

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -36,15 +37,18 @@ String const PIPE_PREFIX QUENDA_AT_PROCESS_START(9)("quenda/engine/plugin");
 std::atomic<int32_t> pipeCounter{1};
 std::atomic<bool> shouldDebug{false};
 std::atomic<bool> shouldTrace{false};
+std::atomic<RemotePluginHostProxy::TestPause> testPause{nullptr};
+
+void pauseForTest(RemotePluginHostProxy* proxy, RemotePluginHostProxy::PausePoint point) {
+    if (RemotePluginHostProxy::TestPause const pause = testPause.load(std::memory_order_acquire))
+        pause(proxy, point);
+}
 
 constexpr char const* COMMUNICATION_LOST = "Communication lost with plugin host process";
 constexpr char const* EXITED_BEFORE_CONNECTING = "Plugin host process exited before it connected to pipe ";
 constexpr char const* ANSWERED_WITHOUT_CONNECTING = "Plugin host process answered without connecting to pipe ";
 constexpr char const* CREATING_WORKER_FAILED = "Error creating plugin audio thread proxy: ";
 constexpr char const* NO_WORKER_CONNECTED = "Plugin host process connected no worker pipe that can serve the plug-in";
-
-// Tests only: runs on the worker-pipe thread before a connected worker goes into place.
-std::atomic<void (*)(int)> beforeWorkerInPlace{nullptr};
 
 void writeLine(String const& line) {
     base::core::getOut()->writeLine(line);
@@ -262,9 +266,79 @@ class RemotePluginHostProxy::ObjectManagerLink : public base::core::Object {
 public:
     explicit ObjectManagerLink(RemotePluginHostProxy* proxy) : proxy(proxy) {}
 
-    // Object-manager thread.
-    RemotePluginHostProxy* proxy;
+    // Followed on the object-manager thread only; cleared there by the end's first step, and again (to the
+    // same null) by an end on another thread.
+    std::atomic<RemotePluginHostProxy*> proxy;
 };
+
+namespace {
+
+// The "Plugin host end" thread and the ends handed to it, in their order. The thread runs while ends are
+// queued and then stops; handing and waiting may come from any thread but that one.
+class EndsElsewhere {
+public:
+    using Finish = std::function<void()>;
+
+    static EndsElsewhere& get() {
+        static EndsElsewhere ends;
+        return ends;
+    }
+    ~EndsElsewhere() { waitForAll(); }
+
+    void hand(Finish&& finish) {
+        bool start = false;
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            mQueue.push_back(std::move(finish));
+            start = !std::exchange(mRunning, true);
+        }
+        if (!start)
+            return;
+        std::lock_guard<std::mutex> guard(mThreadLock);
+        // A thread that ran before has left its loop already.
+        if (mThread.joinable())
+            mThread.join();
+        mThread = std::thread([this] { run(); });
+    }
+    void waitForAll() {
+        {
+            std::unique_lock<std::mutex> guard(mLock);
+            mIdle.wait(guard, [this] { return !mRunning; });
+        }
+        std::lock_guard<std::mutex> guard(mThreadLock);
+        if (mThread.joinable())
+            mThread.join();
+    }
+
+private:
+    void run() {
+        ::pthread_setname_np(::pthread_self(), "Plugin host end");
+        for (;;) {
+            Finish finish;
+            {
+                std::lock_guard<std::mutex> guard(mLock);
+                if (mQueue.empty()) {
+                    mRunning = false;
+                    mIdle.notify_all();
+                    return;
+                }
+                finish = std::move(mQueue.front());
+                mQueue.pop_front();
+            }
+            finish();
+        }
+    }
+
+    std::mutex mLock;
+    std::condition_variable mIdle;
+    std::deque<Finish> mQueue;
+    bool mRunning = false;
+    // Starting and joining the thread, one caller at a time.
+    std::mutex mThreadLock;
+    std::thread mThread;
+};
+
+} // namespace
 
 String const& RemotePluginHostProxy::getPipePrefix() {
     return PIPE_PREFIX;
@@ -276,6 +350,10 @@ void RemotePluginHostProxy::setShouldDebug(bool debug) {
 
 void RemotePluginHostProxy::setShouldTrace(bool trace) {
     shouldTrace.store(trace);
+}
+
+void RemotePluginHostProxy::setTestPause(TestPause pause) noexcept {
+    testPause.store(pause, std::memory_order_release);
 }
 
 SmartPtr<RemotePluginHostProxy> RemotePluginHostProxy::create(RemotePluginHostProxyManager* manager,
@@ -460,7 +538,8 @@ void RemotePluginHostProxy::init(RemotePluginHostProxyManager* manager, String c
         mWorkerInUse[static_cast<size_t>(i)].store(0);
     mChild = new base::core::ChildProcess;
 
-    mBaseName = String(StringBuilder() + base::core::getProcessId() + "-" + pipeCounter.fetch_add(1));
+    mSerial = pipeCounter.fetch_add(1);
+    mBaseName = String(StringBuilder() + base::core::getProcessId() + "-" + mSerial);
     String const mainName = getPipeName(String("main"));
     String const asyncName = getPipeName(String("async-replies"));
     mMainPipe = NamedServerPipe::create(mainName, true, true);
@@ -702,8 +781,7 @@ void RemotePluginHostProxy::awaitWorker(WorkerWait const& wait) {
         }
     }
     if (connection) {
-        if (auto* const hook = beforeWorkerInPlace.load(std::memory_order_acquire))
-            hook(wait.index);
+        pauseForTest(this, PausePoint::BEFORE_WORKER_IN_PLACE);
         // In place before the load's answer goes on, so that its audio context finds a worker. The audio
         // threads read the table up to the count.
         int const slot = mCreatedWorkers.load(std::memory_order_relaxed);
@@ -744,13 +822,13 @@ void RemotePluginHostProxy::failKeptCreate(WorkerWait const& wait, String const&
     // The destroy of the instance the host made for the load goes out from the object-manager thread, which
     // forgets the kept answer then.
     bool const madeAnInstance = wait.answer->fail(message);
-    if (mManager == nullptr) {
+    if (!mManager) {
         forgetKeptCreate(wait.answer.get());
         return;
     }
     mManager->postToObjectManagerThread([link = mLink, answer = wait.answer, index = wait.index, madeAnInstance] {
-        if (link->proxy != nullptr)
-            link->proxy->createAnsweredWithoutItsPipe(index, answer.get(), madeAnInstance);
+        if (RemotePluginHostProxy* proxy = link->proxy.load(std::memory_order_acquire))
+            proxy->createAnsweredWithoutItsPipe(index, answer.get(), madeAnInstance);
     });
 }
 
@@ -772,7 +850,7 @@ bool RemotePluginHostProxy::forgetKeptCreate(CreateAnswer const* answer) {
 
 void RemotePluginHostProxy::stopWorkerWaits() {
     // What the thread posted and has not run yet finds the proxy gone.
-    mLink->proxy = nullptr;
+    mLink->proxy.store(nullptr, std::memory_order_release);
     if (!mWorkerPipeThread)
         return;
     {
@@ -912,7 +990,10 @@ void RemotePluginHostProxy::pluginHostDied(String const& reported, bool onObject
     // output stream stays with the thread that writes it; nothing is written once the flag is set.
     if (mAsyncInput != nullptr)
         mAsyncInput->close();
-    if (mManager != nullptr)
+    // Off the object-manager thread the proxy's count may have reached 0 by now (its last release joins
+    // this thread): the manager takes no reference to it.
+    pauseForTest(this, PausePoint::BEFORE_DEATH_IS_TOLD);
+    if (mManager)
         mManager->pluginHostProxyDied(this, message, onObjectManagerThread);
     writeLine(String("Killing pluginhost process"));
     if (mChild && mChild->getProcessId() > 0)
@@ -933,10 +1014,6 @@ int RemotePluginHostProxy::getNextFreeRemoteAudioThreadIndex() noexcept {
     }
 }
 
-void RemotePluginHostProxy::setBeforeWorkerInPlaceHook(void (*hook)(int index)) {
-    beforeWorkerInPlace.store(hook, std::memory_order_release);
-}
-
 PluginAudioThreadProxy* RemotePluginHostProxy::getAudioThreadProxy(int index) const noexcept {
     return mAudioThreads[static_cast<size_t>(index)].get();
 }
@@ -946,10 +1023,40 @@ void RemotePluginHostProxy::finishedProcessingAudio(int index) noexcept {
 }
 
 void RemotePluginHostProxy::shutdown() {
+    finishShutdown(beginShutdown());
+}
+
+void RemotePluginHostProxy::shutdownElsewhere() {
+    bool const alive = beginShutdown();
+    SmartPtr<RemotePluginHostProxy> held(this);
+    EndsElsewhere::get().hand([held = std::move(held), alive]() mutable {
+        held->finishShutdown(alive);
+        // The last reference may go here: the proxy's end then runs on this thread too.
+        held = nullptr;
+    });
+}
+
+void RemotePluginHostProxy::waitForEndsElsewhere() {
+    EndsElsewhere::get().waitForAll();
+}
+
+bool RemotePluginHostProxy::beginShutdown() {
+    pauseForTest(this, PausePoint::BEFORE_SHUTDOWN);
+    mLink->proxy.store(nullptr, std::memory_order_release);
     int32_t expected = 0;
-    if (mDead.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
-        // No worker goes into place after this: the host's main thread may be in a load that never returns.
-        stopWorkerWaits();
+    bool const alive = mDead.compare_exchange_strong(expected, 1, std::memory_order_acq_rel);
+    if (mWorkerPipeThread) {
+        std::lock_guard<std::mutex> guard(mWorkerWaitsLock);
+        mStopWorkerWaits.store(true, std::memory_order_release);
+    }
+    mWorkerWaitsChanged.notify_all();
+    return alive;
+}
+
+void RemotePluginHostProxy::finishShutdown(bool alive) {
+    // No worker goes into place after this: the host's main thread may be in a load that never returns.
+    stopWorkerWaits();
+    if (alive) {
         writeLine(String("Sending a shutdown request to the plugin host"));
         int const created = mCreatedWorkers.load(std::memory_order_acquire);
         for (int i = 0; i < created; ++i)
@@ -974,13 +1081,14 @@ void RemotePluginHostProxy::shutdown() {
             mReaderThread->join();
         return;
     }
-    stopWorkerWaits();
+    // A death came first: its reader ends on its own (the proxy's end joins it).
     waitForExitWithLimit();
 }
 
 void RemotePluginHostProxy::waitForExitWithLimit() {
     if (!mChild)
         return;
+    pauseForTest(this, PausePoint::BEFORE_EXIT_WAIT);
     writeLine(String("Waiting for plugin host process to exit"));
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(EXIT_TIMEOUT_MILLISECONDS);
     while (!childHasExited() && std::chrono::steady_clock::now() < deadline)

@@ -14,19 +14,22 @@
 // sent, so that they make worker k for the same create; should the counts ever part, a create answered
 // with its worker pipe still unopened fails its load and keeps the host.
 //
-// Threads: requests go out from one thread (the object-manager thread), which never waits for a worker
-// pipe: the "Plugin worker pipes" thread awaits them in the creates' order, puts each connected worker in
-// place before its create's answer goes on, and posts what it finds for the object-manager thread there. A
-// load's answer goes on only with a worker in place that can serve it: a create that needs no pipe of its
-// own (more live instances than workers) is kept behind the earlier creates' waits, and fails when they end
-// with no worker in place; a wait that ends without its worker fails its own load; each load is answered
-// once (a death lets the kept answers go on first, then fails what is pending). The "Plugin async reply"
-// thread is the only reader of "async-replies" and calls reply and notification handlers on itself; engine
-// audio threads claim workers lock-free through the in-use flags and write worker commands of at most 15
-// bytes; with no worker in place (never for a load answered as above) a call outputs silence. A death is
-// told to the manager once, with the thread it was found on.
+// Threads: requests go out from one thread (the object-manager thread, or for an end handed off the "Plugin
+// host end" thread), which never waits for a worker pipe: the "Plugin worker pipes" thread awaits them in
+// the creates' order, puts each connected worker in place before its create's answer goes on, and posts
+// what it finds for the object-manager thread there. A load's answer goes on only with a worker in place
+// that can serve it: a create that needs no pipe of its own (more live instances than workers) is kept
+// behind the earlier creates' waits, and fails when they end with no worker in place; a wait that ends
+// without its worker fails its own load; each load is answered once (a death lets the kept answers go on
+// first, then fails what is pending). The "Plugin async reply" thread is the only reader of
+// "async-replies" and calls reply and notification handlers on itself; engine audio threads claim workers
+// lock-free through the in-use flags and write worker commands of at most 15 bytes; with no worker in
+// place (never for a load answered as above) a call outputs silence. A death is told to the manager once,
+// with the thread it was found on.
 // Life: create() -> running -> dead (death or shutdown); shutdown (which beforeDestruction runs for a
 // started proxy) ends the pending worker-pipe wait and joins its thread before the host is asked to exit.
+// A host's last release hands that end to the "Plugin host end" thread (shutdownElsewhere), which holds the
+// proxy until the host has exited or been killed.
 #pragma once
 
 #include "base/core/NamedPipe.h"
@@ -184,7 +187,14 @@ public:
     void cancelAsyncReplies(int32_t instanceId) override;
     // A RemotePluginAudioContextProxy for the instance (the caller holds the result).
     base::core::SmartPtr<PluginAudioContext> createClientAudioContext(int32_t instanceId, PluginIOState* ioState);
+    // beginShutdown, then finishShutdown, on the calling thread.
     void shutdown() override;
+    // Object-manager thread: the end without a wait there. The proxy stops serving here and is held by the
+    // "Plugin host end" thread until finishShutdown has run there.
+    void shutdownElsewhere();
+    // Waits until every end handed off by shutdownElsewhere has finished, and joins that thread (the engine's
+    // end, the application's close).
+    static void waitForEndsElsewhere();
     base::core::SmartPtr<PluginHostReply> sendRequest(PluginHostRequest* request,
                                                       PluginHostAsyncReplyHandler* handler) override;
     bool beforeDestruction() override;
@@ -192,9 +202,6 @@ public:
     // Audio thread: claims a free worker (compare-and-swap), spinning while all are busy; -1 once the
     // proxy is dead, or while no worker is in place.
     int getNextFreeRemoteAudioThreadIndex() noexcept;
-    // Tests only: `hook` (null for none) runs on the worker-pipe thread with a connected worker's index
-    // before that worker goes into place.
-    static void setBeforeWorkerInPlaceHook(void (*hook)(int index));
     PluginAudioThreadProxy* getAudioThreadProxy(int index) const noexcept;
     void finishedProcessingAudio(int index) noexcept;
     // Audio thread: a worker command failed while the proxy was alive. The first failure is kept and the
@@ -216,6 +223,23 @@ public:
     void notifyAsyncReplyHandlersOfDeath(base::core::String const& message);
 
     bool isDead() const noexcept { return mDead.load(std::memory_order_acquire) != 0; }
+    // Never the same for two proxies of one engine process (the counter of the pipes' base name), so that
+    // a death reported after the proxy went names it without a reference to it.
+    int32_t getSerial() const noexcept { return mSerial; }
+
+    // Tests only: a pause at a point of the end, to show a race with another thread.
+    enum class PausePoint {
+        // The thread that shuts the proxy down, before it marks the proxy dead.
+        BEFORE_SHUTDOWN,
+        // The thread that found the death, after marking the proxy dead and before telling the manager.
+        BEFORE_DEATH_IS_TOLD,
+        // The thread that waits for the host's exit, before it does.
+        BEFORE_EXIT_WAIT,
+        // The worker-pipe thread, with a worker connected, before it puts that worker in place.
+        BEFORE_WORKER_IN_PLACE,
+    };
+    using TestPause = void (*)(RemotePluginHostProxy* proxy, PausePoint point);
+    static void setTestPause(TestPause pause) noexcept;
     base::core::String const& getBaseName() const noexcept { return mBaseName; }
     int getSampleRate() const noexcept { return mSampleRate; }
     int getBlockSize() const noexcept { return mBlockSize; }
@@ -276,8 +300,18 @@ private:
     bool forgetKeptCreate(CreateAnswer const* answer);
     // Object-manager thread: ends the wait still pending and joins the worker-pipe thread.
     void stopWorkerWaits();
+    // The end's first step, on the object-manager thread: what the worker-pipe thread posts no longer reaches
+    // the proxy, a death found from now on is not reported, and the pending worker-pipe wait is told to stop.
+    // True when the proxy was alive (this call marked it dead).
+    bool beginShutdown();
+    // The end's second step, on any one thread: the worker-pipe thread joined, the host asked to exit when
+    // `alive`, waited for at most EXIT_TIMEOUT_MILLISECONDS and then killed, the reply reader joined.
+    void finishShutdown(bool alive);
 
-    RemotePluginHostProxyManager* mManager = nullptr;
+    // Held: a death may be reported from the reply reader or the worker-pipe thread after the provider that
+    // made the manager has gone.
+    base::core::SmartPtr<RemotePluginHostProxyManager> mManager;
+    int32_t mSerial = 0;
     int mSampleRate = 0;
     int mBlockSize = 0;
     int mAudioWorkerCount = 0;

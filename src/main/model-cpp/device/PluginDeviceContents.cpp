@@ -230,6 +230,9 @@ void PluginDeviceContents::askEngineToUnloadPlugin(int32_t requestId) {
     mKeptBackLayout = nullptr;
     if (mHostProxy == nullptr || mInstanceId < 0) {
         releaseInstance(requestId, -1, nullptr, false);
+        // A load still pending goes with its host proxy: its instance is destroyed, and a host that holds
+        // nothing else ends although its main thread may never return from that load.
+        retireHostProxy();
         engineUnloadedPlugin(requestId);
         return;
     }

@@ -106,6 +106,9 @@ struct Vst2HoldControl {
     // ---- set by the test: a held suspend, close or opcode first takes stdio's lock on the standard error stream
     // (flockfile(stderr)) and keeps it
     std::atomic<int32_t> holdStderrLock;
+    // ---- set by the test: an effClose ends the host process at once with this exit status (0: none does),
+    // as a plug-in that takes its host down as it goes
+    std::atomic<int32_t> exitInClose;
 };
 
 static_assert(std::atomic<int32_t>::is_always_lock_free, "the block is shared across processes");

@@ -260,6 +260,8 @@ VstIntPtr dispatch(AEffect* effect, int32_t opcode, int32_t, VstIntPtr value, vo
                 slot->closesBeforeLetGo.fetch_add(1);
             slot->closes.fetch_add(1);
         }
+        if (int32_t const status = record->control != nullptr ? record->control->exitInClose.load() : 0; status != 0)
+            ::_exit(status);
         return 0;
     }
     noteCallAfterClose(slot);
