@@ -2520,6 +2520,33 @@ TEST_F(TwoLoadsInOneHostTest, UnloadingALoadThatNeverReturnsEndsItsHostAndTheNex
     EXPECT_NE(pid, another->getProcessId()) << "a new host process";
 }
 
+// The same load replaced by another load into its device, without an unload: the host, which holds nothing
+// else, is ended all the same, and the new load goes to a new host process and is answered.
+TEST_F(TwoLoadsInOneHostTest, ALoadThatNeverReturnsReplacedByAnotherEndsItsHostAndTheNewLoadGetsANewOne) {
+    mControl->loadHold.store(1);
+    askToLoad(contents.get(), 11);
+    ASSERT_TRUE(waitUntil([&] { return mControl->loadHeld.load() != 0; }));
+    RemotePluginHostProxy const* remote = host();
+    ASSERT_NE(nullptr, remote);
+    pid_t const pid = remote->getProcessId();
+    remote = nullptr;
+    Lines const loaded = sent([&] {
+        askToLoad(contents.get(), 13, mPlugin, "");
+        EXPECT_TRUE(waitUntil([&] {
+            runActions();
+            return contents->isPluginLoaded();
+        }));
+    });
+    EXPECT_EQ(requestAnswers(loaded), (Lines{"engine_loaded_plugin 13"}));
+    RemotePluginHostProxy::waitForEndsElsewhere();
+    EXPECT_TRUE(testsupport::hasEnded(pid)) << "the stuck host is gone";
+    EXPECT_NE(0, mControl->loadHeld.load()) << "the first load never returned";
+    RemotePluginHostProxy const* another = host();
+    ASSERT_NE(nullptr, another);
+    EXPECT_NE(pid, another->getProcessId()) << "a new host process";
+    EXPECT_EQ(1u, PluginManager::getInstance()->getRemoteProviderCount());
+}
+
 // The pauses that force a host's own end into its proxy's last release: the release's end waits until the
 // reply reader has found the host gone, and the reader tells of the death only once the proxy's count has
 // reached 0 (its last release is joining the reader). Counts the deaths told so.

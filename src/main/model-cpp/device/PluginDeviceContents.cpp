@@ -192,6 +192,11 @@ void PluginDeviceContents::askEngineToLoadPlugin(int32_t requestId, base::core::
     // The previous load's id names the instance it made, which a successful request replaces.
     int32_t const previousRequestId = mRequestId;
     mRequestId = requestId;
+    // A load still pending, with no instance yet, goes with its host proxy before the next proxy is
+    // obtained: a host that holds nothing else then ends, however long its main thread stays in that load,
+    // and this load goes to a new host instead of waiting behind the stuck one.
+    if (mHostProxy != nullptr && mInstanceId < 0)
+        retireHostProxy();
     PluginHostProxy* proxy = nullptr;
     try {
         proxy = hostProxyProvider != nullptr ? hostProxyProvider->getHostProxy(request) : nullptr;
