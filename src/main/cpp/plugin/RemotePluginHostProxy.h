@@ -1,35 +1,17 @@
-// The engine's end of a plug-in host process: it starts the process, speaks the plug-in host protocol
-// with it over the "main" and "async-replies" named pipes, creates one worker pipe per audio worker as
-// instances are created, and declares the process dead (once) when a pipe fails. An audio thread whose
-// worker command fails only marks the failure and ends the process (a kill, no allocation, no lock); the
-// reader, which then finds "async-replies" ended, reports the death with the worker's text.
-//
-// Pipes: the engine is the server of every pipe, under the resource name "quenda/engine/plugin" + the
-// base name ("<engine pid>-<n>", n counting the host processes of this engine from 1) + "/" + the pipe
-// name ("main", "async-replies", "worker<k>"). Every wait for the host to open a pipe watches the child
-// and gives up with an IOException (and SIGKILL) when it exits; "main" and "async-replies" also when the
-// host does not open them in time. A worker pipe has no time limit of its own: the host opens worker k
-// only when it begins create k, after every earlier create, however long those plug-ins take to load,
-// and answers that create only after the open. Both ends count the creates less the destroying requests
-// sent, so that they make worker k for the same create; should the counts ever part, a create answered
-// with its worker pipe still unopened fails its load and keeps the host.
-//
-// Threads: requests go out from one thread (the object-manager thread, or for an end handed off the "Plugin
-// host end" thread), which never waits for a worker pipe: the "Plugin worker pipes" thread awaits them in
-// the creates' order, puts each connected worker in place before its create's answer goes on, and posts
-// what it finds for the object-manager thread there. A load's answer goes on only with a worker in place
-// that can serve it: a create that needs no pipe of its own (more live instances than workers) is kept
-// behind the earlier creates' waits, and fails when they end with no worker in place; a wait that ends
-// without its worker fails its own load; each load is answered once (a death lets the kept answers go on
-// first, then fails what is pending). The "Plugin async reply" thread is the only reader of
-// "async-replies" and calls reply and notification handlers on itself; engine audio threads claim workers
-// lock-free through the in-use flags and write worker commands of at most 15 bytes; with no worker in
-// place (never for a load answered as above) a call outputs silence. A death is told to the manager once,
-// with the thread it was found on.
-// Life: create() -> running -> dead (death or shutdown); shutdown (which beforeDestruction runs for a
-// started proxy) ends the pending worker-pipe wait and joins its thread before the host is asked to exit.
-// A host's last release hands that end to the "Plugin host end" thread (shutdownElsewhere), which holds the
-// proxy until the host has exited or been killed.
+// The engine's end of a plug-in host process: it starts the process, speaks the plug-in host protocol with
+// it over the "main" and "async-replies" named pipes, makes one worker pipe per audio worker as instances
+// are created (the pipes: at getPipeName), and declares the process dead once when a pipe fails; a failed
+// worker command on an audio thread only marks the failure and kills the process (no allocation, no lock).
+// Threads: requests go out from the object-manager thread, which never waits on the host: the "Plugin
+// worker pipes" thread awaits the worker pipes in the creates' order and puts each worker in place before
+// a load's answer goes on. A load is answered once, and only with a worker in place that can serve it (at
+// WorkerWait). "Plugin async reply" is the only reader of "async-replies" and calls the handlers on itself;
+// audio threads claim workers lock-free and write commands of at most 15 bytes, silence while no worker is
+// in place. A death is told to the manager once, with the thread it was found on.
+// Life: create() -> running -> dead (death or shutdown). shutdown (beforeDestruction's for a started proxy)
+// stops the worker-pipe wait and joins its thread before the host is asked to exit; a host's last release
+// hands that end to the "Plugin host end" thread (shutdownElsewhere), which holds the proxy until the host
+// has exited or been killed.
 #pragma once
 
 #include "base/core/NamedPipe.h"
@@ -254,7 +236,10 @@ private:
     class CreateAnswer;
     class ObjectManagerLink;
     // A create's worker pipe, for the worker-pipe thread to wait for; without a pipe (index -1), a create
-    // that a worker in place is to serve.
+    // that a worker in place is to serve. A create that needs no pipe of its own (more live instances than
+    // workers) is kept behind the earlier creates' waits and fails when they end with no worker in place; a
+    // wait that ends without its worker fails its own load; a death lets the kept answers go on first, then
+    // fails what is pending.
     struct WorkerWait {
         int index = 0;
         base::core::String name;
@@ -262,6 +247,15 @@ private:
         base::core::SmartPtr<CreateAnswer> answer;
     };
 
+    // Pipes: the engine is the server of every pipe, under the resource name "quenda/engine/plugin" + the
+    // base name ("<engine pid>-<n>", n counting the host processes of this engine from 1) + "/" + the pipe
+    // name ("main", "async-replies", "worker<k>"). Every wait for the host to open a pipe watches the child
+    // and gives up with an IOException (and SIGKILL) when it exits; "main" and "async-replies" also when the
+    // host does not open them in time. A worker pipe has no time limit of its own: the host opens worker k
+    // only when it begins create k, after every earlier create, however long those plug-ins take to load,
+    // and answers that create only after the open. Both ends count the creates less the destroying requests
+    // sent, so that they make worker k for the same create; should the counts ever part, a create answered
+    // with its worker pipe still unopened fails its load and keeps the host.
     // The resource name of one of this host's pipes.
     base::core::String getPipeName(base::core::String const& pipe) const;
     // Waits for the host to open the pipe, watching the child (see the file's comment); `bounded`: at
