@@ -880,9 +880,12 @@ protected:
         waitUntil([&] { return running.load() == nullptr; });
         waitForChunks();
         idle();
-        // The host process ends with its last device, after the requests sent before.
+        // The host process ends with its last device, after the requests sent before; that end runs off the
+        // object-manager thread.
         if (inEngine)
             ping();
+        else
+            RemotePluginHostProxy::waitForEndsElsewhere();
         EXPECT_EQ(1, effect(current).closes.load()) << "the last instance goes with the contents";
         EXPECT_EQ(0, effect(current).closesBeforeLetGo.load());
         EXPECT_EQ(0, log.callsOffTheAudioThread.load());
